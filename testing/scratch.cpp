@@ -1,0 +1,69 @@
+#include "testing/scratch.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "win32/resources.h"
+
+namespace testing_support {
+
+ScratchFolder::ScratchFolder() {
+  static std::atomic<int> counter{0};
+  char temp[MAX_PATH];
+  DWORD n = ::GetTempPathA(MAX_PATH, temp);
+  std::string base = (n > 0 && n < MAX_PATH) ? std::string(temp, n) : std::string("C:\\");
+  if (base.back() != '\\') base += '\\';
+  root_ = base + win32::Format("qvtest-%lu-%d-%lu", ::GetCurrentProcessId(), counter++,
+                               ::GetTickCount());
+  RemoveTree(root_);
+  ::CreateDirectoryA(root_.c_str(), nullptr);
+}
+
+ScratchFolder::~ScratchFolder() { RemoveTree(root_); }
+
+void RemoveTree(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileA(path.c_str());
+    return;
+  }
+  WIN32_FIND_DATAA data;
+  HANDLE find = ::FindFirstFileA((path + "\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = data.cFileName;
+      if (name != "." && name != "..") RemoveTree(path + "\\" + name);
+    } while (::FindNextFileA(find, &data));
+    ::FindClose(find);
+  }
+  ::RemoveDirectoryA(path.c_str());
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string WinePath(const std::string& unixPath) {
+  std::string out = "Z:" + unixPath;
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+std::string DistFolder() {
+  const char* dist = std::getenv("QV_DIST");
+  return dist ? WinePath(dist) : std::string();
+}
+
+}  // namespace testing_support

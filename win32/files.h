@@ -1,0 +1,34 @@
+#pragma once
+// Small file and path helpers shared by every subsystem.
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace win32 {
+
+// Path buffers hold MAX_PATH (260) characters with the terminating NUL: a
+// path of 260 characters or more is refused like a failing system call.
+constexpr size_t kMaxPath = MAX_PATH;
+inline bool FitsPathBuffer(const std::string& path) { return path.size() < kMaxPath; }
+
+// The directory entry of a path, found by a file search on the exact path.
+std::optional<WIN32_FIND_DATAA> FindEntry(const std::string& path);
+inline bool PathExists(const std::string& path) { return FindEntry(path).has_value(); }
+bool IsFolder(const std::string& path);
+std::optional<uint64_t> EntrySize(const std::string& path);
+
+// Appends text in text mode ("at"): each "\n" reaches the disk as CR LF.
+// Returns false when the file cannot be opened or written.
+bool AppendText(const std::string& path, const std::string& text);
+
+// Creates the file if it is missing and closes it at once (write access,
+// the given share mode, open-always, normal attributes).
+bool TouchFile(const std::string& path, DWORD shareMode);
+
+// Folder part of a path, up to and not including its last backslash (empty
+// when there is none).
+std::string FolderOf(const std::string& path);
+
+}  // namespace win32
