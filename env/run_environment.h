@@ -1,0 +1,54 @@
+#pragma once
+// The run's folder record: language, folders, log paths and the family of
+// the operating system. One per process; worker threads receive copies.
+#include <string>
+
+namespace env {
+
+// Operating-system family.
+enum OsKind : int {
+  Win95 = 0,    // Windows 95 or 98
+  WinNT = 1,    // Windows NT 4.0
+  Win2000 = 2,  // any later Windows NT
+};
+
+class RunEnvironment {
+ public:
+  // Setting the empty text stores "ENGLISH".
+  void SetLanguage(const std::string& language);
+  std::string Language() const { return language_; }
+
+  void SetWorkFolder(const std::string& folder) { workFolder_ = folder; }
+  std::string WorkFolder() const { return workFolder_; }
+
+  // Setting the empty text stores the parent of the current folder + "\".
+  void SetInstallFolder(const std::string& folder);
+  std::string InstallFolder() const { return installFolder_; }
+
+  void SetSetupFolder(const std::string& folder) { setupFolder_ = folder; }
+  std::string SetupFolder() const { return setupFolder_; }
+
+  void SetIniFile(const std::string& file) { iniFile_ = file; }
+  std::string IniFile() const { return iniFile_; }
+
+  void SetCopyLogFile(const std::string& file) { copyLogFile_ = file; }
+  std::string CopyLogFile() const { return copyLogFile_; }
+
+  void SetLogFile(const std::string& file) { logFile_ = file; }
+  std::string LogFile() const { return logFile_; }
+
+  void SetOsKind(OsKind kind) { osKind_ = kind; }
+  OsKind GetOsKind() const { return osKind_; }
+
+ private:
+  std::string language_;
+  std::string workFolder_;
+  std::string installFolder_;
+  std::string setupFolder_;
+  std::string iniFile_;
+  std::string copyLogFile_;
+  std::string logFile_;
+  OsKind osKind_ = Win2000;
+};
+
+}  // namespace env
