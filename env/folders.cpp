@@ -1,0 +1,130 @@
+#include "env/folders.h"
+
+#include <windows.h>
+
+#include <optional>
+
+#include "env/folder_tree_plan.h"
+#include "env/path_text.h"
+#include "win32/files.h"
+
+namespace env {
+namespace {
+
+// Results of 260 characters or more count as failures of the call.
+std::optional<std::string> FromBuffer(const char* buffer, DWORD length) {
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  return std::string(buffer, length);
+}
+
+std::optional<std::string> WindowsFolder() {
+  char buffer[MAX_PATH];
+  return FromBuffer(buffer, ::GetWindowsDirectoryA(buffer, MAX_PATH));
+}
+
+std::optional<std::string> SystemTempPath() {
+  char buffer[MAX_PATH];
+  return FromBuffer(buffer, ::GetTempPathA(MAX_PATH, buffer));
+}
+
+std::optional<std::string> CurrentFolder() {
+  char buffer[MAX_PATH];
+  return FromBuffer(buffer, ::GetCurrentDirectoryA(MAX_PATH, buffer));
+}
+
+// The variable is set and its value shorter than a path buffer.
+bool VariableUsable(const char* name) {
+  char buffer[MAX_PATH];
+  DWORD n = ::GetEnvironmentVariableA(name, buffer, MAX_PATH);
+  return n > 0 && n < MAX_PATH;
+}
+
+bool Exists(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+FolderTree MakeFolderTree(const std::string& path) {
+  FolderTree tree;
+  auto plan = PlanFolderTree(path, WindowsFolder().value_or(std::string()));
+  if (!plan) {
+    tree.failed = true;
+    return tree;
+  }
+  tree.path = plan->start;
+  for (const std::string& part : plan->parts) {
+    tree.path += part;
+    DWORD attributes = ::GetFileAttributesA(tree.path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      ::CreateDirectoryA(tree.path.c_str(), nullptr);  // a failed creation is not a failure
+    } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      tree.failed = true;
+      tree.path += '\\';
+      break;
+    }
+    tree.path += '\\';
+  }
+  return tree;
+}
+
+bool EnsureFolder(const std::string& path) {
+  if (Exists(path)) return win32::IsFolder(path);
+  return !MakeFolderTree(path).failed;
+}
+
+std::string ChooseTempFolder() {
+  for (const char* variable : {"TMP", "TEMP"}) {
+    if (!VariableUsable(variable)) continue;
+    auto temp = SystemTempPath();
+    auto current = CurrentFolder();
+    if (!temp || !current) continue;
+    std::string tempFolder = ToUpper(StripTrailing(*temp, '\\'));
+    if (tempFolder == ToUpper(StripTrailing(*current, '\\'))) continue;
+    if (Exists(tempFolder)) return tempFolder;
+    FolderTree tree = MakeFolderTree(tempFolder);
+    return tree.path.empty() ? tempFolder : tree.path;
+  }
+  auto windows = WindowsFolder();
+  if (!windows) return {};
+  std::string fallback = AddTrailingBackslash(*windows) + "TEMP";
+  EnsureFolder(fallback);
+  return fallback;
+}
+
+std::string ChooseLogFolder() {
+  for (const char* variable : {"TMP", "TEMP"}) {
+    if (!VariableUsable(variable)) continue;
+    auto temp = SystemTempPath();
+    auto current = CurrentFolder();
+    if (!temp || !current) continue;
+    // The temporary path keeps its final "\" and the current folder has
+    // none, so they match only for a drive root that is also the temp path.
+    std::string tempFolder = ToUpper(*temp);
+    if (tempFolder == ToUpper(*current)) continue;
+    return AddTrailingBackslash(tempFolder);
+  }
+  auto windows = WindowsFolder();
+  if (!windows) return {};
+  return AddTrailingBackslash(*windows) + "TEMP\\";
+}
+
+bool MakeWorkFolder(std::string& folder) {
+  std::string base = AddTrailingBackslash(ChooseTempFolder()) + "DUVERUR\\qvx";
+  for (int n = 1; n <= 100; ++n) {
+    std::string candidate = base + std::to_string(n);
+    if (!win32::FitsPathBuffer(candidate)) return false;
+    if (win32::PathExists(candidate)) continue;  // a leftover is never reused
+    FolderTree tree = MakeFolderTree(candidate);
+    if (tree.failed) continue;
+    std::string made = tree.path.substr(0, tree.path.size() - 1);
+    // The tree reports no failure when a folder simply could not be created
+    // (no right to write): then there is no work folder to hand out.
+    if (!win32::IsFolder(made)) return false;
+    folder = made;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace env

@@ -1,0 +1,137 @@
+#include "env/folders.h"
+
+#include <gtest/gtest.h>
+
+#include "env/path_text.h"
+#include "env/tests/env_guard.h"
+#include "testing/scratch.h"
+#include "win32/files.h"
+
+namespace {
+
+using testing_support::ScratchFolder;
+
+std::string WindowsTemp() {
+  char buffer[MAX_PATH];
+  DWORD n = ::GetWindowsDirectoryA(buffer, MAX_PATH);
+  return env::AddTrailingBackslash(std::string(buffer, n)) + "TEMP";
+}
+
+class Folders : public ::testing::Test {
+ protected:
+  ProcessStateGuard guard_;
+  ScratchFolder scratch_;
+  ScratchFolder elsewhere_;  // a current folder that is not the temp folder
+
+  void UseTemp(const std::optional<std::string>& tmp, const std::optional<std::string>& temp) {
+    ProcessStateGuard::Set("TMP", tmp);
+    ProcessStateGuard::Set("TEMP", temp);
+  }
+};
+
+TEST_F(Folders, MakeFolderTreeCreatesEveryLevel) {
+  std::string target = scratch_.Path("a\\b/c");
+  env::FolderTree tree = env::MakeFolderTree(target);
+  EXPECT_FALSE(tree.failed);
+  EXPECT_EQ(tree.path, scratch_.Path("a\\b\\c\\"));
+  EXPECT_TRUE(win32::IsFolder(scratch_.Path("a\\b\\c")));
+  // Existing levels are walked again without failure.
+  EXPECT_FALSE(env::MakeFolderTree(target).failed);
+}
+
+TEST_F(Folders, AFileInTheWayFailsTheTree) {
+  ASSERT_TRUE(testing_support::WriteFileBytes(scratch_.Path("f"), "x"));
+  env::FolderTree tree = env::MakeFolderTree(scratch_.Path("f\\g\\h"));
+  EXPECT_TRUE(tree.failed);
+  EXPECT_EQ(tree.path, scratch_.Path("f\\"));
+  EXPECT_FALSE(win32::PathExists(scratch_.Path("f\\g")));
+  EXPECT_FALSE(env::EnsureFolder(scratch_.Path("f")));
+  EXPECT_TRUE(env::EnsureFolder(scratch_.Path("new\\deeper")));
+}
+
+TEST_F(Folders, DriveLessPathGoesOnTheWindowsDrive) {
+  // The scratch folder without its drive letter and colon.
+  std::string driveLess = scratch_.Path("dl").substr(2);
+  env::FolderTree tree = env::MakeFolderTree(driveLess);
+  EXPECT_FALSE(tree.failed);
+  EXPECT_TRUE(win32::IsFolder(scratch_.Path("dl")));
+  EXPECT_EQ(tree.path.substr(0, 2), WindowsTemp().substr(0, 2));
+}
+
+TEST_F(Folders, TempAndLogFolderFollowTmpInUpperCase) {
+  std::string tmp = scratch_.Path("tmp");
+  ASSERT_TRUE(::CreateDirectoryA(tmp.c_str(), nullptr));
+  UseTemp(tmp, std::nullopt);
+  ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
+  EXPECT_EQ(env::ChooseTempFolder(), env::ToUpper(tmp));
+  EXPECT_EQ(env::ChooseLogFolder(), env::ToUpper(tmp) + "\\");
+}
+
+TEST_F(Folders, TempFallsBackToTempVariable) {
+  std::string temp = scratch_.Path("temp2");
+  ASSERT_TRUE(::CreateDirectoryA(temp.c_str(), nullptr));
+  UseTemp(std::nullopt, temp);
+  ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
+  EXPECT_EQ(env::ChooseTempFolder(), env::ToUpper(temp));
+  EXPECT_EQ(env::ChooseLogFolder(), env::ToUpper(temp) + "\\");
+}
+
+TEST_F(Folders, MissingTempFolderIsCreatedButLogFolderIsNot) {
+  std::string tmp = scratch_.Path("made\\here");
+  UseTemp(tmp, std::nullopt);
+  ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
+  EXPECT_EQ(env::ChooseLogFolder(), env::ToUpper(tmp) + "\\");
+  EXPECT_FALSE(win32::PathExists(tmp));
+  // Created by the tree walk, so in its normalised form with a final "\".
+  EXPECT_EQ(env::ToUpper(env::ChooseTempFolder()), env::ToUpper(tmp) + "\\");
+  EXPECT_TRUE(win32::IsFolder(tmp));
+}
+
+TEST_F(Folders, TempFolderEqualToTheCurrentFolderIsNotUsed) {
+  std::string tmp = scratch_.Path("cwd");
+  ASSERT_TRUE(::CreateDirectoryA(tmp.c_str(), nullptr));
+  UseTemp(tmp, std::nullopt);
+  ::SetCurrentDirectoryA(tmp.c_str());
+  EXPECT_EQ(env::ToUpper(env::ChooseTempFolder()), env::ToUpper(WindowsTemp()));
+  // The log rule compares the temp path with its "\" to the current folder
+  // without one: they differ, so the temp folder is used.
+  EXPECT_EQ(env::ChooseLogFolder(), env::ToUpper(tmp) + "\\");
+}
+
+TEST_F(Folders, WithoutTmpAndTempTheWindowsTempFolderIsUsed) {
+  UseTemp(std::nullopt, std::nullopt);
+  EXPECT_EQ(env::ChooseTempFolder(), WindowsTemp());
+  EXPECT_EQ(env::ChooseLogFolder(), WindowsTemp() + "\\");
+  EXPECT_TRUE(win32::IsFolder(WindowsTemp()));
+}
+
+TEST_F(Folders, WorkFoldersAreNumberedAndNeverReused) {
+  UseTemp(scratch_.Path(), std::nullopt);
+  ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
+  std::string base = env::ToUpper(scratch_.Path()) + "\\DUVERUR\\qvx";
+
+  std::string first, second, third;
+  ASSERT_TRUE(env::MakeWorkFolder(first));
+  EXPECT_EQ(first, base + "1");
+  EXPECT_TRUE(win32::IsFolder(first));
+  ASSERT_TRUE(env::MakeWorkFolder(second));
+  EXPECT_EQ(second, base + "2");
+  // A file with the next name takes that number too.
+  ASSERT_TRUE(testing_support::WriteFileBytes(base + "3", "x"));
+  ASSERT_TRUE(env::MakeWorkFolder(third));
+  EXPECT_EQ(third, base + "4");
+}
+
+TEST_F(Folders, AllHundredWorkFolderNamesTaken) {
+  UseTemp(scratch_.Path(), std::nullopt);
+  ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
+  std::string base = scratch_.Path("DUVERUR");
+  ::CreateDirectoryA(base.c_str(), nullptr);
+  for (int n = 1; n <= 100; ++n)
+    ASSERT_TRUE(::CreateDirectoryA((base + "\\qvx" + std::to_string(n)).c_str(), nullptr));
+  std::string folder = "unchanged";
+  EXPECT_FALSE(env::MakeWorkFolder(folder));
+  EXPECT_EQ(folder, "unchanged");
+}
+
+}  // namespace

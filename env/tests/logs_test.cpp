@@ -1,0 +1,74 @@
+#include "env/logs.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <regex>
+
+#include "env/log_header.h"
+#include "env/path_text.h"
+#include "env/tests/env_guard.h"
+#include "testing/scratch.h"
+#include "win32/files.h"
+
+namespace {
+
+using testing_support::ReadFileBytes;
+
+TEST(LogHeader, PadsEveryNumberToTwoDigits) {
+  std::setlocale(LC_ALL, "C");
+  std::tm when{};
+  when.tm_year = 2026 - 1900;
+  when.tm_mon = 11;
+  when.tm_mday = 5;
+  when.tm_wday = 6;
+  when.tm_hour = 9;
+  when.tm_min = 4;
+  when.tm_sec = 7;
+  EXPECT_EQ(env::FormatLogHeader(when), "----- Saturday, December 05, 2026 - 09:04:07 -----");
+}
+
+class Logs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProcessStateGuard::Set("TMP", scratch_.Path());
+    ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
+  }
+  ProcessStateGuard guard_;
+  testing_support::ScratchFolder scratch_;
+  testing_support::ScratchFolder elsewhere_;
+};
+
+TEST_F(Logs, CopyLogIsRecreatedEmptyInTheLogFolder) {
+  env::RunEnvironment environment;
+  std::string expected = env::ToUpper(scratch_.Path()) + "\\webcopy.log";
+  ASSERT_TRUE(testing_support::WriteFileBytes(expected, "INSTALL\\OLD.DLL\r\n"));
+  env::OpenCopyLog(environment);
+  EXPECT_EQ(environment.CopyLogFile(), expected);
+  EXPECT_TRUE(win32::PathExists(expected));
+  EXPECT_EQ(ReadFileBytes(expected), "");
+}
+
+TEST_F(Logs, EventLogGrowsByOneDatedHeaderPerOpen) {
+  env::RunEnvironment environment;
+  std::string expected = env::ToUpper(scratch_.Path()) + "\\quorvex.log";
+  ASSERT_TRUE(testing_support::WriteFileBytes(expected, "earlier : line\r\n"));
+  env::OpenEventLog(environment);
+  env::OpenEventLog(environment);
+  EXPECT_EQ(environment.LogFile(), expected);
+  std::string header = "----- \\w+, \\w+ \\d\\d, \\d{4} - \\d\\d:\\d\\d:\\d\\d -----\r\n";
+  EXPECT_TRUE(std::regex_match(ReadFileBytes(expected),
+                               std::regex("earlier : line\r\n" + header + header)))
+      << ReadFileBytes(expected);
+}
+
+TEST_F(Logs, MissingLogFolderLosesTheLinesButNothingElse) {
+  ProcessStateGuard::Set("TMP", scratch_.Path("not\\there"));
+  env::RunEnvironment environment;
+  env::OpenCopyLog(environment);
+  env::OpenEventLog(environment);
+  EXPECT_EQ(environment.LogFile(), env::ToUpper(scratch_.Path("not\\there")) + "\\quorvex.log");
+  EXPECT_FALSE(win32::PathExists(environment.LogFile()));
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "env/os_kind.h"
+
+#include <gtest/gtest.h>
+
+#include "win32/handles.h"
+
+namespace {
+
+constexpr const char* kWindowsKey = "Software\\Microsoft\\Windows\\CurrentVersion";
+constexpr const char* kNtKey = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+
+// Sets or removes a machine-wide value for one test and puts it back after.
+class MachineValue {
+ public:
+  MachineValue(const char* key, const char* name) : key_(key), name_(name) {
+    win32::RegKey k;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_, 0, KEY_READ, k.put()) == ERROR_SUCCESS) {
+      char buffer[256];
+      DWORD size = sizeof buffer;
+      if (::RegQueryValueExA(k.get(), name_, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
+                             &size) == ERROR_SUCCESS)
+        saved_ = std::string(buffer);
+    }
+  }
+  ~MachineValue() { Set(saved_); }
+  void Set(const std::optional<std::string>& value) {
+    win32::RegKey k;
+    ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.put(),
+                      nullptr);
+    if (value)
+      ::RegSetValueExA(k.get(), name_, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()),
+                       static_cast<DWORD>(value->size() + 1));
+    else
+      ::RegDeleteValueA(k.get(), name_);
+  }
+
+ private:
+  const char* key_;
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(DetectOsKind, FromTheSystemIdentityValues) {
+  MachineValue versionNumber(kWindowsKey, "VersionNumber");
+  MachineValue currentVersion(kNtKey, "CurrentVersion");
+  struct Case {
+    std::optional<std::string> versionNumber, currentVersion;
+    env::OsKind expected;
+  } cases[] = {
+      {"4.10.2222", "4.0", env::Win95},  // VersionNumber decides first
+      {std::nullopt, "4.0", env::WinNT},
+      {std::nullopt, "5.0", env::Win2000},
+      {std::nullopt, "6.1", env::Win2000},
+      {std::nullopt, std::nullopt, env::Win2000},
+      {"", "4.0", env::WinNT},  // an empty VersionNumber counts as absent
+  };
+  for (const Case& c : cases) {
+    versionNumber.Set(c.versionNumber);
+    currentVersion.Set(c.currentVersion);
+    EXPECT_EQ(env::DetectOsKind(""), c.expected)
+        << c.versionNumber.value_or("-") << " " << c.currentVersion.value_or("-");
+  }
+}
+
+}  // namespace
