@@ -1,0 +1,39 @@
+#pragma once
+// Test support: finding and answering the windows a program under test shows.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace testing_support {
+
+// The first visible top-level window with this title (of any process), or
+// null after the timeout.
+HWND WaitForWindow(const std::string& title, DWORD timeoutMs = 10000);
+
+std::string WindowText(HWND window);
+
+// The message text of a standard message box.
+std::string MessageBoxText(HWND box);
+
+// Waits on its own thread for a window with the title and hands it to the
+// action (which answers it, for instance by clicking a button). Joins on
+// destruction; Found() tells whether the window came.
+class WindowAnswerer {
+ public:
+  WindowAnswerer(std::string title, std::function<void(HWND)> action, DWORD timeoutMs = 10000);
+  ~WindowAnswerer();
+  WindowAnswerer(const WindowAnswerer&) = delete;
+  WindowAnswerer& operator=(const WindowAnswerer&) = delete;
+  bool Found();
+
+ private:
+  std::thread thread_;
+  bool found_ = false;
+};
+
+// Clicks a button of a dialog or message box by its control id.
+void ClickButton(HWND dialog, int id);
+
+}  // namespace testing_support
