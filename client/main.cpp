@@ -1,0 +1,3 @@
+#include "client/update_app.h"
+
+WIN32_APPLICATION_MAIN(client::TheApp())

@@ -1,0 +1,104 @@
+#include "client/update_app.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <clocale>
+
+#include "env/folders.h"
+#include "env/logs.h"
+#include "env/os_kind.h"
+#include "env/settings_store.h"
+#include "resources/ids.h"
+#include "win32/files.h"
+#include "win32/resources.h"
+
+namespace client {
+namespace {
+
+constexpr const char* kInstanceMutex = "CadrelleProcess";
+
+}  // namespace
+
+bool UpdateApp::InitInstance() {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_DATE_CLASSES |
+                                                     ICC_ANIMATE_CLASS | ICC_PROGRESS_CLASS};
+  ::InitCommonControlsEx(&controls);
+
+  instanceMutex.reset(::CreateMutexA(nullptr, FALSE, kInstanceMutex));
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) return false;
+
+  std::setlocale(LC_ALL, "");
+
+  std::string programFolder = win32::ProgramFolder();
+  ::SetCurrentDirectoryA(programFolder.c_str());
+
+  flags.cleanUpPending = true;
+  environment = std::make_unique<env::RunEnvironment>();
+  environment->SetInstallFolder("");
+  ParseCommandLine(CommandLine(), flags, *environment,
+                   [] { return env::ReadSetting("InstallDir"); });
+
+  std::string helpFile = programFolder + "\\" + environment->Language() + "\\Torvane.hlp";
+  helpFilePath = win32::FitsPathBuffer(helpFile) ? helpFile : std::string();
+
+  environment->SetOsKind(env::DetectOsKind(""));
+  std::string workFolder;
+  if (env::MakeWorkFolder(workFolder)) environment->SetWorkFolder(workFolder + "\\");
+  // Without a work folder the text stays empty and the run fails at its
+  // first use of the folder.
+  environment->SetSetupFolder(environment->InstallFolder() + "install\\");
+  environment->SetIniFile("");
+
+  env::OpenCopyLog(*environment);
+  env::OpenEventLog(*environment);
+  errorReport = std::make_unique<transfer::ErrorReport>(environment->LogFile());
+  errorReport->SetQuiet(false);
+
+  if (LoadResourceLibrary(programFolder)) {
+    // Still to come at this point: the schedule decision (SetUpSchedule),
+    // then at most one update run or local installer launch, then the
+    // clean-up of the work folder while cleanUpPending is set.
+  }
+
+  environment.reset();
+  errorReport.reset();
+  instanceMutex.reset();
+  return true;
+}
+
+bool UpdateApp::LoadResourceLibrary(const std::string& programFolder) {
+  std::string path = programFolder + "\\" + environment->Language() + "\\gelvane.dll";
+  DWORD error = ERROR_FILENAME_EXCED_RANGE;
+  if (win32::FitsPathBuffer(path)) {
+    resourceLibrary.reset(::LoadLibraryA(path.c_str()));
+    error = ::GetLastError();
+  }
+  if (resourceLibrary) {
+    win32::SetResourceModule(resourceLibrary.get());
+    return true;
+  }
+  // Every dialog and text lives in that library: without it the start can
+  // only say so (with the program's own caption) and end.
+  errorReport->ReportSystemError(
+      win32::LoadResString(IDS_ERROR_CAPTION) + " LoadLibrary[" + path + "]", error);
+  return false;
+}
+
+int UpdateApp::ExitInstance() {
+  win32::SetResourceModule(nullptr);
+  resourceLibrary.reset();
+  // These values exist only for the plug-in during a run.
+  env::WriteSetting("CopyLogFile", "");
+  env::WriteSetting("TempIniFile", "");
+  env::WriteSetting("OilChange", "0");
+  env::WriteSetting("ScheduleUpdate", "0");
+  return Application::ExitInstance();
+}
+
+UpdateApp& TheApp() {
+  static UpdateApp app;
+  return app;
+}
+
+}  // namespace client

@@ -1,0 +1,42 @@
+#pragma once
+// The update client's application object. Everything the client does happens
+// in its start-up hook: it refuses to run twice, reads its switches, prepares
+// the run's folders and logs, loads the resource library of its language,
+// and ends through the exit hook, which resets the values kept for the plug-in.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "client/command_line.h"
+#include "env/run_environment.h"
+#include "transfer/error_report.h"
+#include "win32/app.h"
+#include "win32/handles.h"
+
+namespace client {
+
+class UpdateApp : public win32::Application {
+ public:
+  bool InitInstance() override;
+  int ExitInstance() override;
+
+  StartFlags flags;
+  std::unique_ptr<env::RunEnvironment> environment;
+  std::unique_ptr<transfer::ErrorReport> errorReport;
+  win32::Module resourceLibrary;
+  int32_t downloadBytes = 0;
+  std::string tempCataloguePath;
+  std::string pluginPath;
+  std::string helpFilePath;
+  win32::KernelHandle instanceMutex;
+
+ private:
+  // Loads program folder\language\gelvane.dll and makes it the resource
+  // module; reports and returns false when it cannot be loaded.
+  bool LoadResourceLibrary(const std::string& programFolder);
+};
+
+// The one application object of the program.
+UpdateApp& TheApp();
+
+}  // namespace client

@@ -1,0 +1,35 @@
+#include "testing/process.h"
+
+#include <vector>
+
+#include "win32/handles.h"
+
+namespace testing_support {
+
+std::optional<DWORD> RunProgram(const std::string& commandLine, DWORD timeoutMs) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back('\0');
+  if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+    return std::nullopt;
+  win32::KernelHandle process(info.hProcess), thread(info.hThread);
+  if (::WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
+    ::TerminateProcess(process.get(), 1);
+    ::WaitForSingleObject(process.get(), 5000);
+    return std::nullopt;
+  }
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.get(), &code);
+  return code;
+}
+
+bool CopyInto(const std::string& source, const std::string& target) {
+  auto cut = target.find_last_of('\\');
+  if (cut != std::string::npos) ::CreateDirectoryA(target.substr(0, cut).c_str(), nullptr);
+  return ::CopyFileA(source.c_str(), target.c_str(), FALSE) != 0;
+}
+
+}  // namespace testing_support
