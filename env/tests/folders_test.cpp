@@ -19,9 +19,10 @@ std::string WindowsTemp() {
 
 class Folders : public ::testing::Test {
  protected:
-  ProcessStateGuard guard_;
   ScratchFolder scratch_;
   ScratchFolder elsewhere_;  // a current folder that is not the temp folder
+  // Last, so it restores the current folder before the scratch folders go.
+  ProcessStateGuard guard_;
 
   void UseTemp(const std::optional<std::string>& tmp, const std::optional<std::string>& temp) {
     ProcessStateGuard::Set("TMP", tmp);

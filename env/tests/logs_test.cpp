@@ -34,9 +34,10 @@ class Logs : public ::testing::Test {
     ProcessStateGuard::Set("TMP", scratch_.Path());
     ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
   }
-  ProcessStateGuard guard_;
   testing_support::ScratchFolder scratch_;
   testing_support::ScratchFolder elsewhere_;
+  // Last, so it restores the current folder before the scratch folders go.
+  ProcessStateGuard guard_;
 };
 
 TEST_F(Logs, CopyLogIsRecreatedEmptyInTheLogFolder) {
