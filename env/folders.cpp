@@ -39,6 +39,20 @@ bool VariableUsable(const char* name) {
   return n > 0 && n < MAX_PATH;
 }
 
+// The system's temporary path and the current folder, when the variable is
+// usable and both calls succeed.
+struct TempCandidate {
+  std::string temp;
+  std::string current;
+};
+std::optional<TempCandidate> TempCandidateFor(const char* variable) {
+  if (!VariableUsable(variable)) return std::nullopt;
+  auto temp = SystemTempPath();
+  auto current = CurrentFolder();
+  if (!temp || !current) return std::nullopt;
+  return TempCandidate{*temp, *current};
+}
+
 bool Exists(const std::string& path) {
   return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -75,12 +89,10 @@ bool EnsureFolder(const std::string& path) {
 
 std::string ChooseTempFolder() {
   for (const char* variable : {"TMP", "TEMP"}) {
-    if (!VariableUsable(variable)) continue;
-    auto temp = SystemTempPath();
-    auto current = CurrentFolder();
-    if (!temp || !current) continue;
-    std::string tempFolder = ToUpper(StripTrailing(*temp, '\\'));
-    if (tempFolder == ToUpper(StripTrailing(*current, '\\'))) continue;
+    auto candidate = TempCandidateFor(variable);
+    if (!candidate) continue;
+    std::string tempFolder = ToUpper(StripTrailing(candidate->temp, '\\'));
+    if (tempFolder == ToUpper(StripTrailing(candidate->current, '\\'))) continue;
     if (Exists(tempFolder)) return tempFolder;
     FolderTree tree = MakeFolderTree(tempFolder);
     return tree.path.empty() ? tempFolder : tree.path;
@@ -94,14 +106,12 @@ std::string ChooseTempFolder() {
 
 std::string ChooseLogFolder() {
   for (const char* variable : {"TMP", "TEMP"}) {
-    if (!VariableUsable(variable)) continue;
-    auto temp = SystemTempPath();
-    auto current = CurrentFolder();
-    if (!temp || !current) continue;
+    auto candidate = TempCandidateFor(variable);
+    if (!candidate) continue;
     // The temporary path keeps its final "\" and the current folder has
     // none, so they match only for a drive root that is also the temp path.
-    std::string tempFolder = ToUpper(*temp);
-    if (tempFolder == ToUpper(*current)) continue;
+    std::string tempFolder = ToUpper(candidate->temp);
+    if (tempFolder == ToUpper(candidate->current)) continue;
     return AddTrailingBackslash(tempFolder);
   }
   auto windows = WindowsFolder();
