@@ -1,0 +1,68 @@
+#pragma once
+// Lines of a catalogue file as every reader sees them: a carriage return
+// directly before a line feed is dropped, each line feed ends a line, a last
+// line without a line feed is still a line, and a line may be of any length.
+// Files are read as bytes, so the result is the same on every platform (an
+// open file handed to the open-file readers should be opened with "rb").
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace catalogue {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to `size` bytes; 0 at the end or after a failure.
+  virtual size_t Read(char* buffer, size_t size) = 0;
+  virtual bool Failed() const = 0;
+};
+
+// Reads an open file from its current position; the file stays open.
+class FileByteSource final : public ByteSource {
+ public:
+  explicit FileByteSource(std::FILE* file) : file_(file) {}
+  size_t Read(char* buffer, size_t size) override;
+  bool Failed() const override;
+
+ private:
+  std::FILE* file_;
+};
+
+class TextByteSource final : public ByteSource {
+ public:
+  explicit TextByteSource(std::string_view text) : text_(text) {}
+  size_t Read(char* buffer, size_t size) override;
+  bool Failed() const override { return false; }
+
+ private:
+  std::string_view text_;
+};
+
+class CatalogueLineReader {
+ public:
+  explicit CatalogueLineReader(ByteSource& source);
+  CatalogueLineReader(const CatalogueLineReader&) = delete;
+  CatalogueLineReader& operator=(const CatalogueLineReader&) = delete;
+
+  // The next line without its line end; false at the end of the file.
+  bool Next(std::string& line);
+  // True when the source failed: what was read must not be trusted.
+  bool Failed() const { return source_.Failed(); }
+
+ private:
+  bool Refill();
+
+  ByteSource& source_;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool atEnd_ = false;
+};
+
+// Every line of a text, for tests and the fuzz target.
+std::vector<std::string> SplitCatalogueLines(std::string_view text);
+
+}  // namespace catalogue

@@ -1,0 +1,30 @@
+#pragma once
+// The rules of one catalogue line and small text operations shared by the
+// readers. No system calls.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace catalogue {
+
+// Case folding for section names and keys: the letters A to Z only, so that a
+// byte of a multibyte character is never taken for a letter.
+std::string FoldCase(std::string_view text);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+// The name of a header line "[name]" (nothing before "[", nothing after "]"),
+// or nothing when the line is not a header.
+std::optional<std::string_view> HeaderName(std::string_view line);
+bool IsHeaderOf(std::string_view line, std::string_view section);
+
+// Key and value of an ordinary line: the text before and after the first "=".
+// A line without "=" has the empty key and the empty value. Nothing is trimmed.
+std::string_view KeyOf(std::string_view line);
+std::string_view ValueOf(std::string_view line);
+
+// Every occurrence of `from` replaced by `to`, left to right; the inserted
+// text is not searched again.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+std::string RemoveAll(std::string_view text, char c);
+
+}  // namespace catalogue

@@ -1,0 +1,36 @@
+#include "catalogue/copy_list.h"
+
+#include <windows.h>
+
+#include "catalogue/catalogue_reader.h"
+#include "catalogue/directory_map.h"
+
+namespace catalogue {
+
+void BuildCopyList(env::RunEnvironment environment, TextList& copyList, const std::string& setName,
+                   const std::string& targetFolder, std::FILE* catalogueFile, std::FILE* directoryMapFile,
+                   const UnsafePathReport& report) {
+  copyList.push_back("directories.ini");
+  copyList.push_back("versions.ini");
+  TextList directories;
+  if (!ExpandDirectoryMap(directoryMapFile, setName, environment.Language(), environment.GetOsKind(),
+                          directories))
+    return;
+  for (const auto& directory : directories) {
+    if (!AcceptPath(directory, report)) continue;
+    CreateFolderPath(targetFolder + "\\" + directory);
+    TextList keys;
+    ReadSectionKeys(directory, catalogueFile, keys);  // reverse file order
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+      if (AcceptPath(*key, report)) copyList.push_front(*key);
+  }
+}
+
+bool CreateFolderPath(const std::string& path) {
+  for (size_t cut = path.find('\\'); cut != std::string::npos; cut = path.find('\\', cut + 1))
+    ::CreateDirectoryA(path.substr(0, cut).c_str(), nullptr);
+  ::CreateDirectoryA(path.c_str(), nullptr);
+  return true;
+}
+
+}  // namespace catalogue

@@ -1,0 +1,61 @@
+#include "catalogue/safe_path.h"
+
+#include <array>
+
+#include "catalogue/catalogue_text.h"
+
+namespace catalogue {
+
+namespace {
+
+bool IsDeviceName(std::string_view part) {
+  // Windows maps these names to devices in any folder, extension or not.
+  std::string_view base = part.substr(0, part.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  static constexpr std::array<std::string_view, 6> kPlain = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+  std::string folded = FoldCase(base);
+  for (auto name : kPlain)
+    if (folded == name) return true;
+  if (folded.size() == 4 && (folded.starts_with("com") || folded.starts_with("lpt")) &&
+      folded[3] >= '1' && folded[3] <= '9')
+    return true;
+  return false;
+}
+
+bool IsSafePart(std::string_view part) {
+  if (part.empty()) return false;
+  if (part.find_first_not_of(". ") == std::string_view::npos) return false;
+  return !IsDeviceName(part);
+}
+
+}  // namespace
+
+bool IsSafeRelativePath(std::string_view path) {
+  if (path.empty()) return false;
+  for (char c : path) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20) return false;
+    switch (c) {
+      case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        return false;
+      default:
+        break;
+    }
+  }
+  size_t at = 0;
+  for (;;) {
+    size_t cut = path.find_first_of("\\/", at);
+    if (!IsSafePart(path.substr(at, cut == std::string_view::npos ? std::string_view::npos : cut - at)))
+      return false;
+    if (cut == std::string_view::npos) return true;
+    at = cut + 1;
+  }
+}
+
+bool AcceptPath(const std::string& path, const UnsafePathReport& report) {
+  if (IsSafeRelativePath(path)) return true;
+  if (report) report(path);
+  return false;
+}
+
+}  // namespace catalogue

@@ -1,0 +1,104 @@
+#include "catalogue/crc32.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace catalogue {
+namespace {
+
+uint32_t CrcOf(const std::string& text) {
+  return ~Crc32Update(kCrcInitial, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+TEST(Crc32, KnownValues) {
+  EXPECT_EQ(CrcOf(""), 0u);
+  EXPECT_EQ(CrcOf("123456789"), 0xCBF43926u);
+  EXPECT_EQ(CrcOf("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+  EXPECT_EQ(CrcOf(std::string(1, '\0')), 0xD202EF8Du);
+}
+
+TEST(Crc32, SixteenBytesAtOnceEqualsOneByteAtATime) {
+  std::mt19937 random(7);
+  std::vector<unsigned char> data(1000);
+  for (auto& b : data) b = static_cast<unsigned char>(random());
+  for (size_t offset = 0; offset < 17; ++offset)
+    for (size_t length = 0; offset + length <= 300; length += 1 + length / 8)
+      ASSERT_EQ(Crc32Update(kCrcInitial, data.data() + offset, length),
+                Crc32UpdateBytewise(kCrcInitial, data.data() + offset, length))
+          << offset << "+" << length;
+}
+
+TEST(Crc32, TextIsBlankPaddedLowerCaseHex) {
+  struct Case {
+    uint32_t crc;
+    const char* text;
+  } cases[] = {
+      {0, "       0"}, {0xABCDEF, "  abcdef"}, {0x0BCDEF12, " bcdef12"}, {0xCBF43926, "cbf43926"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatCrcText(c.crc), c.text);
+}
+
+// A file of `actual` bytes read through the chunk reader.
+struct FakeFile {
+  std::vector<unsigned char> bytes;
+  size_t at = 0;
+  size_t Read(unsigned char* into, size_t size) {
+    size_t n = std::min(size, bytes.size() - at);
+    std::memcpy(into, bytes.data() + at, n);
+    at += n;
+    return n;
+  }
+};
+
+// The loop as it was first written: 2048-byte blocks, a signed count of the
+// bytes still expected, and the end only when that count reaches exactly 0.
+uint32_t OriginalBlockLoop(const std::vector<unsigned char>& bytes, int64_t expected) {
+  uint32_t crc = kCrcInitial;
+  size_t at = 0;
+  while (expected != 0) {
+    size_t n = std::min<size_t>(2048, bytes.size() - at);
+    if (n == 0) {
+      crc = kCrcInitial;
+      break;
+    }
+    crc = Crc32UpdateBytewise(crc, bytes.data() + at, n);
+    at += n;
+    expected -= static_cast<int64_t>(n);
+  }
+  return ~crc;
+}
+
+TEST(Crc32, StreamCrcGivesTheBlockLoopsResultForEveryLengthMismatch) {
+  std::mt19937 random(11);
+  struct Case {
+    size_t actual;
+    uint64_t expected;
+  } cases[] = {
+      {0, 0},       {5, 5},       {2048, 2048}, {5000, 5000},  // exact
+      {4, 5},       {4096, 6000}, {0, 1},                      // shorter than said
+      {5, 4},       {6000, 5000}, {2049, 2047},                // longer after a partial block
+      {4096, 2048}, {3000, 2048}, {10, 0},                     // longer, said a block multiple
+      {300000, 300000}, {300001, 300000}, {600000, 4096 * 64}, // beyond the fast buffer
+  };
+  for (size_t bufferSize : {size_t{7}, size_t{2048}, size_t{65536}}) {
+    for (const auto& c : cases) {
+      FakeFile file;
+      file.bytes.resize(c.actual);
+      for (auto& b : file.bytes) b = static_cast<unsigned char>(random());
+      std::vector<unsigned char> buffer(bufferSize);
+      uint32_t got = StreamCrc(
+          c.expected, [&](unsigned char* into, size_t size) { return file.Read(into, size); },
+          buffer.data(), buffer.size());
+      EXPECT_EQ(got, OriginalBlockLoop(file.bytes, static_cast<int64_t>(c.expected)))
+          << c.actual << " bytes, entry said " << c.expected << ", buffer " << bufferSize;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace catalogue

@@ -1,0 +1,69 @@
+#include "catalogue/safe_path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace catalogue {
+namespace {
+
+TEST(SafeRelativePath, Table) {
+  struct Case {
+    std::string path;
+    bool safe;
+  } cases[] = {
+      {"Install\\setup.exe", true},
+      {"Install\\ENGLISH\\gelvane.dll", true},
+      {"versions.ini", true},
+      {"Drivers\\WinNT_2000\\ENGLISH", true},
+      {"Install\\file.with.dots", true},
+      {"Install\\..hidden", true},  // a name that only starts with dots
+      {"Install\\a b", true},
+      {"Install\\\xE9t\xE9.txt", true},  // 8-bit names are names
+      {"", false},
+      {"..", false},
+      {"..\\Windows\\win.ini", false},
+      {"Install\\..\\..\\x", false},
+      {"Install/../x", false},  // "/" separates too
+      {"Install\\.. \\x", false},  // Windows drops the blank: ".."
+      {"Install\\...\\x", false},
+      {"Install\\.\\x", false},
+      {"C:\\Windows\\x", false},
+      {"C:x", false},  // drive-relative
+      {"Install\\x:stream", false},
+      {"\\Windows\\x", false},  // leading backslash
+      {"\\\\server\\share\\x", false},
+      {"/etc/passwd", false},
+      {"Install\\\\x", false},  // empty part
+      {"Install\\", false},     // empty last part
+      {"Install\\*.dll", false},
+      {"Install\\a?b", false},
+      {"Install\\a|b", false},
+      {"Install\\a<b", false},
+      {"Install\\a\"b", false},
+      {std::string("..\0x", 4), false},
+      {std::string("Install\\a\0\\..\\..", 16), false},
+      {"Install\\a\tb", false},
+      {"Install\\CON", false},
+      {"Install\\nul.txt", false},
+      {"COM1", false},
+      {"Install\\lpt9.dll", false},
+      {"Install\\CONOUT$", false},
+      {"Install\\COM10", true},
+      {"Install\\console", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSafeRelativePath(c.path), c.safe) << c.path;
+}
+
+TEST(SafeRelativePath, AcceptPathReportsWhatItRefuses) {
+  std::vector<std::string> reported;
+  UnsafePathReport report = [&](const std::string& path) { reported.push_back(path); };
+  EXPECT_TRUE(AcceptPath("Install\\a", report));
+  EXPECT_FALSE(AcceptPath("..\\a", report));
+  EXPECT_FALSE(AcceptPath("..\\b", {}));  // no report wired: still refused
+  EXPECT_EQ(reported, std::vector<std::string>{"..\\a"});
+}
+
+}  // namespace
+}  // namespace catalogue

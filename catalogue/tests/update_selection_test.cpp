@@ -1,0 +1,204 @@
+#include "catalogue/update_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/scratch.h"
+
+namespace catalogue {
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+// A work folder holding the server's catalogues, an install folder holding
+// the local one, and the two output files.
+class SelectionFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(::CreateDirectoryA(scratch_.Path("work").c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryA(scratch_.Path("install").c_str(), nullptr));
+    environment_.SetWorkFolder(scratch_.Path("work") + "\\");
+    environment_.SetInstallFolder(scratch_.Path("install") + "\\");
+    environment_.SetLanguage("ENGLISH");
+    environment_.SetCopyLogFile(scratch_.Path("webcopy.log"));
+  }
+  std::string Server() const { return environment_.WorkFolder() + "versions.ini"; }
+  std::string ServerMap() const { return environment_.WorkFolder() + "directories.ini"; }
+  std::string Local() const { return environment_.InstallFolder() + "versions.ini"; }
+  std::string Merged() const { return scratch_.Path("tempvers.ini"); }
+  std::string CopyLog() const { return environment_.CopyLogFile(); }
+
+  testing_support::ScratchFolder scratch_;
+  env::RunEnvironment environment_;
+};
+
+TEST_F(SelectionFolders, CompareCatalogueEntryTable) {
+  const char* key = "Install\\a.dll";
+  struct Case {
+    const char* name;
+    const char* server;                 // the key's server value (nullptr: key missing)
+    std::optional<const char*> local;   // nullopt: no local catalogue; nullptr: key missing
+    bool selected;
+    std::string merged;
+    int64_t total;
+  } cases[] = {
+      {"numbers, not text", "1.0.0.10;5;100;c", "1.0.0.9;5;90;c", true,
+       "Install\\a.dll=1.0.0.10;5;100;c\r\n", 100},
+      {"lower by numbers", "1.2.0.0;5;100;c", "1.10.0.0;5;90;c", false,
+       "Install\\a.dll=1.10.0.0;5;90;c\r\n", 0},
+      {"same version, one second later", "1.0.0.1;10000010;100;c", "1.0.0.1;10000000;90;c", true,
+       "Install\\a.dll=1.0.0.1;10000010;100;c\r\n", 100},
+      {"same version, same time: local kept", "1.0.0.1;10000000;100;c",
+       "1.0.0.1;10000000;90;old", false, "Install\\a.dll=1.0.0.1;10000000;90;old\r\n", 0},
+      {"same version, earlier: local kept", "1.0.0.1;9999990;100;c", "1.0.0.1;10000000;90;old",
+       false, "Install\\a.dll=1.0.0.1;10000000;90;old\r\n", 0},
+      {"higher version, earlier time", "2.0.0.0;1;100;c", "1.0.0.0;9;90;c", true,
+       "Install\\a.dll=2.0.0.0;1;100;c\r\n", 100},
+      {"lower version, later time", "1.0.0.0;9;100;c", "2.0.0.0;1;90;c", false,
+       "Install\\a.dll=2.0.0.0;1;90;c\r\n", 0},
+      {"both NA, server later", "NA;9;100;c", "NA;1;90;c", true, "Install\\a.dll=NA;9;100;c\r\n",
+       100},
+      {"key missing locally", "1.0.0.0;1;100;c", nullptr, true,
+       "Install\\a.dll=1.0.0.0;1;100;c\r\n", 100},
+      {"no local catalogue", "1.0.0.0;1;100;c", std::nullopt, true,
+       "Install\\a.dll=1.0.0.0;1;100;c\r\n", 100},
+      {"key missing on the server: local line kept", nullptr, "1.0.0.0;1;90;c", false,
+       "Install\\a.dll=1.0.0.0;1;90;c\r\n", 0},
+      {"key missing on the server and locally", nullptr, nullptr, false, "", 0},
+      {"key missing on the server, no local catalogue", nullptr, std::nullopt, false, "", 0},
+  };
+  for (const auto& c : cases) {
+    ::DeleteFileA(Local().c_str());
+    ::DeleteFileA(Merged().c_str());
+    ::DeleteFileA(CopyLog().c_str());
+    std::string server = "[Install]\r\nInstall\\other.dll=9.9.9.9;1;1;1\r\n";
+    if (c.server) server += std::string(key) + "=" + c.server + "\r\n";
+    ASSERT_TRUE(WriteFileBytes(Server(), server));
+    if (c.local) {
+      std::string local = "[Install]\r\n";
+      if (*c.local) local += std::string(key) + "=" + *c.local + "\r\n";
+      ASSERT_TRUE(WriteFileBytes(Local(), local));
+    }
+    int64_t total = 0;
+    EXPECT_EQ(CompareCatalogueEntry(Server(), Local(), "Install", key, total, CopyLog(), Merged()),
+              c.selected)
+        << c.name;
+    EXPECT_EQ(ReadFileBytes(Merged()), c.merged) << c.name;
+    EXPECT_EQ(ReadFileBytes(CopyLog()), c.selected ? "Install\\a.dll\r\n" : "") << c.name;
+    EXPECT_EQ(total, c.total) << c.name;
+  }
+}
+
+TEST_F(SelectionFolders, RunningTotalIsNotWrappedAt32Bits) {
+  ASSERT_TRUE(WriteFileBytes(Server(), "[Root]\r\nversions.ini=2;1;3000000000;c\r\n"));
+  int64_t total = 2000000000;
+  EXPECT_TRUE(CompareCatalogueEntry(Server(), Local(), "Root", "versions.ini", total, CopyLog(),
+                                    Merged()));
+  EXPECT_EQ(total, 5000000000);
+  total = std::numeric_limits<int64_t>::max() - 1;
+  CompareCatalogueEntry(Server(), Local(), "Root", "versions.ini", total, CopyLog(), Merged());
+  EXPECT_EQ(total, std::numeric_limits<int64_t>::max());
+}
+
+TEST_F(SelectionFolders, SelectComponentsWithoutLocalCatalogueCopiesEveryServerLine) {
+  ASSERT_TRUE(WriteFileBytes(ServerMap(), "[Install_]\r\nInstall=\r\nMissing=\r\n$(LANGUAGE)=\r\n"));
+  ASSERT_TRUE(WriteFileBytes(Server(),
+                             "[Install]\r\n"
+                             "Install\\a.dll=1.0.0.0;1;10;c\r\n"
+                             "Install\\b.dll=NA;NA;NA;       0\r\n"
+                             "[ENGLISH]\r\n"
+                             "ENGLISH\\gelvane.dll=1.0.0.0;1;5;c\r\n"));
+  TextList selected{"earlier"};
+  int64_t total = 1;
+  EXPECT_TRUE(SelectComponents(environment_, Merged(), selected, "Install_", total));
+  EXPECT_EQ(selected, (TextList{"earlier", "Install\\b.dll", "Install\\a.dll", "ENGLISH\\gelvane.dll"}));
+  EXPECT_EQ(total, 16);
+  EXPECT_EQ(ReadFileBytes(Merged()),
+            "[Install]\r\n"
+            "Install\\b.dll=NA;NA;NA;       0\r\n"
+            "Install\\a.dll=1.0.0.0;1;10;c\r\n"
+            "[Missing]\r\n"  // a directory without a section still gets its header
+            "[ENGLISH]\r\n"
+            "ENGLISH\\gelvane.dll=1.0.0.0;1;5;c\r\n");
+  EXPECT_EQ(ReadFileBytes(CopyLog()), "Install\\b.dll\r\nInstall\\a.dll\r\nENGLISH\\gelvane.dll\r\n");
+}
+
+TEST_F(SelectionFolders, SelectComponentsKeepsLocalLinesOfUnchangedFiles) {
+  ASSERT_TRUE(WriteFileBytes(ServerMap(), "[Install_]\r\nInstall=\r\n"));
+  ASSERT_TRUE(WriteFileBytes(Server(),
+                             "[Install]\r\nInstall\\a.dll=1.0.0.2;1;10;new\r\n"
+                             "Install\\b.dll=1.0.0.0;1;20;same\r\n"));
+  ASSERT_TRUE(WriteFileBytes(Local(),
+                             "[install]\r\nINSTALL\\B.DLL=1.0.0.0;1;20;local\r\n"
+                             "Install\\a.dll=1.0.0.1;1;10;old\r\n"));
+  TextList selected;
+  int64_t total = 0;
+  EXPECT_TRUE(SelectComponents(environment_, Merged(), selected, "Install_", total));
+  EXPECT_EQ(selected, TextList{"Install\\a.dll"});
+  EXPECT_EQ(total, 10);
+  EXPECT_EQ(ReadFileBytes(Merged()),
+            "[Install]\r\nInstall\\b.dll=1.0.0.0;1;20;local\r\nInstall\\a.dll=1.0.0.2;1;10;new\r\n");
+  EXPECT_EQ(ReadFileBytes(CopyLog()), "Install\\a.dll\r\n");
+}
+
+TEST_F(SelectionFolders, SelectComponentsMissingGroupWritesNothing) {
+  ASSERT_TRUE(WriteFileBytes(ServerMap(), "[Other]\r\nInstall=\r\n"));
+  ASSERT_TRUE(WriteFileBytes(Server(), "[Install]\r\nInstall\\a.dll=1;1;1;1\r\n"));
+  TextList selected;
+  int64_t total = 0;
+  EXPECT_FALSE(SelectComponents(environment_, Merged(), selected, "Install_", total));
+  EXPECT_TRUE(selected.empty());
+  EXPECT_FALSE(testing_support::ReadFileBytes(Merged()).size());
+  EXPECT_EQ(::GetFileAttributesA(Merged().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(SelectionFolders, UnsafeKeysAndDirectoriesAreSkippedAndReported) {
+  ASSERT_TRUE(WriteFileBytes(ServerMap(), "[Install_]\r\nInstall=\r\n..\\Windows=\r\n"));
+  ASSERT_TRUE(WriteFileBytes(Server(),
+                             "[Install]\r\n"
+                             "Install\\a.dll=1;1;10;c\r\n"
+                             "Install\\..\\..\\evil.dll=1;1;10;c\r\n"
+                             "C:\\evil.dll=1;1;10;c\r\n"
+                             "no equals\r\n"
+                             "[..\\Windows]\r\n"
+                             "..\\Windows\\evil.dll=1;1;10;c\r\n"));
+  std::vector<std::string> reported;
+  UnsafePathReport report = [&](const std::string& path) { reported.push_back(path); };
+  TextList selected;
+  int64_t total = 0;
+  EXPECT_TRUE(SelectComponents(environment_, Merged(), selected, "Install_", total, report));
+  EXPECT_EQ(selected, TextList{"Install\\a.dll"});
+  EXPECT_EQ(total, 10);
+  EXPECT_EQ(ReadFileBytes(Merged()), "[Install]\r\nInstall\\a.dll=1;1;10;c\r\n");
+  EXPECT_EQ(ReadFileBytes(CopyLog()), "Install\\a.dll\r\n");
+  EXPECT_EQ(reported, (std::vector<std::string>{"", "C:\\evil.dll", "Install\\..\\..\\evil.dll",
+                                                "..\\Windows"}));
+
+  reported.clear();
+  TextList listed;
+  ListComponentFiles(environment_.WorkFolder(), listed, "Install_", "ENGLISH", report);
+  EXPECT_EQ(listed, TextList{"Install\\a.dll"});
+  EXPECT_EQ(reported.size(), 4u);
+}
+
+TEST_F(SelectionFolders, ListComponentFilesOrder) {
+  ASSERT_TRUE(WriteFileBytes(ServerMap(), "[Install_]\r\nA=\r\n$(LANGUAGE)\r\nB=\r\n\r\nC=\r\n"));
+  ASSERT_TRUE(WriteFileBytes(Server(),
+                             "[A]\r\nA\\a1=1\r\nA\\a2=1\r\n"
+                             "[B]\r\nB\\b1=1\r\n"
+                             "[ENGLISH]\r\nENGLISH\\e1=1\r\n"
+                             "[C]\r\nC\\c1=1\r\n"));
+  TextList list{"first"};
+  ListComponentFiles(environment_.WorkFolder(), list, "Install_", "ENGLISH");
+  // Directories in map order (the empty line ends the set), keys reversed.
+  EXPECT_EQ(list, (TextList{"first", "A\\a2", "A\\a1", "ENGLISH\\e1", "B\\b1"}));
+}
+
+}  // namespace
+}  // namespace catalogue

@@ -1,0 +1,47 @@
+#pragma once
+// The choice of the component files to fetch: each key of the server's
+// catalogue is compared with the local catalogue, and every decision leaves
+// a line in the merged catalogue (tempvers.ini) and, for a selected file, in
+// the copy list (webcopy.log).
+#include <cstdint>
+#include <string>
+
+#include "catalogue/safe_path.h"
+#include "catalogue/text_list.h"
+#include "env/run_environment.h"
+
+namespace catalogue {
+
+// Compares one key; true when the server's entry is newer (or the local
+// catalogue or its entry is missing). A selected key adds its server size to
+// `runningTotal` and is written to `copyLogFile` ("%s\n") and with the
+// server's value to `mergedCatalogueFile` ("%s=%s\n"); otherwise the local
+// value is written there. A key the server catalogue does not hold is not
+// selected (see DecideEntry). The running total is 64-bit: a download of
+// more than 2 GB is counted, not wrapped.
+bool CompareCatalogueEntry(const std::string& serverCatalogue, const std::string& localCatalogue,
+                           const std::string& section, const std::string& key,
+                           int64_t& runningTotal, const std::string& copyLogFile,
+                           const std::string& mergedCatalogueFile);
+
+// Compares every key of every directory of `group` in the server's directory
+// map (workFolder + "directories.ini", "$(LANGUAGE)" replaced) between the
+// server catalogue (workFolder + "versions.ini") and the local one
+// (installFolder + "versions.ini"). Each directory's header goes to
+// `mergedCatalogueFile`, followed by one line per key; selected keys go to
+// the copy log of `environment` and the tail of `selected`. Unsafe
+// directories and keys are skipped, reported, and leave no line. False when
+// the group is missing (nothing is written) or nothing was selected.
+bool SelectComponents(const env::RunEnvironment& environment,
+                      const std::string& mergedCatalogueFile, TextList& selected,
+                      const std::string& group, int64_t& runningTotal,
+                      const UnsafePathReport& report = {});
+
+// Appends every key of every directory of `group` named by folder +
+// "directories.ini" and folder + "versions.ini" ("$(LANGUAGE)" replaced), in
+// directory order and, within each, in reverse file order. Unsafe directories
+// and keys are skipped and reported.
+void ListComponentFiles(const std::string& folder, TextList& list, const std::string& group,
+                        const std::string& language, const UnsafePathReport& report = {});
+
+}  // namespace catalogue
