@@ -1,0 +1,66 @@
+#include "client/dialogs/account_dialog.h"
+
+#include "client/dialogs/prompt_dialogs.h"
+#include "resources/ids.h"
+#include "win32/handles.h"
+#include "win32/resources.h"
+
+namespace dialogs {
+
+bool IsKnownUser(const std::string& userName) {
+  using GetInfo = DWORD(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, LPBYTE*);
+  using FreeBuffer = DWORD(WINAPI*)(LPVOID);
+  win32::Module netapi(::LoadLibraryA("netapi32.dll"));
+  if (!netapi) return false;
+  auto getInfo = reinterpret_cast<GetInfo>(
+      reinterpret_cast<void*>(::GetProcAddress(netapi.get(), "NetUserGetInfo")));
+  auto freeBuffer = reinterpret_cast<FreeBuffer>(
+      reinterpret_cast<void*>(::GetProcAddress(netapi.get(), "NetApiBufferFree")));
+  if (!getInfo || !freeBuffer) return false;
+  WCHAR name[256] = {};
+  if (!userName.empty() &&
+      ::MultiByteToWideChar(CP_ACP, 0, userName.c_str(), -1, name, 255) == 0)
+    return false;  // longer than 255 characters
+  LPBYTE info = nullptr;
+  DWORD status = getInfo(nullptr, name, 0, &info);
+  if (info) freeBuffer(info);
+  return status == 0;
+}
+
+AccountDialog::AccountDialog(HWND owner) : win32::Dialog(kTemplate, owner) {}
+
+void AccountDialog::DoDataExchange(win32::DataExchange& exchange) {
+  exchange.Text(IDC_USER_NAME, userName);
+  exchange.Text(IDC_PASSWORD, password);
+}
+
+void AccountDialog::FillCurrentUser() {
+  char name[256] = {};
+  DWORD size = sizeof name;
+  if (::GetUserNameA(name, &size)) {
+    SetItemText(IDC_USER_NAME, name);
+    FocusItem(IDC_PASSWORD);
+  } else {
+    FocusItem(IDC_USER_NAME);
+  }
+}
+
+BOOL AccountDialog::OnInitDialog() {
+  FillCurrentUser();
+  return FALSE;  // the focus is placed
+}
+
+void AccountDialog::OnOK() {
+  UpdateData(true);
+  if (IsKnownUser(userName)) {
+    EndDialog(IDOK);
+    return;
+  }
+  MessageDialog unknown(win32::Format(win32::LoadResString(IDS_ACCOUNT_UNKNOWN).c_str(),
+                                      userName.c_str()),
+                        Handle());
+  unknown.DoModal();
+  FillCurrentUser();
+}
+
+}  // namespace dialogs

@@ -1,0 +1,40 @@
+#pragma once
+// Proxy settings before connecting to the update server (template 1016).
+#include <windows.h>
+
+#include <string>
+
+#include "win32/dialog.h"
+
+namespace dialogs {
+
+class ConnectionDialog : public win32::Dialog {
+ public:
+  static constexpr UINT kTemplate = 1016;
+  explicit ConnectionDialog(HWND owner = nullptr);
+
+  // Set before showing (a non-empty proxy text checks "use a proxy"); read
+  // afterwards. OK is possible with the box checked only for a usable proxy
+  // text and a port 1..65535.
+  std::string proxyText;
+  int port = 0;
+  bool useProxy = false;
+  bool proxyInvalid = false;
+
+ protected:
+  void DoDataExchange(win32::DataExchange& exchange) override;
+  BOOL OnInitDialog() override;
+  bool OnCommand(int id, int code, HWND control) override;
+  LRESULT OnItemMessage(int id, HWND item, UINT message, WPARAM wParam, LPARAM lParam,
+                        bool& handled) override;
+
+ private:
+  void OnUseProxyClicked();
+  void OnProxyHostChanged();
+  void OnProxyPortChanged();
+  void OnHelpButton();
+  void EnableProxyFields(bool enable);
+  void RefreshOkButton();
+};
+
+}  // namespace dialogs

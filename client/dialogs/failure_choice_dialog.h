@@ -1,0 +1,35 @@
+#pragma once
+// The choice when the update server cannot be reached (template 131).
+#include <windows.h>
+
+#include "win32/dialog.h"
+
+namespace dialogs {
+
+class FailureChoiceDialog : public win32::Dialog {
+ public:
+  static constexpr UINT kTemplate = 131;
+  static constexpr int kLocalInstall = 1;  // install from the local installer
+  static constexpr int kTryAgain = 2;      // try the server again
+  static constexpr int kStop = 3;
+
+  explicit FailureChoiceDialog(HWND owner = nullptr);
+
+  // The answer; the end code does not carry it.
+  int choice = kLocalInstall;
+
+ protected:
+  BOOL OnInitDialog() override;
+  bool OnCommand(int id, int code, HWND control) override;
+  void OnOK() override;
+  void OnCancel() override;
+  LRESULT OnItemMessage(int id, HWND item, UINT message, WPARAM wParam, LPARAM lParam,
+                        bool& handled) override;
+
+ private:
+  void OnLocalInstallButton();
+  void OnTryAgainButton();
+  void OnHelpButton();
+};
+
+}  // namespace dialogs

@@ -1,0 +1,39 @@
+#pragma once
+// Schedule of the automatic updates and the installation folder (template 153).
+#include <windows.h>
+
+#include <string>
+
+#include "win32/dialog.h"
+
+namespace dialogs {
+
+class ScheduleDialog : public win32::Dialog {
+ public:
+  static constexpr UINT kTemplate = 153;
+  static constexpr DWORD kHelpTopic = 105;
+
+  // Takes the stored time of day and the default folder from the registry.
+  explicit ScheduleDialog(HWND owner = nullptr);
+
+  int frequency = -1;  // 0 every week, 1 every four weeks, 2 every twelve weeks
+  int day = -1;        // 0 Sunday .. 6 Saturday
+  SYSTEMTIME time{};   // time of day of the scheduled run
+  std::string folder;  // installation folder (ends with "\" once created here)
+  bool folderLocked = false;  // set before showing: the folder cannot be changed
+
+ protected:
+  void DoDataExchange(win32::DataExchange& exchange) override;
+  BOOL OnInitDialog() override;
+  bool OnCommand(int id, int code, HWND control) override;
+  void OnOK() override;
+  void OnHelp() override;
+
+ private:
+  void OnFolderChanged();
+  void OnBrowseButton();
+  void ResetFolder();
+  void ShowFolderMessage(UINT text, UINT caption);
+};
+
+}  // namespace dialogs

@@ -1,0 +1,844 @@
+// Every dialog of the client shown for real on the test display with the
+// English resource library, driven through its controls by number.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include "client/dialogs/account_dialog.h"
+#include "client/dialogs/connection_dialog.h"
+#include "client/dialogs/failure_choice_dialog.h"
+#include "client/dialogs/install_folder.h"
+#include "client/dialogs/prompt_dialogs.h"
+#include "client/dialogs/proxy_host.h"
+#include "client/dialogs/schedule_dialog.h"
+#include "client/dialogs/scheduled_run_dialog.h"
+#include "client/dialogs/tests/settings_guard.h"
+#include "resources/ids.h"
+#include "testing/scratch.h"
+#include "win32/files.h"
+#include "win32/help.h"
+#include "win32/resources.h"
+#include "win32/tests/dialog_driver.h"
+
+namespace {
+
+using dialog_testing::Driver;
+using dialog_testing::RecordedHelp;
+using dialog_testing::WinHelpCapture;
+using win32::LoadResString;
+
+const char* const kScheduleValues[] = {"Hour",   "Minute",      "Second",       "Frequency",
+                                       "Day",    "Disable",     "NextYearRun",  "NextMonthRun",
+                                       "NextDayRun", "InstallDir"};
+
+class DialogsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    library_ = ::LoadLibraryA(
+        (testing_support::DistFolder() + "\\Cadrelle\\ENGLISH\\gelvane.dll").c_str());
+    ASSERT_TRUE(library_) << "the English resource library is missing";
+    win32::SetResourceModule(library_);
+    win32::SetHelpFile("C:\\Quorvex\\ENGLISH\\Torvane.hlp");
+  }
+  static void TearDownTestSuite() {
+    win32::SetResourceModule(nullptr);
+    ::FreeLibrary(library_);
+  }
+  void SetUp() override { RecordedHelp().clear(); }
+
+  SettingsGuard settings{{std::begin(kScheduleValues), std::end(kScheduleValues)}};
+  static HMODULE library_;
+};
+HMODULE DialogsTest::library_ = nullptr;
+
+HICON IconOf(HWND dialog, int id) {
+  return reinterpret_cast<HICON>(::SendDlgItemMessageA(dialog, id, STM_GETICON, 0, 0));
+}
+
+// ---- PromptDialog, MessageDialog, FirstRunDialog
+
+struct PromptCase {
+  const char* name;
+  UINT templateId;
+  std::function<void(HWND)> act;
+  INT_PTR expected;
+};
+
+TEST_F(DialogsTest, PromptDialogShowsTextAndTitleAndEnds) {
+  const PromptCase cases[] = {
+      {"confirm, yes", 142, [](HWND w) { Driver::Click(w, IDOK); }, IDOK},
+      {"confirm, no", 142, [](HWND w) { Driver::Click(w, IDCANCEL); }, IDCANCEL},
+      {"confirm, Escape", 142, [](HWND w) { Driver::Key(w, VK_ESCAPE); }, IDCANCEL},
+      {"confirm, Enter", 142, [](HWND w) { Driver::Key(w, VK_RETURN); }, IDOK},
+      {"confirm, close box", 142, [](HWND w) { Driver::Close(w); }, IDCANCEL},
+      {"disk full, retry", 141, [](HWND w) { Driver::Click(w, IDOK); }, IDOK},
+      {"disk full, cancel", 141, [](HWND w) { Driver::Click(w, IDCANCEL); }, IDCANCEL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver driver;
+    dialogs::PromptDialog dialog(c.templateId, nullptr, "The text", "The title");
+    std::string text, title;
+    bool icon = false;
+    INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+      HWND w = d.WaitForDialog(IDC_PROMPT_TEXT);
+      ASSERT_TRUE(w);
+      text = Driver::Text(w, IDC_PROMPT_TEXT);
+      title = Driver::Title(w);
+      icon = IconOf(w, IDC_PROMPT_ICON) != nullptr;
+      c.act(w);
+      EXPECT_TRUE(Driver::WaitClosed(w));
+    });
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(text, "The text");
+    EXPECT_EQ(title, "The title");
+    EXPECT_TRUE(icon);
+  }
+}
+
+TEST_F(DialogsTest, MessageDialogShowsItsTextWithTheInformationIcon) {
+  Driver driver;
+  dialogs::MessageDialog dialog(LoadResString(IDS_UP_TO_DATE));
+  std::string text;
+  HICON icon = nullptr;
+  INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_PROMPT_TEXT);
+    ASSERT_TRUE(w);
+    text = Driver::Text(w, IDC_PROMPT_TEXT);
+    icon = IconOf(w, IDC_PROMPT_ICON);
+    Driver::Click(w, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(text, LoadResString(IDS_UP_TO_DATE));
+  EXPECT_EQ(icon, ::LoadIconA(nullptr, IDI_ASTERISK));
+}
+
+TEST_F(DialogsTest, FirstRunDialogAnswers) {
+  const PromptCase cases[] = {
+      {"set up a schedule", 0, [](HWND w) { Driver::Click(w, IDYES); }, IDOK},
+      {"update now", 0, [](HWND w) { Driver::Click(w, IDNO); }, IDCANCEL},
+      {"close box", 0, [](HWND w) { Driver::Close(w); }, IDCANCEL},
+      {"Escape", 0, [](HWND w) { Driver::Key(w, VK_ESCAPE); }, IDCANCEL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver driver;
+    dialogs::FirstRunDialog dialog;
+    INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+      HWND w = d.WaitForDialog(IDYES);
+      ASSERT_TRUE(w);
+      c.act(w);
+      EXPECT_TRUE(Driver::WaitClosed(w));
+    });
+    EXPECT_EQ(result, c.expected);
+  }
+}
+
+// ---- FailureChoiceDialog
+
+TEST_F(DialogsTest, FailureChoiceEndCodesAndChoices) {
+  const struct {
+    const char* name;
+    std::function<void(HWND)> act;
+    INT_PTR result;
+    int choice;
+  } cases[] = {
+      {"install locally", [](HWND w) { Driver::Click(w, IDC_LOCAL_INSTALL); }, IDCANCEL, 1},
+      {"try again", [](HWND w) { Driver::Click(w, IDC_TRY_AGAIN); }, IDCANCEL, 2},
+      {"stop button", [](HWND w) { Driver::Click(w, IDCANCEL); }, IDCANCEL, 3},
+      {"Escape", [](HWND w) { Driver::Key(w, VK_ESCAPE); }, IDCANCEL, 3},
+      {"close box", [](HWND w) { Driver::Close(w); }, IDCANCEL, 3},
+      {"OK command", [](HWND w) { ::PostMessageA(w, WM_COMMAND, IDOK, 0); }, IDOK, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver driver;
+    dialogs::FailureChoiceDialog dialog;
+    HICON icon = nullptr;
+    INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+      HWND w = d.WaitForDialog(IDC_LOCAL_INSTALL);
+      ASSERT_TRUE(w);
+      icon = IconOf(w, IDC_FAILURE_ICON);
+      c.act(w);
+      EXPECT_TRUE(Driver::WaitClosed(w));
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(dialog.choice, c.choice);
+    EXPECT_EQ(icon, ::LoadIconA(nullptr, IDI_EXCLAMATION));
+  }
+}
+
+TEST_F(DialogsTest, FailureChoiceHelpButtonAndEnterOnItOpenTheContents) {
+  WinHelpCapture capture;
+  Driver driver;
+  dialogs::FailureChoiceDialog dialog;
+  bool stillOpen = false;
+  driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_LOCAL_INSTALL);
+    ASSERT_TRUE(w);
+    Driver::Click(w, IDC_HELP_BUTTON);
+    Driver::Focus(w, IDC_HELP_BUTTON);
+    Driver::Key(w, VK_RETURN);
+    stillOpen = ::IsWindowVisible(w);
+    Driver::Key(w, VK_ESCAPE);
+  });
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(dialog.choice, 3);
+  ASSERT_EQ(capture.Calls().size(), 2u);
+  for (const auto& call : capture.Calls()) {
+    EXPECT_EQ(call.command, static_cast<UINT>(HELP_CONTENTS));
+    EXPECT_EQ(call.file, "C:\\Quorvex\\ENGLISH\\Torvane.hlp");
+  }
+}
+
+// ---- ConnectionDialog
+
+TEST_F(DialogsTest, ConnectionOkButtonFollowsTheProxyAndPortTexts) {
+  Driver driver;
+  dialogs::ConnectionDialog dialog;
+  dialog.port = 80;
+  struct Seen {
+    const char* step;
+    bool ok;
+  };
+  std::vector<Seen> seen;
+  bool fieldsOffAtStart = false, fieldsOnWhenChecked = false, focusInHost = false;
+  INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_USE_PROXY);
+    ASSERT_TRUE(w);
+    fieldsOffAtStart = !Driver::Checked(w, IDC_USE_PROXY) && !Driver::Enabled(w, IDC_PROXY_HOST) &&
+                       !Driver::Enabled(w, IDC_PROXY_PORT) &&
+                       !Driver::Enabled(w, IDC_PROXY_HOST_LABEL) &&
+                       !Driver::Enabled(w, IDC_PROXY_PORT_LABEL);
+    seen.push_back({"no proxy", Driver::Enabled(w, IDOK)});
+    Driver::Click(w, IDC_USE_PROXY);
+    fieldsOnWhenChecked = Driver::Enabled(w, IDC_PROXY_HOST) && Driver::Enabled(w, IDC_PROXY_PORT) &&
+                          Driver::Enabled(w, IDC_PROXY_HOST_LABEL) &&
+                          Driver::Enabled(w, IDC_PROXY_PORT_LABEL);
+    focusInHost = Driver::FocusOf(w) == ::GetDlgItem(w, IDC_PROXY_HOST);
+    seen.push_back({"checked, proxy empty", Driver::Enabled(w, IDOK)});
+    Driver::Type(w, IDC_PROXY_HOST, "gateway:8080");
+    seen.push_back({"gateway:8080", Driver::Enabled(w, IDOK)});
+    Driver::Type(w, IDC_PROXY_HOST, "gateway");
+    seen.push_back({"gateway, port 80", Driver::Enabled(w, IDOK)});
+    Driver::Type(w, IDC_PROXY_PORT, "");
+    seen.push_back({"gateway, no port", Driver::Enabled(w, IDOK)});
+    Driver::Type(w, IDC_PROXY_HOST, "10.0.0.1");
+    seen.push_back({"10.0.0.1, no port", Driver::Enabled(w, IDOK)});
+    Driver::Type(w, IDC_PROXY_PORT, "3128");
+    seen.push_back({"10.0.0.1, port 3128", Driver::Enabled(w, IDOK)});
+    Driver::Type(w, IDC_PROXY_PORT, "0");
+    seen.push_back({"port 0", Driver::Enabled(w, IDOK)});
+    Driver::Type(w, IDC_PROXY_PORT, "8080");
+    Driver::Type(w, IDC_PROXY_HOST, "1.2.3");
+    seen.push_back({"1.2.3", Driver::Enabled(w, IDOK)});
+    Driver::Click(w, IDC_USE_PROXY);
+    seen.push_back({"unchecked again", Driver::Enabled(w, IDOK)});
+    Driver::Click(w, IDC_USE_PROXY);
+    Driver::Type(w, IDC_PROXY_HOST, "10.0.0.1");
+    seen.push_back({"checked, 10.0.0.1, 8080", Driver::Enabled(w, IDOK)});
+    Driver::Click(w, IDOK);
+  });
+  EXPECT_TRUE(fieldsOffAtStart);
+  EXPECT_TRUE(fieldsOnWhenChecked);
+  EXPECT_TRUE(focusInHost);
+  const bool expected[] = {true, false, false, true, false, false, true, false, false, true, true};
+  ASSERT_EQ(seen.size(), std::size(expected));
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].ok, expected[i]) << seen[i].step;
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(dialog.useProxy);
+  EXPECT_EQ(dialog.proxyText, "10.0.0.1");
+  EXPECT_EQ(dialog.port, 8080);
+  EXPECT_FALSE(dialog.proxyInvalid);
+}
+
+TEST_F(DialogsTest, ConnectionOkStateForEachHostText) {
+  const char* hosts[] = {"gateway", "10.1.2.3", "1.2.3", "256.1.1.1", "1.2.3.4.5",
+                         "0.0.0.0", "1.2.3.", "gateway:8080", "a/b", "x=y", ""};
+  Driver driver;
+  dialogs::ConnectionDialog dialog;
+  dialog.port = 8080;
+  std::vector<bool> okStates;
+  driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_USE_PROXY);
+    ASSERT_TRUE(w);
+    Driver::Click(w, IDC_USE_PROXY);
+    for (const char* host : hosts) {
+      Driver::Type(w, IDC_PROXY_HOST, host);
+      okStates.push_back(Driver::Enabled(w, IDOK));
+    }
+    Driver::Click(w, IDCANCEL);
+  });
+  ASSERT_EQ(okStates.size(), std::size(hosts));
+  for (size_t i = 0; i < okStates.size(); ++i)
+    EXPECT_EQ(okStates[i], dialogs::IsUsableProxyText(hosts[i])) << hosts[i];
+}
+
+TEST_F(DialogsTest, ConnectionWithAStoredProxyStartsChecked) {
+  const struct {
+    const char* proxy;
+    bool checked, ok;
+  } cases[] = {
+      {"proxy.example.com", true, true},
+      {"gateway:8080", true, false},  // a stored text with a port is not accepted as it is
+      {"", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proxy);
+    Driver driver;
+    dialogs::ConnectionDialog dialog;
+    dialog.proxyText = c.proxy;
+    dialog.port = 3128;
+    bool checked = false, ok = false, hostEnabled = false;
+    std::string port;
+    INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+      HWND w = d.WaitForDialog(IDC_USE_PROXY);
+      ASSERT_TRUE(w);
+      checked = Driver::Checked(w, IDC_USE_PROXY);
+      ok = Driver::Enabled(w, IDOK);
+      hostEnabled = Driver::Enabled(w, IDC_PROXY_HOST);
+      port = Driver::Text(w, IDC_PROXY_PORT);
+      Driver::Key(w, VK_ESCAPE);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(checked, c.checked);
+    EXPECT_EQ(hostEnabled, c.checked);
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(port, "3128");
+    EXPECT_EQ(dialog.useProxy, c.checked);
+  }
+}
+
+TEST_F(DialogsTest, ConnectionUncheckedEndsWithoutProxy) {
+  Driver driver;
+  dialogs::ConnectionDialog dialog;
+  dialog.proxyText = "proxy.example.com";
+  dialog.port = 3128;
+  INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_USE_PROXY);
+    ASSERT_TRUE(w);
+    Driver::Click(w, IDC_USE_PROXY);
+    Driver::Click(w, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_FALSE(dialog.useProxy);
+}
+
+TEST_F(DialogsTest, ConnectionEnterInAnEditCannotPassADisabledOk) {
+  Driver driver;
+  dialogs::ConnectionDialog dialog;
+  bool open = false;
+  INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_USE_PROXY);
+    ASSERT_TRUE(w);
+    Driver::Click(w, IDC_USE_PROXY);
+    Driver::Type(w, IDC_PROXY_HOST, "gateway:8080");
+    Driver::Focus(w, IDC_PROXY_HOST);
+    Driver::Key(w, VK_RETURN);
+    open = ::IsWindowVisible(w);
+    Driver::Click(w, IDCANCEL);
+  });
+  EXPECT_TRUE(open);
+  EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(DialogsTest, ConnectionHelpButtonAndEnterOnItOpenTheContents) {
+  WinHelpCapture capture;
+  Driver driver;
+  dialogs::ConnectionDialog dialog;
+  bool open = false;
+  driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_USE_PROXY);
+    ASSERT_TRUE(w);
+    Driver::Click(w, IDC_HELP_BUTTON);
+    Driver::Focus(w, IDC_HELP_BUTTON);
+    Driver::Key(w, VK_RETURN);
+    open = ::IsWindowVisible(w);
+    Driver::Click(w, IDCANCEL);
+  });
+  EXPECT_TRUE(open);
+  ASSERT_EQ(capture.Calls().size(), 2u);
+  for (const auto& call : capture.Calls())
+    EXPECT_EQ(call.command, static_cast<UINT>(HELP_CONTENTS));
+}
+
+// ---- ScheduleDialog
+
+TEST_F(DialogsTest, ScheduleDialogTakesTheStoredScheduleAndGivesItBack) {
+  testing_support::ScratchFolder scratch;
+  SettingsGuard::Number("Hour", 7);
+  SettingsGuard::Number("Minute", 5);
+  SettingsGuard::Number("Second", 30);
+  SettingsGuard::Number("Frequency", 2);
+  SettingsGuard::Number("Day", 3);
+  SettingsGuard::Text("InstallDir", scratch.Path());
+  Driver driver;
+  dialogs::ScheduleDialog dialog;
+  EXPECT_EQ(dialog.folder, scratch.Path());
+  EXPECT_EQ(dialog.time.wHour, 7);
+  EXPECT_EQ(dialog.time.wMinute, 5);
+  EXPECT_EQ(dialog.time.wSecond, 30);
+  std::string frequencyItem, dayItem, folderText;
+  INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_FREQUENCY);
+    ASSERT_TRUE(w);
+    frequencyItem = Driver::Text(w, IDC_FREQUENCY);
+    dayItem = Driver::Text(w, IDC_WEEKDAY);
+    folderText = Driver::Text(w, IDC_FOLDER);
+    Driver::Click(w, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(frequencyItem, LoadResString(IDS_FREQ_TWELVE_WEEKS));
+  EXPECT_EQ(dayItem, LoadResString(IDS_SUNDAY + 3));
+  EXPECT_EQ(folderText, scratch.Path());
+  EXPECT_EQ(dialog.frequency, 2);
+  EXPECT_EQ(dialog.day, 3);
+  EXPECT_EQ(dialog.time.wHour, 7);
+  EXPECT_EQ(dialog.time.wMinute, 5);
+  EXPECT_EQ(dialog.time.wSecond, 30);
+  EXPECT_EQ(dialog.folder, scratch.Path());
+}
+
+TEST_F(DialogsTest, ScheduleDialogDefaultsWithoutStoredSchedule) {
+  for (const char* name : kScheduleValues) SettingsGuard::Remove(name);
+  std::string programFiles = env::ReadTextValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                                                "ProgramFilesDir", HKEY_LOCAL_MACHINE);
+  EXPECT_EQ(dialogs::DefaultInstallFolder(), programFiles + "\\Quorvex\\Install");
+  Driver driver;
+  dialogs::ScheduleDialog dialog;
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_FREQUENCY);
+    ASSERT_TRUE(w);
+    Driver::Click(w, IDCANCEL);
+  });
+  EXPECT_EQ(dialog.frequency, -1);  // Cancel reads nothing back
+  Driver again;
+  dialogs::ScheduleDialog shown;
+  std::string folderText;
+  shown.folder = "C:\\windows";  // exists: OK closes at once
+  INT_PTR result = again.Run([&] { return shown.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_FREQUENCY);
+    ASSERT_TRUE(w);
+    Driver::Click(w, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(shown.frequency, 1);
+  EXPECT_EQ(shown.day, now.wDayOfWeek);
+}
+
+TEST_F(DialogsTest, ScheduleDialogRefusesADriveRoot) {
+  Driver driver;
+  dialogs::ScheduleDialog dialog;
+  std::string message, caption;
+  bool stillOpen = false;
+  INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_FREQUENCY);
+    ASSERT_TRUE(w);
+    Driver::Type(w, IDC_FOLDER, "C:\\");
+    Driver::Click(w, IDOK);
+    HWND box = d.WaitForMessageBox(w);
+    ASSERT_TRUE(box);
+    message = Driver::Text(box, 0xFFFF);
+    caption = Driver::Title(box);
+    Driver::Key(box, VK_RETURN);
+    EXPECT_TRUE(Driver::WaitClosed(box));
+    stillOpen = ::IsWindowVisible(w);
+    Driver::Click(w, IDCANCEL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(message, LoadResString(IDS_FOLDER_IS_ROOT));
+  EXPECT_EQ(caption, LoadResString(IDS_FOLDER_CAPTION));
+}
+
+TEST_F(DialogsTest, ScheduleDialogCreatesAMissingFolderLevelByLevelAfterAsking) {
+  testing_support::ScratchFolder scratch;
+  std::string target = scratch.Path("one\\two\\three");
+  Driver driver;
+  dialogs::ScheduleDialog dialog;
+  std::string question, title;
+  INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_FREQUENCY);
+    ASSERT_TRUE(w);
+    Driver::Type(w, IDC_FOLDER, target);
+    Driver::Click(w, IDOK);
+    HWND ask = d.WaitForDialog(IDC_PROMPT_TEXT, w);
+    ASSERT_TRUE(ask);
+    question = Driver::Text(ask, IDC_PROMPT_TEXT);
+    title = Driver::Title(ask);
+    Driver::Click(ask, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(question, LoadResString(IDS_FOLDER_CREATE_ASK));
+  EXPECT_EQ(title, LoadResString(IDS_FOLDER_CAPTION));
+  EXPECT_TRUE(win32::IsFolder(target));
+  EXPECT_EQ(dialog.folder, target + "\\");
+}
+
+TEST_F(DialogsTest, ScheduleDialogDeclinedOrFailedCreationFallsBackToTheDefault) {
+  testing_support::ScratchFolder scratch;
+  ASSERT_TRUE(win32::AppendText(scratch.Path("file"), "x"));
+  SettingsGuard::Text("InstallDir", "C:\\Default\\Place");
+  const struct {
+    const char* name;
+    std::string folder;
+    bool answerYes;
+    bool expectFailureBox;
+  } cases[] = {
+      {"declined", scratch.Path("new"), false, false},
+      {"cannot be created", scratch.Path("file\\below"), true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver driver;
+    dialogs::ScheduleDialog dialog;
+    std::string folderShown, boxText, boxCaption;
+    bool stillOpen = false;
+    INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+      HWND w = d.WaitForDialog(IDC_FREQUENCY);
+      ASSERT_TRUE(w);
+      Driver::Type(w, IDC_FOLDER, c.folder);
+      Driver::Click(w, IDOK);
+      HWND ask = d.WaitForDialog(IDC_PROMPT_TEXT, w);
+      ASSERT_TRUE(ask);
+      Driver::Click(ask, c.answerYes ? IDOK : IDCANCEL);
+      if (c.expectFailureBox) {
+        HWND box = d.WaitForMessageBox(w);
+        ASSERT_TRUE(box);
+        boxText = Driver::Text(box, 0xFFFF);
+        boxCaption = Driver::Title(box);
+        Driver::Key(box, VK_RETURN);
+        Driver::WaitClosed(box);
+      }
+      Driver::Settle(w);
+      stillOpen = ::IsWindowVisible(w);
+      folderShown = Driver::Text(w, IDC_FOLDER);
+      Driver::Click(w, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(folderShown, "C:\\Default\\Place");
+    EXPECT_FALSE(win32::PathExists(c.folder));
+    if (c.expectFailureBox) {
+      EXPECT_EQ(boxText, LoadResString(IDS_FOLDER_CREATE_FAILED));
+      EXPECT_EQ(boxCaption, LoadResString(IDS_FOLDER_FAILED_CAPTION));
+    }
+  }
+}
+
+TEST_F(DialogsTest, ScheduleDialogWithLockedFolder) {
+  Driver driver;
+  dialogs::ScheduleDialog dialog;
+  dialog.folderLocked = true;
+  bool label = true, edit = true, browse = true, frequency = false;
+  driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_FREQUENCY);
+    ASSERT_TRUE(w);
+    label = Driver::Enabled(w, IDC_FOLDER_LABEL);
+    edit = Driver::Enabled(w, IDC_FOLDER);
+    browse = Driver::Enabled(w, IDC_BROWSE);
+    frequency = Driver::Enabled(w, IDC_FREQUENCY);
+    Driver::Click(w, IDCANCEL);
+  });
+  EXPECT_FALSE(label);
+  EXPECT_FALSE(edit);
+  EXPECT_FALSE(browse);
+  EXPECT_TRUE(frequency);
+}
+
+TEST_F(DialogsTest, ScheduleDialogHelpShowsTopic105) {
+  WinHelpCapture capture;
+  Driver driver;
+  dialogs::ScheduleDialog dialog;
+  driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_FREQUENCY);
+    ASSERT_TRUE(w);
+    Driver::Click(w, IDHELP);
+    Driver::Focus(w, IDC_FOLDER);
+    Driver::Press(w, VK_F1);
+    Driver::Click(w, IDCANCEL);
+  });
+  ASSERT_EQ(capture.Calls().size(), 2u);
+  for (const auto& call : capture.Calls()) {
+    EXPECT_EQ(call.command, static_cast<UINT>(HELP_CONTEXT));
+    EXPECT_EQ(call.data, 105);
+  }
+}
+
+// ---- ScheduledRunDialog
+
+struct RunTexts {
+  std::string nextRun, sentence, notNow;
+  bool switchOff = false, nextRunEnabled = false, sentenceEnabled = false, updateNowChecked = false;
+};
+
+RunTexts ShowScheduledRun(bool installMode = false) {
+  Driver driver;
+  dialogs::ScheduledRunDialog dialog;
+  dialog.installMode = installMode;
+  RunTexts texts;
+  driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_UPDATE_NOW);
+    if (!w) return;
+    texts.nextRun = Driver::Text(w, IDC_NEXT_RUN);
+    texts.sentence = Driver::Text(w, IDC_FREQUENCY_SENTENCE);
+    texts.notNow = Driver::Text(w, IDC_NOT_NOW);
+    texts.switchOff = Driver::Enabled(w, IDC_SWITCH_OFF);
+    texts.nextRunEnabled = Driver::Enabled(w, IDC_NEXT_RUN);
+    texts.sentenceEnabled = Driver::Enabled(w, IDC_FREQUENCY_SENTENCE);
+    texts.updateNowChecked = Driver::Checked(w, IDC_UPDATE_NOW);
+    Driver::Click(w, IDOK);
+  });
+  return texts;
+}
+
+TEST_F(DialogsTest, ScheduledRunSwitchedOff) {
+  SettingsGuard::Text("Disable", "1");
+  RunTexts texts = ShowScheduledRun();
+  std::string nextRun = LoadResString(IDS_NEXT_RUN);
+  std::string off = LoadResString(IDS_SCHEDULE_OFF);
+  EXPECT_EQ(texts.nextRun, nextRun.substr(0, nextRun.find('%')) + off);
+  EXPECT_EQ(texts.sentence, LoadResString(IDS_SCHEDULE_SENTENCE) + off + ".");
+  EXPECT_FALSE(texts.switchOff);
+  EXPECT_FALSE(texts.nextRunEnabled);
+  EXPECT_FALSE(texts.sentenceEnabled);
+  EXPECT_TRUE(texts.updateNowChecked);
+}
+
+TEST_F(DialogsTest, ScheduledRunShowsTheNextRunTime) {
+  SettingsGuard::Text("Disable", "0");
+  SettingsGuard::Text("NextYearRun", "2027");
+  SettingsGuard::Text("NextMonthRun", "5");
+  SettingsGuard::Text("NextDayRun", "3");
+  SettingsGuard::Number("Hour", 7);
+  SettingsGuard::Number("Minute", 5);
+  SettingsGuard::Number("Second", 30);
+  const struct {
+    int frequency;  // -1: absent
+    UINT text;      // 0: empty
+  } cases[] = {{0, IDS_FREQ_WEEKLY}, {1, IDS_FREQ_FOUR_WEEKS}, {-1, IDS_FREQ_FOUR_WEEKS},
+               {2, IDS_FREQ_TWELVE_WEEKS}, {5, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frequency);
+    if (c.frequency < 0)
+      SettingsGuard::Remove("Frequency");
+    else
+      SettingsGuard::Number("Frequency", c.frequency);
+    RunTexts texts = ShowScheduledRun();
+    EXPECT_NE(texts.nextRun.find(" 7:05:30"), std::string::npos) << texts.nextRun;
+    EXPECT_NE(texts.nextRun.find("2027"), std::string::npos) << texts.nextRun;
+    EXPECT_EQ(texts.sentence,
+              LoadResString(IDS_SCHEDULE_SENTENCE) + (c.text ? LoadResString(c.text) : "") + ".");
+    EXPECT_TRUE(texts.switchOff);
+    EXPECT_TRUE(texts.nextRunEnabled);
+  }
+}
+
+TEST_F(DialogsTest, ScheduledRunInInstallModeOffersToCloseWithoutUpdating) {
+  EXPECT_EQ(ShowScheduledRun(true).notNow, LoadResString(IDS_CLOSE_WITHOUT_UPDATE));
+  EXPECT_NE(ShowScheduledRun(false).notNow, LoadResString(IDS_CLOSE_WITHOUT_UPDATE));
+}
+
+TEST_F(DialogsTest, ScheduledRunChoices) {
+  const struct {
+    const char* name;
+    std::function<void(HWND)> act;
+    INT_PTR result;
+    int choice;
+  } cases[] = {
+      {"OK at once", [](HWND w) { Driver::Click(w, IDOK); }, IDOK, 0},
+      {"not now", [](HWND w) { Driver::Click(w, IDC_NOT_NOW); Driver::Click(w, IDOK); }, IDOK, 1},
+      {"switch off", [](HWND w) { Driver::Click(w, IDC_SWITCH_OFF); Driver::Click(w, IDOK); },
+       IDOK, 2},
+      {"back to update now",
+       [](HWND w) {
+         Driver::Click(w, IDC_SWITCH_OFF);
+         Driver::Click(w, IDC_UPDATE_NOW);
+         Driver::Key(w, VK_RETURN);
+       },
+       IDOK, 0},
+      {"change schedule", [](HWND w) { Driver::Click(w, IDC_CHANGE_SCHEDULE); }, IDOK, 3},
+      {"Enter on change schedule",
+       [](HWND w) {
+         Driver::Focus(w, IDC_CHANGE_SCHEDULE);
+         Driver::Key(w, VK_RETURN);
+       },
+       IDOK, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver driver;
+    dialogs::ScheduledRunDialog dialog;
+    INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+      HWND w = d.WaitForDialog(IDC_UPDATE_NOW);
+      ASSERT_TRUE(w);
+      c.act(w);
+      EXPECT_TRUE(Driver::WaitClosed(w));
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(dialog.choice, c.choice);
+  }
+}
+
+TEST_F(DialogsTest, ScheduledRunEscapeAndCloseAskBeforeStopping) {
+  const struct {
+    const char* name;
+    std::function<void(HWND)> leave;
+  } cases[] = {
+      {"Escape", [](HWND w) { Driver::Key(w, VK_ESCAPE); }},
+      {"close box", [](HWND w) { Driver::Close(w); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver driver;
+    dialogs::ScheduledRunDialog dialog;
+    std::string question, title;
+    bool stayedAfterNo = false;
+    INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+      HWND w = d.WaitForDialog(IDC_UPDATE_NOW);
+      ASSERT_TRUE(w);
+      c.leave(w);
+      HWND ask = d.WaitForDialog(IDC_PROMPT_TEXT, w);
+      ASSERT_TRUE(ask);
+      question = Driver::Text(ask, IDC_PROMPT_TEXT);
+      title = Driver::Title(ask);
+      Driver::Click(ask, IDCANCEL);
+      Driver::WaitClosed(ask);
+      Driver::Settle(w);
+      stayedAfterNo = ::IsWindowVisible(w);
+      c.leave(w);
+      ask = d.WaitForDialog(IDC_PROMPT_TEXT, w);
+      ASSERT_TRUE(ask);
+      Driver::Click(ask, IDOK);
+    });
+    EXPECT_TRUE(stayedAfterNo);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(question, LoadResString(IDS_CANCEL_CONFIRM_TEXT));
+    EXPECT_EQ(title, LoadResString(IDS_CANCEL_CONFIRM_TITLE));
+  }
+}
+
+TEST_F(DialogsTest, ScheduledRunPerControlHelpOnF1AndRightClick) {
+  auto previous = win32::SetHelpFunction(&dialog_testing::RecordHelp);
+  Driver driver;
+  dialogs::ScheduledRunDialog dialog;
+  HWND radio = nullptr, change = nullptr;
+  driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_UPDATE_NOW);
+    ASSERT_TRUE(w);
+    radio = ::GetDlgItem(w, IDC_NOT_NOW);
+    change = ::GetDlgItem(w, IDC_CHANGE_SCHEDULE);
+    Driver::Click(w, IDC_NOT_NOW);  // takes the focus
+    Driver::Press(w, VK_F1);
+    RECT r;
+    ::GetWindowRect(change, &r);
+    ::PostMessageA(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(change),
+                   MAKELPARAM(r.left + 2, r.top + 2));
+    Driver::Settle(w);
+    Driver::Click(w, IDOK);
+  });
+  win32::SetHelpFunction(previous);
+  const std::vector<DWORD> map{1042, DWORD(-1), 1043, 101, 1044, 102, 1045, 103,
+                               1,    DWORD(-1), 1046, 104, 1022, 104, 156,  DWORD(-1)};
+  const auto& calls = RecordedHelp();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].command, static_cast<UINT>(HELP_WM_HELP));
+  EXPECT_EQ(calls[0].window, radio);
+  EXPECT_EQ(calls[0].map, map);
+  EXPECT_EQ(calls[1].command, static_cast<UINT>(HELP_CONTEXTMENU));
+  EXPECT_EQ(calls[1].window, change);
+  EXPECT_EQ(calls[1].map, map);
+  for (const auto& call : calls) EXPECT_EQ(call.file, "C:\\Quorvex\\ENGLISH\\Torvane.hlp");
+}
+
+TEST_F(DialogsTest, ScheduledRunChangeButtonLooksPushedUnderTheMouse) {
+  Driver driver;
+  dialogs::ScheduledRunDialog dialog;
+  bool overButton = false, offButton = true;
+  driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_UPDATE_NOW);
+    ASSERT_TRUE(w);
+    HWND button = ::GetDlgItem(w, IDC_CHANGE_SCHEDULE);
+    ::PostMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    Driver::Settle(w);
+    overButton = (::SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+    ::PostMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    Driver::Settle(w);
+    offButton = (::SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+    Driver::Click(w, IDOK);
+  });
+  EXPECT_TRUE(overButton);
+  EXPECT_FALSE(offButton);
+  EXPECT_EQ(dialog.choice, 0);
+}
+
+// ---- AccountDialog
+
+TEST_F(DialogsTest, AccountDialogProposesTheCurrentUser) {
+  char user[256];
+  DWORD size = sizeof user;
+  ASSERT_TRUE(::GetUserNameA(user, &size));
+  Driver driver;
+  dialogs::AccountDialog dialog;
+  std::string shownName;
+  bool focusOnPassword = false;
+  INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_USER_NAME);
+    ASSERT_TRUE(w);
+    shownName = Driver::Text(w, IDC_USER_NAME);
+    focusOnPassword = Driver::FocusOf(w) == ::GetDlgItem(w, IDC_PASSWORD);
+    Driver::Type(w, IDC_PASSWORD, "secret");
+    Driver::Click(w, IDOK);
+  });
+  EXPECT_EQ(shownName, user);
+  EXPECT_TRUE(focusOnPassword);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(dialog.userName, user);
+  EXPECT_EQ(dialog.password, "secret");
+}
+
+TEST_F(DialogsTest, AccountDialogRefusesAnUnknownUser) {
+  char user[256];
+  DWORD size = sizeof user;
+  ASSERT_TRUE(::GetUserNameA(user, &size));
+  Driver driver;
+  dialogs::AccountDialog dialog;
+  std::string message, refilled;
+  bool stillOpen = false, focusOnPassword = false;
+  INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_USER_NAME);
+    ASSERT_TRUE(w);
+    Driver::Type(w, IDC_USER_NAME, "nobody%s-here");
+    Driver::Click(w, IDOK);
+    HWND box = d.WaitForDialog(IDC_PROMPT_TEXT, w);
+    ASSERT_TRUE(box);
+    message = Driver::Text(box, IDC_PROMPT_TEXT);
+    Driver::Click(box, IDOK);
+    Driver::WaitClosed(box);
+    Driver::Settle(w);
+    stillOpen = ::IsWindowVisible(w);
+    refilled = Driver::Text(w, IDC_USER_NAME);
+    focusOnPassword = Driver::FocusOf(w) == ::GetDlgItem(w, IDC_PASSWORD);
+    Driver::Click(w, IDCANCEL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(message, win32::Format(LoadResString(IDS_ACCOUNT_UNKNOWN).c_str(), "nobody%s-here"));
+  EXPECT_EQ(refilled, user);
+  EXPECT_TRUE(focusOnPassword);
+}
+
+TEST(KnownUser, LocalAccounts) {
+  char user[256];
+  DWORD size = sizeof user;
+  ASSERT_TRUE(::GetUserNameA(user, &size));
+  EXPECT_TRUE(dialogs::IsKnownUser(user));
+  EXPECT_FALSE(dialogs::IsKnownUser("no-such-user-here"));
+  EXPECT_FALSE(dialogs::IsKnownUser(""));
+  EXPECT_FALSE(dialogs::IsKnownUser(std::string(300, 'a')));
+}
+
+}  // namespace

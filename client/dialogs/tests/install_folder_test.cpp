@@ -1,0 +1,44 @@
+#include "client/dialogs/install_folder.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/scratch.h"
+#include "win32/files.h"
+
+namespace {
+
+TEST(InstallFolder, AcceptableTexts) {
+  const std::pair<const char*, bool> cases[] = {
+      {"C:\\", false},       {"C:", false},          {"", false},
+      {"C:\\a", true},       {"c:\\Quorvex\\Install", true}, {"C:\\a\\", true},
+      {"abcd", false},       {"\\abc", false},       {"a\\b\\c", false},
+      {"\\\\server\\share\\x", true}, {"\\\\server\\share\\", false}, {"\\\\server", false},
+      {"C:\\a*b", false},    {"C:\\a:b", false},     {"C:/a", false},
+  };
+  for (const auto& [text, ok] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(dialogs::IsAcceptableInstallFolder(text), ok);
+  }
+}
+
+TEST(InstallFolder, LevelsFromTheLeft) {
+  using Levels = std::vector<std::string>;
+  EXPECT_EQ(dialogs::FolderLevels("C:\\a\\b\\c\\"), (Levels{"C:\\a", "C:\\a\\b", "C:\\a\\b\\c"}));
+  EXPECT_EQ(dialogs::FolderLevels("C:\\a\\"), (Levels{"C:\\a"}));
+  EXPECT_EQ(dialogs::FolderLevels("\\\\srv\\share\\x\\y\\"),
+            (Levels{"\\\\srv\\share\\x", "\\\\srv\\share\\x\\y"}));
+  EXPECT_EQ(dialogs::FolderLevels("relative\\x\\"), Levels{});
+}
+
+TEST(InstallFolder, CreatesEveryMissingLevel) {
+  testing_support::ScratchFolder scratch;
+  std::string target = scratch.Path("one\\two\\three");
+  ASSERT_TRUE(win32::AppendText(scratch.Path("file"), "x"));
+  EXPECT_TRUE(dialogs::CreateFolderLevels(target));
+  EXPECT_TRUE(win32::IsFolder(scratch.Path("one\\two\\three")));
+  // Existing levels are skipped; a level that is a file cannot be made a folder.
+  EXPECT_TRUE(dialogs::CreateFolderLevels(target + "\\"));
+  EXPECT_FALSE(dialogs::CreateFolderLevels(scratch.Path("file\\sub")));
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+#include "win32/dialog.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "win32/help.h"
+#include "win32/resources.h"
+
+namespace win32 {
+
+namespace {
+
+std::string WindowText(HWND window) {
+  if (!window) return {};
+  int n = ::GetWindowTextLengthA(window);
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  n = ::GetWindowTextA(window, text.data(), n + 1);
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return text;
+}
+
+// The leading decimal digits of a text, after optional blanks and a sign.
+int LeadingNumber(const std::string& text) {
+  return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+}  // namespace
+
+void InitDialogControls() {
+  static const bool done = [] {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_DATE_CLASSES |
+                                                        ICC_ANIMATE_CLASS | ICC_PROGRESS_CLASS};
+    return ::InitCommonControlsEx(&controls) != FALSE;
+  }();
+  (void)done;
+}
+
+// ---- DataExchange
+
+void DataExchange::Text(int id, std::string& value) {
+  HWND item = ::GetDlgItem(dialog_, id);
+  if (save_) {
+    value = WindowText(item);
+  } else if (WindowText(item) != value) {
+    // Only a real change, so that edit controls report no needless EN_CHANGE.
+    ::SetWindowTextA(item, value.c_str());
+  }
+}
+
+void DataExchange::Number(int id, int& value) {
+  if (save_) {
+    value = LeadingNumber(WindowText(::GetDlgItem(dialog_, id)));
+  } else {
+    std::string text = Format("%d", value);
+    Text(id, text);
+  }
+}
+
+void DataExchange::Check(int id, bool& value) {
+  if (save_) {
+    value = ::IsDlgButtonChecked(dialog_, id) == BST_CHECKED;
+  } else {
+    ::CheckDlgButton(dialog_, id, value ? BST_CHECKED : BST_UNCHECKED);
+  }
+}
+
+void DataExchange::ListIndex(int id, int& value) {
+  if (save_) {
+    value = static_cast<int>(::SendDlgItemMessageA(dialog_, id, CB_GETCURSEL, 0, 0));
+  } else {
+    ::SendDlgItemMessageA(dialog_, id, CB_SETCURSEL, static_cast<WPARAM>(value), 0);
+  }
+}
+
+void DataExchange::Time(int id, SYSTEMTIME& value) {
+  HWND item = ::GetDlgItem(dialog_, id);
+  if (save_) {
+    SYSTEMTIME read{};
+    if (::SendMessageA(item, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&read)) == GDT_VALID)
+      value = read;
+  } else {
+    ::SendMessageA(item, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&value));
+  }
+}
+
+// ---- Dialog
+
+Dialog::Dialog(UINT templateId, HWND owner) : templateId_(templateId), owner_(owner) {}
+
+Dialog::~Dialog() = default;
+
+INT_PTR Dialog::DoModal() {
+  InitDialogControls();
+  return ::DialogBoxParamA(ResourceModule(), MAKEINTRESOURCEA(templateId_), owner_, &Procedure,
+                           reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK Dialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Dialog* self;
+  if (message == WM_INITDIALOG) {
+    self = reinterpret_cast<Dialog*>(lParam);
+    ::SetWindowLongPtrA(window, DWLP_USER, lParam);
+    self->window_ = window;
+  } else {
+    self = reinterpret_cast<Dialog*>(::GetWindowLongPtrA(window, DWLP_USER));
+  }
+  if (!self) return FALSE;
+  INT_PTR result = self->Dispatch(message, wParam, lParam);
+  if (message == WM_NCDESTROY) self->window_ = nullptr;
+  return result;
+}
+
+INT_PTR Dialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      UpdateData(false);
+      return OnInitDialog();
+    case WM_COMMAND:
+      return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)) ? TRUE
+                                                                                       : FALSE;
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      return OnNotify(static_cast<int>(header->idFrom), header) ? TRUE : FALSE;
+    }
+    case WM_CLOSE:
+      OnClose();
+      return TRUE;
+    case WM_HELP:
+      OnHelpInfo(*reinterpret_cast<const HELPINFO*>(lParam));
+      return TRUE;
+    case WM_CONTEXTMENU: {
+      POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      return OnContextMenu(reinterpret_cast<HWND>(wParam), at) ? TRUE : FALSE;
+    }
+    default: {
+      bool handled = false;
+      INT_PTR result = OnMessage(message, wParam, lParam, handled);
+      return handled ? result : FALSE;
+    }
+  }
+}
+
+bool Dialog::OnCommand(int id, int /*code*/, HWND /*control*/) {
+  switch (id) {
+    case IDOK:
+      OnOK();
+      return true;
+    case IDCANCEL:
+      OnCancel();
+      return true;
+    case IDHELP:
+      OnHelp();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Dialog::OnOK() {
+  UpdateData(true);
+  EndDialog(IDOK);
+}
+
+void Dialog::OnHelp() { ShowHelpContents(window_); }
+
+void Dialog::UpdateData(bool save) {
+  DataExchange exchange(window_, save);
+  DoDataExchange(exchange);
+}
+
+void Dialog::EndDialog(INT_PTR code) { ::EndDialog(window_, code); }
+
+std::string Dialog::ItemText(int id) const { return WindowText(Item(id)); }
+
+void Dialog::SetItemText(int id, const std::string& text) {
+  ::SetDlgItemTextA(window_, id, text.c_str());
+}
+
+void Dialog::EnableItem(int id, bool enable) { ::EnableWindow(Item(id), enable ? TRUE : FALSE); }
+
+bool Dialog::IsItemEnabled(int id) const { return ::IsWindowEnabled(Item(id)) != FALSE; }
+
+bool Dialog::IsChecked(int id) const { return ::IsDlgButtonChecked(window_, id) == BST_CHECKED; }
+
+void Dialog::SetChecked(int id, bool checked) {
+  ::CheckDlgButton(window_, id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void Dialog::FocusItem(int id) {
+  ::SendMessageA(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(id)), TRUE);
+}
+
+void Dialog::SubclassItem(int id) {
+  if (HWND item = Item(id))
+    ::SetWindowSubclass(item, &ItemProcedure, static_cast<UINT_PTR>(id),
+                        reinterpret_cast<DWORD_PTR>(this));
+}
+
+LRESULT CALLBACK Dialog::ItemProcedure(HWND item, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR id, DWORD_PTR dialog) {
+  if (message == WM_NCDESTROY) {
+    ::RemoveWindowSubclass(item, &ItemProcedure, id);
+    return ::DefSubclassProc(item, message, wParam, lParam);
+  }
+  bool handled = false;
+  LRESULT result = reinterpret_cast<Dialog*>(dialog)->OnItemMessage(
+      static_cast<int>(id), item, message, wParam, lParam, handled);
+  return handled ? result : ::DefSubclassProc(item, message, wParam, lParam);
+}
+
+}  // namespace win32
