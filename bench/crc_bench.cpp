@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "catalogue/crc32.h"
 #include "catalogue/file_crc.h"
 #include "win32/files.h"
 
@@ -30,6 +32,25 @@ int main(int argc, char** argv) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (seconds < best) best = seconds;
   }
+  // The table method alone, as processors without carry-less multiply run it.
+  double tableBest = 1e300;
+  std::vector<unsigned char> buffer(256 * 1024);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) break;
+    auto start = std::chrono::steady_clock::now();
+    uint32_t crc = catalogue::kCrcInitial;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
+      crc = catalogue::Crc32UpdateTables(crc, buffer.data(), n);
+    std::fclose(file);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds < tableBest) tableBest = seconds;
+    if (catalogue::FormatCrcText(~crc) != text) std::printf("table method disagrees!\n");
+  }
+  std::printf("table method alone (16 tables, 256 KB reads): %.0f MB/s\n",
+              static_cast<double>(*size) / 1e6 / tableBest);
+
   PROCESS_MEMORY_COUNTERS memory{};
   memory.cb = sizeof memory;
   ::GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof memory);

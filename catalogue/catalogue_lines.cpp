@@ -5,11 +5,6 @@
 
 namespace catalogue {
 
-namespace {
-// Large enough that a catalogue of a few megabytes takes few reads.
-constexpr size_t kReadChunk = 32 * 1024;
-}  // namespace
-
 size_t FileByteSource::Read(char* buffer, size_t size) {
   if (!file_) return 0;
   return std::fread(buffer, 1, size, file_);
@@ -19,13 +14,14 @@ bool FileByteSource::Failed() const { return !file_ || std::ferror(file_) != 0; 
 
 size_t TextByteSource::Read(char* buffer, size_t size) {
   size_t n = std::min(size, text_.size());
+  if (n == 0) return 0;  // an empty view may hold no pointer at all
   std::memcpy(buffer, text_.data(), n);
   text_.remove_prefix(n);
   return n;
 }
 
-CatalogueLineReader::CatalogueLineReader(ByteSource& source)
-    : source_(source), buffer_(kReadChunk) {}
+CatalogueLineReader::CatalogueLineReader(ByteSource& source, size_t chunkSize)
+    : source_(source), buffer_(chunkSize == 0 ? 1 : chunkSize) {}
 
 bool CatalogueLineReader::Refill() {
   if (atEnd_) return false;
@@ -55,9 +51,9 @@ bool CatalogueLineReader::Next(std::string& line) {
   }
 }
 
-std::vector<std::string> SplitCatalogueLines(std::string_view text) {
+std::vector<std::string> SplitCatalogueLines(std::string_view text, size_t chunkSize) {
   TextByteSource source(text);
-  CatalogueLineReader reader(source);
+  CatalogueLineReader reader(source, chunkSize);
   std::vector<std::string> lines;
   std::string line;
   while (reader.Next(line)) lines.push_back(line);

@@ -43,7 +43,11 @@ class TextByteSource final : public ByteSource {
 
 class CatalogueLineReader {
  public:
-  explicit CatalogueLineReader(ByteSource& source);
+  // Large enough that a catalogue of a few megabytes takes few reads.
+  static constexpr size_t kDefaultChunk = 32 * 1024;
+  // `chunkSize`: bytes read from the source at a time (tests use tiny ones
+  // to put line ends across chunk boundaries).
+  explicit CatalogueLineReader(ByteSource& source, size_t chunkSize = kDefaultChunk);
   CatalogueLineReader(const CatalogueLineReader&) = delete;
   CatalogueLineReader& operator=(const CatalogueLineReader&) = delete;
 
@@ -63,6 +67,7 @@ class CatalogueLineReader {
 };
 
 // Every line of a text, for tests and the fuzz target.
-std::vector<std::string> SplitCatalogueLines(std::string_view text);
+std::vector<std::string> SplitCatalogueLines(std::string_view text,
+                                             size_t chunkSize = CatalogueLineReader::kDefaultChunk);
 
 }  // namespace catalogue

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/crc32_clmul.h"
+
 namespace catalogue {
 
 namespace {
@@ -41,6 +43,16 @@ uint32_t Crc32UpdateBytewise(uint32_t crc, const unsigned char* bytes, size_t co
 }
 
 uint32_t Crc32Update(uint32_t crc, const unsigned char* p, size_t count) {
+  if (count >= 64 && HaveCarrylessMultiply()) {
+    size_t folded = count & ~static_cast<size_t>(15);
+    crc = Crc32UpdateClmul(crc, p, folded);
+    p += folded;
+    count -= folded;
+  }
+  return Crc32UpdateTables(crc, p, count);
+}
+
+uint32_t Crc32UpdateTables(uint32_t crc, const unsigned char* p, size_t count) {
   const auto& t = kTables;
   while (count >= 16) {
     uint32_t a = LoadLittleEndian(p) ^ crc;

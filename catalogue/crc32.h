@@ -10,9 +10,11 @@ namespace catalogue {
 
 constexpr uint32_t kCrcInitial = 0xFFFFFFFFu;
 
-// Feeds bytes into a CRC register (not complemented). Sixteen bytes per step
-// through sixteen 256-entry tables; the same results as one table per byte.
+// Feeds bytes into a CRC register (not complemented): by carry-less
+// multiplication where the processor has it, else by Crc32UpdateTables.
 uint32_t Crc32Update(uint32_t crcRegister, const unsigned char* bytes, size_t count);
+// Sixteen bytes per step through sixteen 256-entry tables.
+uint32_t Crc32UpdateTables(uint32_t crcRegister, const unsigned char* bytes, size_t count);
 // One table, one byte per step: the reference the fast form is tested against.
 uint32_t Crc32UpdateBytewise(uint32_t crcRegister, const unsigned char* bytes, size_t count);
 

@@ -27,7 +27,9 @@ TEST(CatalogueLines, LineEnds) {
       {"empty lines kept", "a\n\n\nb\n", {"a", "", "", "b"}},
       {"NUL kept inside a line", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitCatalogueLines(c.text), c.lines) << c.name;
+  for (const auto& c : cases)
+    for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, CatalogueLineReader::kDefaultChunk})
+      EXPECT_EQ(SplitCatalogueLines(c.text, chunk), c.lines) << c.name << ", chunk " << chunk;
 }
 
 TEST(CatalogueLines, LinesLongerThanTheReadChunk) {

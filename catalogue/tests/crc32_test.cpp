@@ -1,4 +1,5 @@
 #include "catalogue/crc32.h"
+#include "catalogue/crc32_clmul.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,23 @@ TEST(Crc32, KnownValues) {
   EXPECT_EQ(CrcOf(std::string(1, '\0')), 0xD202EF8Du);
 }
 
-TEST(Crc32, SixteenBytesAtOnceEqualsOneByteAtATime) {
+TEST(Crc32, EveryMethodGivesTheOneByteAtATimeResult) {
   std::mt19937 random(7);
-  std::vector<unsigned char> data(1000);
+  std::vector<unsigned char> data(5000);
   for (auto& b : data) b = static_cast<unsigned char>(random());
-  for (size_t offset = 0; offset < 17; ++offset)
-    for (size_t length = 0; offset + length <= 300; length += 1 + length / 8)
-      ASSERT_EQ(Crc32Update(kCrcInitial, data.data() + offset, length),
-                Crc32UpdateBytewise(kCrcInitial, data.data() + offset, length))
-          << offset << "+" << length;
+  for (uint32_t start : {kCrcInitial, 0u, 0x12345678u}) {
+    for (size_t offset = 0; offset < 17; ++offset) {
+      for (size_t length = 0; offset + length <= data.size(); length += 1 + length / 6) {
+        const unsigned char* p = data.data() + offset;
+        uint32_t expected = Crc32UpdateBytewise(start, p, length);
+        ASSERT_EQ(Crc32UpdateTables(start, p, length), expected) << offset << "+" << length;
+        ASSERT_EQ(Crc32Update(start, p, length), expected) << offset << "+" << length;
+        if (HaveCarrylessMultiply() && length >= 64 && length % 16 == 0) {
+          ASSERT_EQ(Crc32UpdateClmul(start, p, length), expected) << offset << "+" << length;
+        }
+      }
+    }
+  }
 }
 
 TEST(Crc32, TextIsBlankPaddedLowerCaseHex) {
@@ -49,7 +58,7 @@ struct FakeFile {
   size_t at = 0;
   size_t Read(unsigned char* into, size_t size) {
     size_t n = std::min(size, bytes.size() - at);
-    std::memcpy(into, bytes.data() + at, n);
+    if (n != 0) std::memcpy(into, bytes.data() + at, n);
     at += n;
     return n;
   }
