@@ -24,7 +24,7 @@
 /* 153: schedule settings. */
 #define T_SCHEDULE_CAPTION      "Automatic Updates"
 #define T_SCHEDULE_INTRO        "Cadrelle can look for new printer software on its own. Choose how often and when it does so, and the folder to install it in."
-#define T_SCHEDULE_FREQUENCY    "&How often:"
+#define T_SCHEDULE_FREQUENCY    "How &often:"
 #define T_SCHEDULE_DAY          "&Day:"
 #define T_SCHEDULE_TIME         "&Time:"
 #define T_SCHEDULE_FOLDER       "&Installation folder:"

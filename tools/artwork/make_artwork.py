@@ -180,17 +180,21 @@ def draw_clock(c, cx, cy, r, angle):
     c.line(cx, cy, cx + (r - 4) * math.cos(angle), cy - (r - 4) * math.sin(angle), RED, 1)
 
 
+# Wide enough to fill the progress dialog's animation control.
+CLIP_WIDTH = 360
+
+
 def clip_transfer():
     """Catalogue, downloads and copying: a page travels from the server to the computer."""
     frames = []
     for i in range(16):
-        c = Canvas(240, 48)
+        c = Canvas(CLIP_WIDTH, 48)
         draw_server(c, 20, 7)
-        draw_computer(c, 190, 9)
-        for k in range(9):
+        draw_computer(c, CLIP_WIDTH - 50, 9)
+        for k in range((CLIP_WIDTH - 110) // 15):
             c.rect(52 + k * 15, 29, 58 + k * 15, 30, GREY)
         t = i / 15
-        x = 48 + t * 124
+        x = 48 + t * (CLIP_WIDTH - 116)
         y = 18 - math.sin(t * math.pi) * 12
         draw_sheet(c, x, y)
         frames.append(c)
@@ -201,13 +205,13 @@ def clip_connect():
     """Connecting: signals run from the computer to the globe and back."""
     frames = []
     for i in range(12):
-        c = Canvas(240, 48)
+        c = Canvas(CLIP_WIDTH, 48)
         draw_computer(c, 20, 9)
-        draw_globe(c, 200, 24, 18)
-        c.line(56, 24, 176, 24, GREY)
+        draw_globe(c, CLIP_WIDTH - 40, 24, 18)
+        c.line(56, 24, CLIP_WIDTH - 64, 24, GREY)
         for k in range(3):
             p = ((i / 12) + k / 3) % 1.0
-            x = 58 + p * 116
+            x = 58 + p * (CLIP_WIDTH - 124)
             c.disc(x, 24, 3, GREEN if k % 2 == 0 else SKY)
         frames.append(c)
     return frames
@@ -217,15 +221,16 @@ def clip_schedule():
     """Setting up the automatic updates: the clock turns beside the calendar, files go into the folder."""
     frames = []
     for i in range(12):
-        c = Canvas(240, 48)
+        c = Canvas(CLIP_WIDTH, 48)
         draw_calendar(c, 18, 9)
         draw_clock(c, 70, 24, 15, math.pi / 2 - i * (2 * math.pi / 12))
         # the folder on the right
-        c.rect(186, 14, 200, 18, AMBER)
-        c.rect(186, 17, 222, 40, AMBER)
-        c.frame(186, 17, 222, 40, BROWN)
+        f = CLIP_WIDTH - 56
+        c.rect(f, 14, f + 14, 18, AMBER)
+        c.rect(f, 17, f + 36, 40, AMBER)
+        c.frame(f, 17, f + 36, 40, BROWN)
         t = (i % 6) / 5
-        draw_sheet(c, 100 + t * 88, 20 - math.sin(t * math.pi) * 14)
+        draw_sheet(c, 100 + t * (f - 96), 20 - math.sin(t * math.pi) * 14)
         frames.append(c)
     return frames
 

@@ -1,0 +1,179 @@
+// What the programs ask of each language's resource library: every template
+// with the control numbers the code uses, every string (with the same
+// placeholders as the English one), the icon, the picture buttons and the
+// animation clips, which the animation control must be able to open.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "resources/ids.h"
+#include "testing/scratch.h"
+
+namespace {
+
+const char* const kLanguages[] = {"ENGLISH", "FRENCH", "GERMAN"};
+
+HMODULE Load(const std::string& language) {
+  return ::LoadLibraryA(
+      (testing_support::DistFolder() + "\\Cadrelle\\" + language + "\\gelvane.dll").c_str());
+}
+
+struct Library {
+  explicit Library(const std::string& language) : module(Load(language)) {}
+  ~Library() {
+    if (module) ::FreeLibrary(module);
+  }
+  HMODULE module;
+};
+
+struct Control {
+  int id;
+  const char* windowClass;  // nullptr: any
+};
+
+const std::map<UINT, std::vector<Control>> kTemplates = {
+    {IDD_FAILURE_CHOICE, {{1023, "Static"}, {1003, "Button"}, {1004, "Button"}, {IDCANCEL, "Button"},
+                          {1022, "Button"}}},
+    {IDD_DISK_FULL, {{1009, "Static"}, {1030, "Static"}, {IDOK, "Button"}, {IDCANCEL, "Button"}}},
+    {IDD_CONFIRM, {{1009, "Static"}, {1030, "Static"}, {IDOK, "Button"}, {IDCANCEL, "Button"}}},
+    {IDD_MESSAGE, {{1009, "Static"}, {1030, "Static"}, {IDOK, "Button"}}},
+    {IDD_SCHEDULE, {{1036, "ComboBox"}, {1037, "ComboBox"}, {1038, DATETIMEPICK_CLASSA},
+                    {1040, "Static"}, {1041, "Edit"}, {1022, "Button"}, {IDOK, "Button"},
+                    {IDCANCEL, "Button"}, {IDHELP, "Button"}}},
+    {IDD_SCHEDULED_RUN, {{1042, "Button"}, {1043, "Button"}, {1044, "Button"}, {1045, "Button"},
+                         {1046, "Static"}, {1022, "Button"}, {1062, "Static"}, {1033, "Static"},
+                         {IDOK, "Button"}}},
+    {IDD_FIRST_RUN, {{IDYES, "Button"}, {IDNO, "Button"}, {1009, "Static"}}},
+    {IDD_ACCOUNT, {{1052, "Edit"}, {1053, "Edit"}, {IDOK, "Button"}, {IDCANCEL, "Button"}}},
+    {IDD_PROGRESS, {{1009, "Static"}, {1026, PROGRESS_CLASSA}, {1029, ANIMATE_CLASSA},
+                    {1031, "Button"}, {1032, "Static"}}},
+    {IDD_CONNECTION, {{1024, "Button"}, {1025, "Edit"}, {1026, "Edit"}, {1028, "Static"},
+                      {1029, "Static"}, {IDOK, "Button"}, {IDCANCEL, "Button"}, {1022, "Button"}}},
+    {IDD_LAUNCHER_ABOUT, {{IDOK, "Button"}}},
+    {IDD_LAUNCHER_MAIN, {{1005, "Button"}, {1017, "Static"}, {1008, "Static"}, {1023, "Button"},
+                         {1024, "Button"}, {1022, "Button"}, {1060, "Static"}, {1061, "Static"}}},
+    {IDD_LAUNCHER_INTERNET, {{1009, "Static"}, {IDOK, "Button"}, {IDCANCEL, "Button"}}},
+};
+
+std::vector<UINT> StringIds() {
+  std::vector<UINT> ids{101, 1010, 1012, 1027, 1031, 1032, 1033, 1034, 1035};
+  for (UINT id = 1037; id <= 1063; ++id) ids.push_back(id);
+  for (UINT id = 1065; id <= 1076; ++id) ids.push_back(id);
+  ids.push_back(1078);
+  ids.push_back(1079);
+  return ids;
+}
+
+std::string String(HMODULE module, UINT id) {
+  char text[4096] = {};
+  int n = ::LoadStringA(module, id, text, sizeof text);
+  return std::string(text, n > 0 ? n : 0);
+}
+
+// The printf placeholders of a text, in order ("%s", "%d"; "%%" is none).
+std::string Placeholders(const std::string& text) {
+  std::string found;
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (text[i] == '%') {
+      if (text[i + 1] != '%') found += text.substr(i, 2);
+      ++i;
+    }
+  return found;
+}
+
+INT_PTR CALLBACK Quiet(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+TEST(ResourceLibrary, TemplatesHoldTheirControls) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_DATE_CLASSES |
+                                                      ICC_ANIMATE_CLASS | ICC_PROGRESS_CLASS};
+  ::InitCommonControlsEx(&controls);
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    Library library(language);
+    ASSERT_TRUE(library.module);
+    for (const auto& [id, expected] : kTemplates) {
+      SCOPED_TRACE(id);
+      HWND dialog = ::CreateDialogParamA(library.module, MAKEINTRESOURCEA(id), nullptr, &Quiet, 0);
+      ASSERT_TRUE(dialog);
+      for (const Control& control : expected) {
+        HWND item = ::GetDlgItem(dialog, control.id);
+        EXPECT_TRUE(item) << "control " << control.id;
+        char name[64] = {};
+        ::GetClassNameA(item, name, sizeof name);
+        if (item && control.windowClass) {
+          EXPECT_STRCASEEQ(name, control.windowClass) << control.id;
+        }
+      }
+      ::DestroyWindow(dialog);
+    }
+  }
+}
+
+TEST(ResourceLibrary, StringsAreThereWithTheEnglishPlaceholders) {
+  Library english("ENGLISH");
+  ASSERT_TRUE(english.module);
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    Library library(language);
+    ASSERT_TRUE(library.module);
+    for (UINT id : StringIds()) {
+      std::string text = String(library.module, id);
+      EXPECT_FALSE(text.empty()) << "string " << id;
+      EXPECT_EQ(Placeholders(text), Placeholders(String(english.module, id))) << "string " << id;
+    }
+    // The next-run sentence is cut at its first "%": the date comes first.
+    EXPECT_EQ(Placeholders(String(library.module, IDS_NEXT_RUN)), "%s%s");
+  }
+}
+
+TEST(ResourceLibrary, IconAndPictureButtons) {
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    Library library(language);
+    ASSERT_TRUE(library.module);
+    EXPECT_TRUE(::LoadImageA(library.module, MAKEINTRESOURCEA(IDI_QUORVEX), IMAGE_ICON, 32, 32, 0));
+    EXPECT_TRUE(::LoadImageA(library.module, MAKEINTRESOURCEA(IDI_QUORVEX), IMAGE_ICON, 16, 16, 0));
+    for (const char* button : {"INSTALL", "UPDATE", "HELP"})
+      for (const char* state : {"U", "D", "F", "X"}) {
+        std::string name = std::string(button) + state;
+        HANDLE bitmap = ::LoadImageA(library.module, name.c_str(), IMAGE_BITMAP, 0, 0, 0);
+        EXPECT_TRUE(bitmap) << name;
+        if (bitmap) ::DeleteObject(bitmap);
+      }
+  }
+}
+
+TEST(ResourceLibrary, AnimationClipsOpenAndPlay) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_ANIMATE_CLASS};
+  ::InitCommonControlsEx(&controls);
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    Library library(language);
+    ASSERT_TRUE(library.module);
+    for (UINT clip : {IDR_CLIP_TRANSFER, IDR_CLIP_CONNECT, IDR_CLIP_SCHEDULE}) {
+      SCOPED_TRACE(clip);
+      EXPECT_TRUE(::FindResourceA(library.module, MAKEINTRESOURCEA(clip), "AVI"));
+      HWND animation = ::CreateWindowExA(0, ANIMATE_CLASSA, "", WS_POPUP | ACS_TRANSPARENT, 0, 0,
+                                         400, 60, nullptr, nullptr, library.module, nullptr);
+      ASSERT_TRUE(animation);
+      EXPECT_TRUE(::SendMessageA(animation, ACM_OPENA, reinterpret_cast<WPARAM>(library.module),
+                                 reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(clip))));
+      EXPECT_TRUE(::SendMessageA(animation, ACM_PLAY, 1, MAKELPARAM(0, 0xFFFF)));
+      ::SendMessageA(animation, ACM_STOP, 0, 0);
+      ::DestroyWindow(animation);
+    }
+    // A clip that is not there is refused.
+    HWND animation = ::CreateWindowExA(0, ANIMATE_CLASSA, "", WS_POPUP, 0, 0, 100, 60, nullptr,
+                                       nullptr, library.module, nullptr);
+    EXPECT_FALSE(::SendMessageA(animation, ACM_OPENA, reinterpret_cast<WPARAM>(library.module),
+                                reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(145))));
+    ::DestroyWindow(animation);
+  }
+}
+
+}  // namespace
