@@ -11,6 +11,7 @@
 #include "env/settings_store.h"
 #include "resources/ids.h"
 #include "win32/files.h"
+#include "win32/help.h"
 #include "win32/resources.h"
 
 namespace client {
@@ -41,6 +42,7 @@ bool UpdateApp::InitInstance() {
 
   std::string helpFile = programFolder + "\\" + environment->Language() + "\\Torvane.hlp";
   helpFilePath = win32::FitsPathBuffer(helpFile) ? helpFile : std::string();
+  win32::SetHelpFile(helpFilePath);
 
   environment->SetOsKind(env::DetectOsKind(""));
   std::string workFolder;
