@@ -24,7 +24,9 @@ class UpdateApp : public win32::Application {
   std::unique_ptr<env::RunEnvironment> environment;
   std::unique_ptr<transfer::ErrorReport> errorReport;
   win32::Module resourceLibrary;
-  int32_t downloadBytes = 0;
+  // Total size of the components to download; 64 bits, so that a huge
+  // catalogue cannot wrap it.
+  int64_t downloadBytes = 0;
   std::string tempCataloguePath;
   std::string pluginPath;
   std::string helpFilePath;
