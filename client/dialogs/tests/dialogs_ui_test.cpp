@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "client/dialogs/account_dialog.h"
 #include "client/dialogs/connection_dialog.h"
 #include "client/dialogs/failure_choice_dialog.h"
@@ -169,26 +172,39 @@ TEST_F(DialogsTest, FailureChoiceEndCodesAndChoices) {
   }
 }
 
-TEST_F(DialogsTest, FailureChoiceHelpButtonAndEnterOnItOpenTheContents) {
-  WinHelpCapture capture;
-  Driver driver;
-  dialogs::FailureChoiceDialog dialog;
-  bool stillOpen = false;
-  driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
-    HWND w = d.WaitForDialog(IDC_LOCAL_INSTALL);
-    ASSERT_TRUE(w);
-    Driver::Click(w, IDC_HELP_BUTTON);
-    Driver::Focus(w, IDC_HELP_BUTTON);
-    Driver::Key(w, VK_RETURN);
-    stillOpen = ::IsWindowVisible(w);
-    Driver::Key(w, VK_ESCAPE);
-  });
-  EXPECT_TRUE(stillOpen);
-  EXPECT_EQ(dialog.choice, 3);
-  ASSERT_EQ(capture.Calls().size(), 2u);
-  for (const auto& call : capture.Calls()) {
-    EXPECT_EQ(call.command, static_cast<UINT>(HELP_CONTENTS));
-    EXPECT_EQ(call.file, "C:\\Quorvex\\ENGLISH\\Torvane.hlp");
+// The help button and Enter on it open the help contents; the dialog stays.
+TEST_F(DialogsTest, HelpButtonAndEnterOnItOpenTheContents) {
+  struct Case {
+    const char* dialog;
+    std::function<std::unique_ptr<win32::Dialog>()> make;
+    int anchor;  // a control that tells the dialog is up
+  } cases[] = {
+      {"failure choice", [] { return std::make_unique<dialogs::FailureChoiceDialog>(); },
+       IDC_LOCAL_INSTALL},
+      {"connection", [] { return std::make_unique<dialogs::ConnectionDialog>(); },
+       IDC_USE_PROXY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    WinHelpCapture capture;
+    Driver driver;
+    std::unique_ptr<win32::Dialog> dialog = c.make();
+    bool stillOpen = false;
+    driver.Run([&] { return dialog->DoModal(); }, [&](Driver& d) {
+      HWND w = d.WaitForDialog(c.anchor);
+      ASSERT_TRUE(w);
+      Driver::Click(w, IDC_HELP_BUTTON);
+      Driver::Focus(w, IDC_HELP_BUTTON);
+      Driver::Key(w, VK_RETURN);
+      stillOpen = ::IsWindowVisible(w);
+      Driver::Key(w, VK_ESCAPE);
+    });
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(capture.Calls().size(), 2u);
+    for (const auto& call : capture.Calls()) {
+      EXPECT_EQ(call.command, static_cast<UINT>(HELP_CONTENTS));
+      EXPECT_EQ(call.file, "C:\\Quorvex\\ENGLISH\\Torvane.hlp");
+    }
   }
 }
 
@@ -342,28 +358,6 @@ TEST_F(DialogsTest, ConnectionEnterInAnEditCannotPassADisabledOk) {
   EXPECT_TRUE(open);
   EXPECT_EQ(result, IDCANCEL);
 }
-
-TEST_F(DialogsTest, ConnectionHelpButtonAndEnterOnItOpenTheContents) {
-  WinHelpCapture capture;
-  Driver driver;
-  dialogs::ConnectionDialog dialog;
-  bool open = false;
-  driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
-    HWND w = d.WaitForDialog(IDC_USE_PROXY);
-    ASSERT_TRUE(w);
-    Driver::Click(w, IDC_HELP_BUTTON);
-    Driver::Focus(w, IDC_HELP_BUTTON);
-    Driver::Key(w, VK_RETURN);
-    open = ::IsWindowVisible(w);
-    Driver::Click(w, IDCANCEL);
-  });
-  EXPECT_TRUE(open);
-  ASSERT_EQ(capture.Calls().size(), 2u);
-  for (const auto& call : capture.Calls())
-    EXPECT_EQ(call.command, static_cast<UINT>(HELP_CONTENTS));
-}
-
-// ---- ScheduleDialog
 
 TEST_F(DialogsTest, ScheduleDialogTakesTheStoredScheduleAndGivesItBack) {
   testing_support::ScratchFolder scratch;
