@@ -5,7 +5,7 @@
 
 #include "client/dialogs/install_folder.h"
 #include "client/dialogs/prompt_dialogs.h"
-#include "env/settings_store.h"
+#include "env/settings_values.h"
 #include "resources/ids.h"
 #include "win32/files.h"
 #include "win32/help.h"
@@ -16,15 +16,14 @@ namespace dialogs {
 namespace {
 constexpr UINT kFrequencyTexts[] = {IDS_FREQ_WEEKLY, IDS_FREQ_FOUR_WEEKS, IDS_FREQ_TWELVE_WEEKS};
 
-int Setting(const char* name) { return env::ReadSmallNumber(env::kSettingsKey, name, HKEY_LOCAL_MACHINE); }
 }  // namespace
 
 ScheduleDialog::ScheduleDialog(HWND owner) : win32::Dialog(kTemplate, owner) {
   ::GetLocalTime(&time);
   folder = DefaultInstallFolder();
-  int hour = Setting("Hour");
+  int hour = env::SettingNumber("Hour");
   if (hour >= 0 && hour <= 23) {
-    int minute = Setting("Minute"), second = Setting("Second");
+    int minute = env::SettingNumber("Minute"), second = env::SettingNumber("Second");
     time = SYSTEMTIME{};
     time.wYear = 2000;
     time.wMonth = 1;
@@ -51,8 +50,8 @@ BOOL ScheduleDialog::OnInitDialog() {
   for (UINT id = IDS_SUNDAY; id <= IDS_SATURDAY; ++id)
     ::SendDlgItemMessageA(Handle(), IDC_WEEKDAY, CB_ADDSTRING, 0,
                           reinterpret_cast<LPARAM>(win32::LoadResString(id).c_str()));
-  int storedFrequency = Setting("Frequency");
-  int storedDay = Setting("Day");
+  int storedFrequency = env::SettingNumber("Frequency");
+  int storedDay = env::SettingNumber("Day");
   SYSTEMTIME now;
   ::GetLocalTime(&now);
   ::SendDlgItemMessageA(Handle(), IDC_FREQUENCY, CB_SETCURSEL,

@@ -1,11 +1,10 @@
 #include "client/dialogs/scheduled_run_dialog.h"
 
-#include <cstdlib>
 
 #include "client/dialogs/enter_key.h"
 #include "client/dialogs/prompt_dialogs.h"
 #include "client/dialogs/schedule_texts.h"
-#include "env/settings_store.h"
+#include "env/settings_values.h"
 #include "resources/ids.h"
 #include "win32/help.h"
 #include "win32/resources.h"
@@ -15,10 +14,6 @@ namespace dialogs {
 namespace {
 constexpr DWORD kNoHelp = static_cast<DWORD>(-1);
 
-int TextSetting(const char* name) { return std::atoi(env::ReadSetting(name).c_str()); }
-int NumberSetting(const char* name) {
-  return env::ReadSmallNumber(env::kSettingsKey, name, HKEY_LOCAL_MACHINE);
-}
 }  // namespace
 
 const DWORD ScheduledRunDialog::kHelpMap[] = {
@@ -41,19 +36,20 @@ BOOL ScheduledRunDialog::OnInitDialog() {
 void ScheduledRunDialog::ShowScheduleTexts() {
   std::string nextRun = win32::LoadResString(IDS_NEXT_RUN);
   std::string nextRunText, frequencyPart;
-  if (TextSetting("Disable") == 1) {
+  if (env::UpdatesSwitchedOff()) {
     for (int id : {IDC_SWITCH_OFF, IDC_FREQUENCY_SENTENCE, IDC_NEXT_RUN}) EnableItem(id, false);
     frequencyPart = win32::LoadResString(IDS_SCHEDULE_OFF);
     nextRunText = SwitchedOffNextRunText(nextRun, frequencyPart);
   } else {
-    std::string date = LongDateText(TextSetting("NextYearRun"), TextSetting("NextMonthRun"),
-                                    TextSetting("NextDayRun"));
-    int hour = NumberSetting("Hour"), minute = NumberSetting("Minute"),
-        second = NumberSetting("Second");
+    std::string date =
+        LongDateText(env::SettingDecimal("NextYearRun"), env::SettingDecimal("NextMonthRun"),
+                     env::SettingDecimal("NextDayRun"));
+    int hour = env::SettingNumber("Hour"), minute = env::SettingNumber("Minute"),
+        second = env::SettingNumber("Second");
     std::string time = TimeOfDayText(hour < 0 ? 0 : hour, minute < 0 ? 0 : minute,
                                      second < 0 ? 0 : second);
     nextRunText = NextRunText(nextRun, date, time);
-    frequencyPart = FrequencyPart(NumberSetting("Frequency"),
+    frequencyPart = FrequencyPart(env::SettingNumber("Frequency"),
                                   win32::LoadResString(IDS_FREQ_WEEKLY),
                                   win32::LoadResString(IDS_FREQ_FOUR_WEEKS),
                                   win32::LoadResString(IDS_FREQ_TWELVE_WEEKS));
