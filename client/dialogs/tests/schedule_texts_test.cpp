@@ -1,6 +1,10 @@
 #include "client/dialogs/schedule_texts.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -38,12 +42,40 @@ TEST(ScheduleTexts, FrequencyPart) {
     EXPECT_EQ(dialogs::FrequencyPart(frequency, "W", "F", "T"), text) << frequency;
 }
 
-TEST(ScheduleTexts, LongDateOfARealDayNamesItsYear) {
-  std::string text = dialogs::LongDateText(2027, 5, 3);
-  EXPECT_NE(text.find("2027"), std::string::npos) << text;
+// The long date names the year and the right weekday (as the system's own
+// calendar gives it), also past January 2038.
+TEST(ScheduleTexts, LongDateOfARealDayNamesItsYearAndWeekday) {
+  const struct {
+    int year, month, day;
+  } cases[] = {{2027, 5, 3}, {2000, 1, 1}, {2028, 2, 29}, {2037, 12, 31},
+               {2038, 1, 19}, {2038, 1, 20}, {2040, 5, 3}, {2100, 3, 1}};
+  for (const auto& c : cases) {
+    std::string text = dialogs::LongDateText(c.year, c.month, c.day);
+    SCOPED_TRACE(text);
+    EXPECT_NE(text.find(std::to_string(c.year)), std::string::npos);
+    SYSTEMTIME day{};
+    day.wYear = static_cast<WORD>(c.year);
+    day.wMonth = static_cast<WORD>(c.month);
+    day.wDay = static_cast<WORD>(c.day);
+    FILETIME asFileTime;
+    ASSERT_TRUE(::SystemTimeToFileTime(&day, &asFileTime));
+    ASSERT_TRUE(::FileTimeToSystemTime(&asFileTime, &day));  // fills the weekday
+    char weekday[64] = {};
+    ASSERT_GT(::GetLocaleInfoA(LOCALE_USER_DEFAULT,
+                               LOCALE_SDAYNAME1 + (day.wDayOfWeek + 6) % 7, weekday,
+                               sizeof weekday),
+              0);
+    EXPECT_NE(text.find(weekday), std::string::npos) << weekday;
+  }
+}
+
+TEST(ScheduleTexts, LongDateOfNoRealDayIsEmpty) {
   EXPECT_EQ(dialogs::LongDateText(0, 0, 0), "");        // nothing stored
   EXPECT_EQ(dialogs::LongDateText(2027, 13, 1), "");
   EXPECT_EQ(dialogs::LongDateText(2027, 4, 31), "");   // no such day
+  EXPECT_EQ(dialogs::LongDateText(2027, 2, 29), "");   // not a leap year
+  EXPECT_EQ(dialogs::LongDateText(2100, 2, 29), "");
+  EXPECT_EQ(dialogs::LongDateText(2027, 5, 0), "");
 }
 
 }  // namespace
