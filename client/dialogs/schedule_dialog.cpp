@@ -8,6 +8,7 @@
 #include "env/settings_values.h"
 #include "resources/ids.h"
 #include "win32/files.h"
+#include "win32/handles.h"
 #include "win32/help.h"
 #include "win32/resources.h"
 
@@ -81,6 +82,7 @@ bool ScheduleDialog::OnCommand(int id, int code, HWND control) {
 void ScheduleDialog::OnFolderChanged() { folder = ItemText(IDC_FOLDER); }
 
 void ScheduleDialog::OnBrowseButton() {
+  win32::ComScope com;  // the shell's browser is built on component objects
   char display[MAX_PATH] = {};
   folder.copy(display, MAX_PATH - 1);
   BROWSEINFOA browse{};

@@ -2,6 +2,7 @@
 // English resource library, driven through its controls by number.
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -520,6 +521,48 @@ TEST_F(DialogsTest, ScheduleDialogDeclinedOrFailedCreationFallsBackToTheDefault)
       EXPECT_EQ(boxText, LoadResString(IDS_FOLDER_CREATE_FAILED));
       EXPECT_EQ(boxCaption, LoadResString(IDS_FOLDER_FAILED_CAPTION));
     }
+  }
+}
+
+// The browse button opens the shell's folder browser, owned by the dialog;
+// a folder chosen there becomes the installation folder, Cancel keeps it.
+TEST_F(DialogsTest, ScheduleDialogBrowseButtonTakesTheChosenFolder) {
+  testing_support::ScratchFolder scratch;
+  ASSERT_TRUE(::CreateDirectoryA(scratch.Path("chosen").c_str(), nullptr));
+  const struct {
+    const char* name;
+    bool choose;
+  } cases[] = {{"chosen", true}, {"cancelled", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver driver;
+    dialogs::ScheduleDialog dialog;
+    dialog.folder = "C:\\Before";
+    HWND owner = nullptr, browserOwner = nullptr;
+    std::string folderShown;
+    driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+      owner = d.WaitForDialog(IDC_FREQUENCY);
+      ASSERT_TRUE(owner);
+      Driver::Click(owner, IDC_BROWSE);
+      HWND browser = d.WaitForDialog(IDOK, owner);
+      ASSERT_TRUE(browser);
+      browserOwner = ::GetWindow(browser, GW_OWNER);
+      if (c.choose) {
+        std::string path = scratch.Path("chosen");
+        ::SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+        Driver::Click(browser, IDOK);
+      } else {
+        Driver::Click(browser, IDCANCEL);
+      }
+      EXPECT_TRUE(Driver::WaitClosed(browser));
+      Driver::Settle(owner);
+      folderShown = Driver::Text(owner, IDC_FOLDER);
+      Driver::Click(owner, IDCANCEL);
+    });
+    EXPECT_EQ(browserOwner, owner);
+    std::string expected = c.choose ? scratch.Path("chosen") : "C:\\Before";
+    EXPECT_STRCASEEQ(folderShown.c_str(), expected.c_str());
+    EXPECT_STRCASEEQ(dialog.folder.c_str(), expected.c_str());
   }
 }
 
