@@ -23,7 +23,7 @@
 
 /* 153 : planification. */
 #define T_SCHEDULE_CAPTION      "Mises à jour automatiques"
-#define T_SCHEDULE_INTRO        "Cadrelle peut rechercher seul les nouvelles versions du logiciel d'imprimante. Choisissez à quelle fréquence et à quel moment, ainsi que le dossier d'installation."
+#define T_SCHEDULE_INTRO        "Cadrelle peut rechercher automatiquement les nouvelles versions du logiciel d'imprimante. Choisissez la fréquence et le moment de cette recherche, ainsi que le dossier d'installation."
 #define T_SCHEDULE_FREQUENCY    "&Fréquence :"
 #define T_SCHEDULE_DAY          "&Jour :"
 #define T_SCHEDULE_TIME         "&Heure :"
@@ -47,7 +47,7 @@
 
 /* 163 : compte de la tâche planifiée. */
 #define T_ACCOUNT_CAPTION       "Compte des mises à jour automatiques"
-#define T_ACCOUNT_TEXT          "Les mises à jour automatiques s'exécutent comme tâche planifiée. Indiquez le compte Windows sous lequel la tâche s'exécute."
+#define T_ACCOUNT_TEXT          "Les mises à jour automatiques s'exécutent en tant que tâche planifiée. Indiquez le compte Windows sous lequel la tâche s'exécute."
 #define T_USER_NAME             "&Utilisateur :"
 #define T_PASSWORD              "&Mot de passe :"
 

@@ -114,6 +114,57 @@ TEST(ResourceLibrary, TemplatesHoldTheirControls) {
   }
 }
 
+// The kind of each button the code relies on: check boxes and radio buttons
+// are read as such, the launcher's picture buttons are drawn by the program.
+TEST(ResourceLibrary, ButtonKinds) {
+  const struct {
+    UINT dialog;
+    int id;
+    LONG kind;  // BS_TYPEMASK part of the style
+  } cases[] = {
+      {IDD_CONNECTION, IDC_USE_PROXY, BS_AUTOCHECKBOX},
+      {IDD_SCHEDULED_RUN, IDC_UPDATE_NOW, BS_AUTORADIOBUTTON},
+      {IDD_SCHEDULED_RUN, IDC_NOT_NOW, BS_AUTORADIOBUTTON},
+      {IDD_SCHEDULED_RUN, IDC_SWITCH_OFF, BS_AUTORADIOBUTTON},
+      {IDD_SCHEDULED_RUN, IDC_CHOICE_GROUP, BS_GROUPBOX},
+      {IDD_SCHEDULED_RUN, IDC_CHANGE_SCHEDULE, BS_PUSHBUTTON},
+      {IDD_FAILURE_CHOICE, IDC_HELP_BUTTON, BS_PUSHBUTTON},
+      {IDD_PROGRESS, IDC_PROGRESS_CANCEL, BS_PUSHBUTTON},
+      {IDD_LAUNCHER_MAIN, IDC_LAUNCHER_OPTION, BS_AUTOCHECKBOX},
+      {IDD_LAUNCHER_MAIN, IDC_LAUNCHER_FIRST, BS_OWNERDRAW},
+      {IDD_LAUNCHER_MAIN, IDC_LAUNCHER_SECOND, BS_OWNERDRAW},
+      {IDD_LAUNCHER_MAIN, IDC_LAUNCHER_HELP, BS_OWNERDRAW},
+  };
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    Library library(language);
+    ASSERT_TRUE(library.module);
+    for (const auto& c : cases) {
+      HWND dialog =
+          ::CreateDialogParamA(library.module, MAKEINTRESOURCEA(c.dialog), nullptr, &Quiet, 0);
+      ASSERT_TRUE(dialog) << c.dialog;
+      LONG style = ::GetWindowLongA(::GetDlgItem(dialog, c.id), GWL_STYLE);
+      EXPECT_EQ(style & BS_TYPEMASK, c.kind) << c.dialog << " control " << c.id;
+      ::DestroyWindow(dialog);
+    }
+  }
+}
+
+// The scheduled-run choice has no button with the cancel number: there,
+// that number would change the schedule, and Escape asks whether to stop.
+TEST(ResourceLibrary, ScheduledRunChoiceHasNoCancelButton) {
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    Library library(language);
+    ASSERT_TRUE(library.module);
+    HWND dialog = ::CreateDialogParamA(library.module, MAKEINTRESOURCEA(IDD_SCHEDULED_RUN),
+                                       nullptr, &Quiet, 0);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(::GetDlgItem(dialog, IDCANCEL));
+    ::DestroyWindow(dialog);
+  }
+}
+
 TEST(ResourceLibrary, StringsAreThereWithTheEnglishPlaceholders) {
   Library english("ENGLISH");
   ASSERT_TRUE(english.module);
@@ -138,9 +189,21 @@ TEST(ResourceLibrary, IconAndPictureButtons) {
     ASSERT_TRUE(library.module);
     EXPECT_TRUE(::LoadImageA(library.module, MAKEINTRESOURCEA(IDI_QUORVEX), IMAGE_ICON, 32, 32, 0));
     EXPECT_TRUE(::LoadImageA(library.module, MAKEINTRESOURCEA(IDI_QUORVEX), IMAGE_ICON, 16, 16, 0));
-    for (const char* button : {"INSTALL", "UPDATE", "HELP"})
+    // Each picture button finds its bitmaps by its own caption.
+    HWND launcher = ::CreateDialogParamA(library.module, MAKEINTRESOURCEA(IDD_LAUNCHER_MAIN),
+                                         nullptr, &Quiet, 0);
+    ASSERT_TRUE(launcher);
+    std::vector<std::string> captions;
+    for (int id : {IDC_LAUNCHER_FIRST, IDC_LAUNCHER_SECOND, IDC_LAUNCHER_HELP}) {
+      char caption[64] = {};
+      ::GetDlgItemTextA(launcher, id, caption, sizeof caption);
+      EXPECT_STRNE(caption, "") << id;
+      captions.push_back(caption);
+    }
+    ::DestroyWindow(launcher);
+    for (const std::string& button : captions)
       for (const char* state : {"U", "D", "F", "X"}) {
-        std::string name = std::string(button) + state;
+        std::string name = button + state;
         HANDLE bitmap = ::LoadImageA(library.module, name.c_str(), IMAGE_BITMAP, 0, 0, 0);
         EXPECT_TRUE(bitmap) << name;
         if (bitmap) ::DeleteObject(bitmap);
