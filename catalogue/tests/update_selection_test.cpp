@@ -52,12 +52,18 @@ TEST_F(SelectionFolders, CompareCatalogueEntryTable) {
        "Install\\a.dll=1.0.0.10;5;100;c\r\n", 100},
       {"lower by numbers", "1.2.0.0;5;100;c", "1.10.0.0;5;90;c", false,
        "Install\\a.dll=1.10.0.0;5;90;c\r\n", 0},
-      {"same version, one second later", "1.0.0.1;10000010;100;c", "1.0.0.1;10000000;90;c", true,
-       "Install\\a.dll=1.0.0.1;10000010;100;c\r\n", 100},
-      {"same version, same time: local kept", "1.0.0.1;10000000;100;c",
-       "1.0.0.1;10000000;90;old", false, "Install\\a.dll=1.0.0.1;10000000;90;old\r\n", 0},
-      {"same version, earlier: local kept", "1.0.0.1;9999990;100;c", "1.0.0.1;10000000;90;old",
-       false, "Install\\a.dll=1.0.0.1;10000000;90;old\r\n", 0},
+      // File times count 100 ns: one second is 10000000.
+      {"same version, one second later", "1.0.0.1;125911584010000000;100;c",
+       "1.0.0.1;125911584000000000;90;c", true,
+       "Install\\a.dll=1.0.0.1;125911584010000000;100;c\r\n", 100},
+      {"same version, same time: local kept", "1.0.0.1;125911584000000000;100;c",
+       "1.0.0.1;125911584000000000;90;old", false,
+       "Install\\a.dll=1.0.0.1;125911584000000000;90;old\r\n", 0},
+      {"same version, one second earlier: local kept", "1.0.0.1;125911583990000000;100;c",
+       "1.0.0.1;125911584000000000;90;old", false,
+       "Install\\a.dll=1.0.0.1;125911584000000000;90;old\r\n", 0},
+      {"same version, later time in the high half only", "1.0.0.1;4294967296;100;c",
+       "1.0.0.1;4294967295;90;old", true, "Install\\a.dll=1.0.0.1;4294967296;100;c\r\n", 100},
       {"higher version, earlier time", "2.0.0.0;1;100;c", "1.0.0.0;9;90;c", true,
        "Install\\a.dll=2.0.0.0;1;100;c\r\n", 100},
       {"lower version, later time", "1.0.0.0;9;100;c", "2.0.0.0;1;90;c", false,
@@ -133,29 +139,48 @@ TEST_F(SelectionFolders, SelectComponentsKeepsLocalLinesOfUnchangedFiles) {
   ASSERT_TRUE(WriteFileBytes(ServerMap(), "[Install_]\r\nInstall=\r\n"));
   ASSERT_TRUE(WriteFileBytes(Server(),
                              "[Install]\r\nInstall\\a.dll=1.0.0.2;1;10;new\r\n"
-                             "Install\\b.dll=1.0.0.0;1;20;same\r\n"));
+                             "Install\\b.dll=1.0.0.0;1;20;same\r\n"
+                             "Install\\c.dll=1.0.0.0;1;300;added\r\n"));
   ASSERT_TRUE(WriteFileBytes(Local(),
                              "[install]\r\nINSTALL\\B.DLL=1.0.0.0;1;20;local\r\n"
                              "Install\\a.dll=1.0.0.1;1;10;old\r\n"));
+  TextList selected{"earlier"};
+  int64_t total = 5;
+  EXPECT_TRUE(SelectComponents(environment_, Merged(), selected, "Install_", total));
+  // c.dll is new to this computer: selected, counted and listed like a newer file.
+  EXPECT_EQ(selected, (TextList{"earlier", "Install\\c.dll", "Install\\a.dll"}));
+  EXPECT_EQ(total, 5 + 300 + 10);
+  EXPECT_EQ(ReadFileBytes(Merged()),
+            "[Install]\r\n"
+            "Install\\c.dll=1.0.0.0;1;300;added\r\n"
+            "Install\\b.dll=1.0.0.0;1;20;local\r\n"
+            "Install\\a.dll=1.0.0.2;1;10;new\r\n");
+  EXPECT_EQ(ReadFileBytes(CopyLog()), "Install\\c.dll\r\nInstall\\a.dll\r\n");
+}
+
+TEST_F(SelectionFolders, SelectComponentsWithNothingNewerIsFalseButWritesEveryLine) {
+  ASSERT_TRUE(WriteFileBytes(ServerMap(), "[Install_]\r\nInstall=\r\n"));
+  ASSERT_TRUE(WriteFileBytes(Server(), "[Install]\r\nInstall\\a.dll=1.0.0.0;9;10;server\r\n"));
+  ASSERT_TRUE(WriteFileBytes(Local(), "[Install]\r\nInstall\\a.dll=1.0.0.1;1;10;local\r\n"));
   TextList selected;
   int64_t total = 0;
-  EXPECT_TRUE(SelectComponents(environment_, Merged(), selected, "Install_", total));
-  EXPECT_EQ(selected, TextList{"Install\\a.dll"});
-  EXPECT_EQ(total, 10);
-  EXPECT_EQ(ReadFileBytes(Merged()),
-            "[Install]\r\nInstall\\b.dll=1.0.0.0;1;20;local\r\nInstall\\a.dll=1.0.0.2;1;10;new\r\n");
-  EXPECT_EQ(ReadFileBytes(CopyLog()), "Install\\a.dll\r\n");
+  EXPECT_FALSE(SelectComponents(environment_, Merged(), selected, "Install_", total));
+  EXPECT_TRUE(selected.empty());
+  EXPECT_EQ(total, 0);
+  EXPECT_EQ(ReadFileBytes(Merged()), "[Install]\r\nInstall\\a.dll=1.0.0.1;1;10;local\r\n");
+  EXPECT_EQ(::GetFileAttributesA(CopyLog().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(SelectionFolders, SelectComponentsMissingGroupWritesNothing) {
   ASSERT_TRUE(WriteFileBytes(ServerMap(), "[Other]\r\nInstall=\r\n"));
   ASSERT_TRUE(WriteFileBytes(Server(), "[Install]\r\nInstall\\a.dll=1;1;1;1\r\n"));
   TextList selected;
-  int64_t total = 0;
+  int64_t total = 3;
   EXPECT_FALSE(SelectComponents(environment_, Merged(), selected, "Install_", total));
   EXPECT_TRUE(selected.empty());
-  EXPECT_FALSE(testing_support::ReadFileBytes(Merged()).size());
+  EXPECT_EQ(total, 3);
   EXPECT_EQ(::GetFileAttributesA(Merged().c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(::GetFileAttributesA(CopyLog().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(SelectionFolders, UnsafeKeysAndDirectoriesAreSkippedAndReported) {
