@@ -14,7 +14,6 @@
 #include "client/dialogs/failure_choice_dialog.h"
 #include "client/dialogs/install_folder.h"
 #include "client/dialogs/prompt_dialogs.h"
-#include "client/dialogs/proxy_host.h"
 #include "client/dialogs/schedule_dialog.h"
 #include "client/dialogs/scheduled_run_dialog.h"
 #include "client/dialogs/tests/settings_guard.h"
@@ -271,8 +270,13 @@ TEST_F(DialogsTest, ConnectionOkButtonFollowsTheProxyAndPortTexts) {
 }
 
 TEST_F(DialogsTest, ConnectionOkStateForEachHostText) {
-  const char* hosts[] = {"gateway", "10.1.2.3", "1.2.3", "256.1.1.1", "1.2.3.4.5",
-                         "0.0.0.0", "1.2.3.", "gateway:8080", "a/b", "x=y", ""};
+  const struct {
+    const char* text;
+    bool ok;
+  } hosts[] = {{"gateway", true},   {"10.1.2.3", true},  {"1.2.3", false},
+               {"256.1.1.1", false}, {"1.2.3.4.5", false}, {"0.0.0.0", false},
+               {"1.2.3.", false},   {"gateway:8080", false}, {"a/b", false},
+               {"x=y", false},      {"10abc", false},     {"", false}};
   Driver driver;
   dialogs::ConnectionDialog dialog;
   dialog.port = 8080;
@@ -281,15 +285,15 @@ TEST_F(DialogsTest, ConnectionOkStateForEachHostText) {
     HWND w = d.WaitForDialog(IDC_USE_PROXY);
     ASSERT_TRUE(w);
     Driver::Click(w, IDC_USE_PROXY);
-    for (const char* host : hosts) {
-      Driver::Type(w, IDC_PROXY_HOST, host);
+    for (const auto& host : hosts) {
+      Driver::Type(w, IDC_PROXY_HOST, host.text);
       okStates.push_back(Driver::Enabled(w, IDOK));
     }
     Driver::Click(w, IDCANCEL);
   });
   ASSERT_EQ(okStates.size(), std::size(hosts));
   for (size_t i = 0; i < okStates.size(); ++i)
-    EXPECT_EQ(okStates[i], dialogs::IsUsableProxyText(hosts[i])) << hosts[i];
+    EXPECT_EQ(okStates[i], hosts[i].ok) << hosts[i].text;
 }
 
 TEST_F(DialogsTest, ConnectionWithAStoredProxyStartsChecked) {
@@ -371,6 +375,9 @@ TEST_F(DialogsTest, ScheduleDialogTakesTheStoredScheduleAndGivesItBack) {
   Driver driver;
   dialogs::ScheduleDialog dialog;
   EXPECT_EQ(dialog.folder, scratch.Path());
+  EXPECT_EQ(dialog.time.wYear, 2000);  // a stored time is a time of 1 January 2000
+  EXPECT_EQ(dialog.time.wMonth, 1);
+  EXPECT_EQ(dialog.time.wDay, 1);
   EXPECT_EQ(dialog.time.wHour, 7);
   EXPECT_EQ(dialog.time.wMinute, 5);
   EXPECT_EQ(dialog.time.wSecond, 30);
@@ -400,10 +407,18 @@ TEST_F(DialogsTest, ScheduleDialogDefaultsWithoutStoredSchedule) {
   std::string programFiles = env::ReadTextValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                                                 "ProgramFilesDir", HKEY_LOCAL_MACHINE);
   EXPECT_EQ(dialogs::DefaultInstallFolder(), programFiles + "\\Quorvex\\Install");
-  Driver driver;
-  dialogs::ScheduleDialog dialog;
   SYSTEMTIME now;
   ::GetLocalTime(&now);
+  Driver driver;
+  dialogs::ScheduleDialog dialog;
+  // Without a stored time the dialog starts at the present moment.
+  EXPECT_EQ(dialog.time.wYear, now.wYear);
+  EXPECT_EQ(dialog.time.wMonth, now.wMonth);
+  EXPECT_EQ(dialog.time.wDay, now.wDay);
+  EXPECT_EQ(dialog.time.wHour, now.wHour);
+  EXPECT_EQ(dialog.day, -1);
+  EXPECT_EQ(dialog.frequency, -1);
+  EXPECT_FALSE(dialog.folderLocked);
   driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
     HWND w = d.WaitForDialog(IDC_FREQUENCY);
     ASSERT_TRUE(w);
