@@ -407,15 +407,19 @@ TEST_F(DialogsTest, ScheduleDialogDefaultsWithoutStoredSchedule) {
   std::string programFiles = env::ReadTextValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                                                 "ProgramFilesDir", HKEY_LOCAL_MACHINE);
   EXPECT_EQ(dialogs::DefaultInstallFolder(), programFiles + "\\Quorvex\\Install");
-  SYSTEMTIME now;
-  ::GetLocalTime(&now);
+  auto ticks = [](const SYSTEMTIME& t) {
+    FILETIME f{};
+    ::SystemTimeToFileTime(&t, &f);
+    return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+  };
+  SYSTEMTIME before, after;
+  ::GetLocalTime(&before);
   Driver driver;
   dialogs::ScheduleDialog dialog;
+  ::GetLocalTime(&after);
   // Without a stored time the dialog starts at the present moment.
-  EXPECT_EQ(dialog.time.wYear, now.wYear);
-  EXPECT_EQ(dialog.time.wMonth, now.wMonth);
-  EXPECT_EQ(dialog.time.wDay, now.wDay);
-  EXPECT_EQ(dialog.time.wHour, now.wHour);
+  EXPECT_LE(ticks(before), ticks(dialog.time));
+  EXPECT_LE(ticks(dialog.time), ticks(after));
   EXPECT_EQ(dialog.day, -1);
   EXPECT_EQ(dialog.frequency, -1);
   EXPECT_FALSE(dialog.folderLocked);
@@ -426,6 +430,7 @@ TEST_F(DialogsTest, ScheduleDialogDefaultsWithoutStoredSchedule) {
   });
   EXPECT_EQ(dialog.frequency, -1);  // Cancel reads nothing back
   Driver again;
+  ::GetLocalTime(&before);
   dialogs::ScheduleDialog shown;
   std::string folderText;
   shown.folder = "C:\\windows";  // exists: OK closes at once
@@ -436,7 +441,9 @@ TEST_F(DialogsTest, ScheduleDialogDefaultsWithoutStoredSchedule) {
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(shown.frequency, 1);
-  EXPECT_EQ(shown.day, now.wDayOfWeek);
+  ::GetLocalTime(&after);
+  // Today's weekday (either side of a midnight that falls during the test).
+  EXPECT_TRUE(shown.day == before.wDayOfWeek || shown.day == after.wDayOfWeek) << shown.day;
 }
 
 TEST_F(DialogsTest, ScheduleDialogRefusesADriveRoot) {
