@@ -6,6 +6,17 @@
 #define QV_HAVE_CLMUL_CODE 1
 #endif
 
+// The 32-bit Windows ABI keeps the stack aligned to 4 bytes only, and this
+// function is reached from threads and callbacks that system code starts.
+// The compiler spills 16-byte values to the stack and reads them back with
+// instructions that fault unless they are aligned, so the function aligns its
+// own stack on entry.
+#if defined(__i386__)
+#define QV_ALIGN_STACK __attribute__((force_align_arg_pointer))
+#else
+#define QV_ALIGN_STACK
+#endif
+
 namespace catalogue {
 
 #if QV_HAVE_CLMUL_CODE
@@ -30,7 +41,7 @@ __attribute__((target("pclmul,sse4.1"))) static inline __m128i Fold16(__m128i x,
 // The folding constants of the reflected polynomial 0xEDB88320: x^(4*128+32),
 // x^(4*128-32) mod P for the 64-byte folds, x^(128+32), x^(128-32) for the
 // 16-byte folds, x^64 mod P, and P with its Barrett constant.
-__attribute__((target("pclmul,sse4.1"))) uint32_t Crc32UpdateClmul(uint32_t crc,
+QV_ALIGN_STACK __attribute__((target("pclmul,sse4.1"))) uint32_t Crc32UpdateClmul(uint32_t crc,
                                                                    const unsigned char* p,
                                                                    size_t count) {
   const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596LL, 0x0154442bd4LL);

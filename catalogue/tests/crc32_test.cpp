@@ -52,6 +52,60 @@ TEST(Crc32, TextIsBlankPaddedLowerCaseHex) {
   for (const auto& c : cases) EXPECT_EQ(FormatCrcText(c.crc), c.text);
 }
 
+#if defined(__i386__)
+// Calls `fn` with the stack pointer `misalign` bytes off the 16-byte boundary
+// at the call. The 32-bit Windows ABI promises only 4-byte alignment: a
+// window procedure or thread entry reached through system code may be
+// called like this, and the CRC must not depend on it.
+uint32_t CallWithStackOffset(uint32_t (*fn)(uint32_t, const unsigned char*, size_t), uint32_t crc,
+                             const unsigned char* bytes, size_t count, uint32_t misalign) {
+  struct Call {
+    uint32_t (*fn)(uint32_t, const unsigned char*, size_t);
+    uint32_t crc;
+    const unsigned char* bytes;
+    size_t count;
+    uint32_t misalign;
+    uint32_t result;
+  } call = {fn, crc, bytes, count, misalign, 0};
+  static_assert(sizeof(void*) == 4 && sizeof(size_t) == 4);
+  asm volatile(
+      "mov %%esp, %%esi\n\t"
+      "and $-16, %%esp\n\t"
+      "sub $32, %%esp\n\t"
+      "add 16(%%edi), %%esp\n\t"
+      "mov 4(%%edi), %%eax\n\t"
+      "mov %%eax, 0(%%esp)\n\t"
+      "mov 8(%%edi), %%eax\n\t"
+      "mov %%eax, 4(%%esp)\n\t"
+      "mov 12(%%edi), %%eax\n\t"
+      "mov %%eax, 8(%%esp)\n\t"
+      "call *0(%%edi)\n\t"
+      "mov %%eax, 20(%%edi)\n\t"
+      "mov %%esi, %%esp\n\t"
+      :
+      : "D"(&call)
+      // This file is built without SSE, so no value lives in an XMM register here.
+      : "eax", "ecx", "edx", "esi", "memory", "cc");
+  return call.result;
+}
+
+TEST(Crc32, CarrylessMultiplyOnAStackAlignedToFourBytesOnly) {
+  if (!HaveCarrylessMultiply()) GTEST_SKIP() << "no carry-less multiply on this processor";
+  std::vector<unsigned char> data(4096);
+  std::mt19937 random(3);
+  for (auto& b : data) b = static_cast<unsigned char>(random());
+  const uint32_t expected = Crc32UpdateBytewise(kCrcInitial, data.data(), data.size());
+  for (uint32_t misalign : {0u, 4u, 8u, 12u}) {
+    EXPECT_EQ(CallWithStackOffset(&Crc32UpdateClmul, kCrcInitial, data.data(), data.size(), misalign),
+              expected)
+        << "stack " << misalign << " bytes off";
+    EXPECT_EQ(CallWithStackOffset(&Crc32Update, kCrcInitial, data.data(), data.size(), misalign),
+              expected)
+        << "stack " << misalign << " bytes off";
+  }
+}
+#endif
+
 // A file of `actual` bytes read through the chunk reader.
 struct FakeFile {
   std::vector<unsigned char> bytes;
