@@ -546,6 +546,20 @@ TEST_F(DialogsTest, ScheduleDialogDeclinedOrFailedCreationFallsBackToTheDefault)
   }
 }
 
+// The text of the selected item of a tree view of this process.
+std::string SelectedTreeText(HWND tree) {
+  auto item = reinterpret_cast<HTREEITEM>(::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!item) return {};
+  char text[MAX_PATH] = {};
+  TVITEMA data{};
+  data.mask = TVIF_TEXT;
+  data.hItem = item;
+  data.pszText = text;
+  data.cchTextMax = sizeof text;
+  ::SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&data));
+  return text;
+}
+
 // The browse button opens the shell's folder browser, owned by the dialog;
 // a folder chosen there becomes the installation folder, Cancel keeps it.
 TEST_F(DialogsTest, ScheduleDialogBrowseButtonTakesTheChosenFolder) {
@@ -570,8 +584,18 @@ TEST_F(DialogsTest, ScheduleDialogBrowseButtonTakesTheChosenFolder) {
       ASSERT_TRUE(browser);
       browserOwner = ::GetWindow(browser, GW_OWNER);
       if (c.choose) {
+        // The browser fills its tree while it opens (slowly in a fresh
+        // prefix): select the folder until the tree shows it selected.
         std::string path = scratch.Path("chosen");
-        ::SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+        HWND tree = ::FindWindowExA(browser, nullptr, WC_TREEVIEWA, nullptr);
+        ASSERT_TRUE(tree);
+        for (int tries = 0; tries < 100 && SelectedTreeText(tree) != "chosen"; ++tries) {
+          ::SendMessageA(browser, BFFM_SETSELECTIONA, TRUE,
+                         reinterpret_cast<LPARAM>(path.c_str()));
+          Driver::Settle(browser);
+          ::Sleep(50);
+        }
+        EXPECT_EQ(SelectedTreeText(tree), "chosen");
         Driver::Click(browser, IDOK);
       } else {
         Driver::Click(browser, IDCANCEL);
