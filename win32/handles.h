@@ -2,6 +2,8 @@
 // Owning wrappers for Windows handles: one template, one alias per kind.
 // Non-copyable, movable; get/release/reset and an out-parameter accessor.
 #include <windows.h>
+#include <lzexpand.h>
+#include <wininet.h>
 
 #include <utility>
 
@@ -73,12 +75,84 @@ struct LocalMemTraits {
   static void Close(Type h) noexcept { ::LocalFree(h); }
 };
 
+// Internet handles (session, connection, request). Declare them in the order
+// session, connection, request so that destruction closes request first.
+struct InternetTraits {
+  using Type = HINTERNET;
+  static Type Invalid() noexcept { return nullptr; }
+  static void Close(Type h) noexcept { ::InternetCloseHandle(h); }
+};
+struct ServiceHandleTraits {  // OpenSCManagerA, OpenServiceA
+  using Type = SC_HANDLE;
+  static Type Invalid() noexcept { return nullptr; }
+  static void Close(Type h) noexcept { ::CloseServiceHandle(h); }
+};
+struct GdiObjectTraits {  // bitmaps, fonts, brushes, pens
+  using Type = HGDIOBJ;
+  static Type Invalid() noexcept { return nullptr; }
+  static void Close(Type h) noexcept { ::DeleteObject(h); }
+};
+struct CoTaskMemTraits {  // memory the shell hands back (SHBrowseForFolderA's id list, ...)
+  using Type = void*;
+  static Type Invalid() noexcept { return nullptr; }
+  static void Close(Type p) noexcept { ::CoTaskMemFree(p); }
+};
+struct LzFileTraits {  // LZOpenFileA: negative values are errors
+  using Type = INT;
+  static Type Invalid() noexcept { return -1; }
+  static void Close(Type h) noexcept { ::LZClose(h); }
+};
+
 using KernelHandle = UniqueHandle<KernelHandleTraits>;
 using FileHandle = UniqueHandle<FileHandleTraits>;
 using FindHandle = UniqueHandle<FindHandleTraits>;
 using RegKey = UniqueHandle<RegKeyTraits>;
 using Module = UniqueHandle<ModuleTraits>;
 using LocalMem = UniqueHandle<LocalMemTraits>;
+using InternetHandle = UniqueHandle<InternetTraits>;
+using ServiceHandle = UniqueHandle<ServiceHandleTraits>;
+using GdiObject = UniqueHandle<GdiObjectTraits>;
+using CoTaskMem = UniqueHandle<CoTaskMemTraits>;
+using LzFile = UniqueHandle<LzFileTraits>;
+
+// Memory that a library loaded by name hands back, freed through that
+// library's own release function (NetApiBufferFree, ...). The function must
+// outlive the buffer: keep the library's Module declared before this.
+template <typename Free>
+class LibraryBuffer {
+ public:
+  LibraryBuffer() noexcept = default;
+  explicit LibraryBuffer(Free free) noexcept : free_(free) {}
+  ~LibraryBuffer() { reset(); }
+  LibraryBuffer(const LibraryBuffer&) = delete;
+  LibraryBuffer& operator=(const LibraryBuffer&) = delete;
+
+  void* get() const noexcept { return p_; }
+  template <typename T>
+  T* as() const noexcept { return static_cast<T*>(p_); }
+  void reset() noexcept {
+    if (p_ && free_) free_(std::exchange(p_, nullptr));
+  }
+  // Out-parameter accessor for the library call (LPBYTE* or void**).
+  template <typename Out>
+  Out* put() noexcept {
+    reset();
+    return reinterpret_cast<Out*>(&p_);
+  }
+
+ private:
+  Free free_ = nullptr;
+  void* p_ = nullptr;
+};
+
+// Typed lookup of an entry point of a library loaded by name:
+//   auto add = win32::GetEntryPoint<NET_API_STATUS(WINAPI*)(LPCWSTR, LPBYTE, LPDWORD)>(lib, "NetScheduleJobAdd");
+// Null when the library is not loaded or lacks the export.
+template <typename Function>
+Function GetEntryPoint(HMODULE library, const char* name) noexcept {
+  if (!library) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
+}
 
 // A COM interface pointer that releases its reference.
 template <typename T>

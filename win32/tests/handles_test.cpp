@@ -53,3 +53,55 @@ TEST(UniqueHandle, FileHandleTreatsInvalidValueAsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UniqueHandle, InternetHandlesCloseRequestBeforeConnectionBeforeSession) {
+  win32::InternetHandle session(
+      ::InternetOpenA("handles test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  ASSERT_TRUE(session);
+  win32::InternetHandle connection(::InternetConnectA(session.get(), "127.0.0.1", 9, nullptr,
+                                                      nullptr, INTERNET_SERVICE_HTTP, 0, 1));
+  ASSERT_TRUE(connection);
+  HINTERNET raw = connection.get();
+  connection.reset();
+  // A closed handle is no longer valid for queries.
+  DWORD timeout = 0, size = sizeof(timeout);
+  EXPECT_FALSE(::InternetQueryOptionA(raw, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, &size));
+}
+
+TEST(UniqueHandle, LzFileTreatsNegativeAsNone) {
+  OFSTRUCT of{};
+  win32::LzFile file(::LZOpenFileA(const_cast<char*>("Z:\\no\\such\\folder\\x.tx_"), &of, OF_READ));
+  EXPECT_FALSE(file);
+}
+
+TEST(GetEntryPoint, FindsAnExportAndAnswersNullForAMissingOneOrLibrary) {
+  win32::Module kernel(::LoadLibraryA("kernel32.dll"));
+  ASSERT_TRUE(kernel);
+  auto tick = win32::GetEntryPoint<DWORD(WINAPI*)()>(kernel.get(), "GetTickCount");
+  ASSERT_NE(tick, nullptr);
+  EXPECT_NE(tick(), 0u);
+  EXPECT_EQ(win32::GetEntryPoint<void(WINAPI*)()>(kernel.get(), "NoSuchExport"), nullptr);
+  EXPECT_EQ(win32::GetEntryPoint<void(WINAPI*)()>(nullptr, "GetTickCount"), nullptr);
+}
+
+int freed_buffers = 0;
+void WINAPI CountingFree(void* p) {
+  ++freed_buffers;
+  ::LocalFree(p);
+}
+
+TEST(LibraryBuffer, FreesThroughTheLibrarysFunctionOnce) {
+  freed_buffers = 0;
+  {
+    win32::LibraryBuffer<void(WINAPI*)(void*)> buffer(&CountingFree);
+    *buffer.put<void*>() = ::LocalAlloc(LMEM_FIXED, 16);
+    ASSERT_NE(buffer.get(), nullptr);
+    *buffer.put<void*>() = ::LocalAlloc(LMEM_FIXED, 16);  // put frees the first
+    EXPECT_EQ(freed_buffers, 1);
+  }
+  EXPECT_EQ(freed_buffers, 2);
+}
+
+}  // namespace
