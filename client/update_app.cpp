@@ -26,8 +26,14 @@ bool UpdateApp::InitInstance() {
                                                      ICC_ANIMATE_CLASS | ICC_PROGRESS_CLASS};
   ::InitCommonControlsEx(&controls);
 
-  instanceMutex.reset(::CreateMutexA(nullptr, FALSE, kInstanceMutex));
-  if (::GetLastError() == ERROR_ALREADY_EXISTS) return false;
+  // The error is read before anything else can change it. A client started
+  // by another account owns a mutex that this one may not open: the call
+  // fails with access denied, and that client runs all the same.
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kInstanceMutex);
+  const DWORD mutexError = ::GetLastError();
+  instanceMutex.reset(mutex);
+  if (mutexError == ERROR_ALREADY_EXISTS || (!mutex && mutexError == ERROR_ACCESS_DENIED))
+    return false;
 
   std::setlocale(LC_ALL, "");
 
