@@ -124,7 +124,8 @@ TEST_F(CatalogueCodePage932, CreateFolderPathMakesOnlyTheNamedFolders) {
   ASSERT_TRUE(CreateFolderPath(scratch_.Path(kHyou + "\\" + kSo)));
   EXPECT_TRUE(::GetFileAttributesA(scratch_.Path(kHyou + "\\" + kSo).c_str()) &
               FILE_ATTRIBUTE_DIRECTORY);
-  // Nothing beside them: no folder named after a first byte alone.
+  // Nothing beside them: no folder named after a first byte alone. (Wine
+  // refuses such a name anyway, so this guards the split, not a Wine fault.)
   int entries = 0;
   WIN32_FIND_DATAA data;
   win32::FindHandle find(::FindFirstFileA(scratch_.Path("*").c_str(), &data));
