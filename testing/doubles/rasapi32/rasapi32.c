@@ -24,7 +24,7 @@ static void LogLine(const char* line) {
   DWORD n = GetEnvironmentVariableA("QV_RAS_LOG", path, sizeof path);
   FILE* f;
   if (n == 0 || n >= sizeof path) return;
-  f = fopen(path, "a");
+  f = fopen(path, "ab");
   if (!f) return;
   fputs(line, f);
   fputs("\n", f);
