@@ -1,7 +1,6 @@
 #include "client/update_app.h"
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <clocale>
 
@@ -10,6 +9,8 @@
 #include "env/os_kind.h"
 #include "env/settings_store.h"
 #include "resources/ids.h"
+#include "win32/callback_guard.h"
+#include "win32/dialog.h"
 #include "win32/files.h"
 #include "win32/help.h"
 #include "win32/resources.h"
@@ -19,12 +20,18 @@ namespace {
 
 constexpr const char* kInstanceMutex = "CadrelleProcess";
 
+// An exception stopped at the edge of a callback or a worker thread goes into
+// the event log; the window or worker it came from tells the user in its own
+// way (a failed worker ends its progress dialog).
+void LogCallbackFailure(const char* where, const char* what) {
+  transfer::ErrorReport* report = TheApp().errorReport.get();
+  if (report) report->LogText(win32::LoadResString(IDS_ERROR_CAPTION) + " " + where, what);
+}
+
 }  // namespace
 
 bool UpdateApp::InitInstance() {
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_DATE_CLASSES |
-                                                     ICC_ANIMATE_CLASS | ICC_PROGRESS_CLASS};
-  ::InitCommonControlsEx(&controls);
+  win32::InitDialogControls();
 
   // The error is read before anything else can change it. A client started
   // by another account owns a mutex that this one may not open: the call
@@ -35,6 +42,8 @@ bool UpdateApp::InitInstance() {
   if (mutexError == ERROR_ALREADY_EXISTS || (!mutex && mutexError == ERROR_ACCESS_DENIED))
     return false;
 
+  // Once, before any worker thread exists: the C runtime's locale is
+  // process-wide, and the long dates of the schedule texts follow the user's.
   std::setlocale(LC_ALL, "");
 
   std::string programFolder = win32::ProgramFolder();
@@ -62,6 +71,7 @@ bool UpdateApp::InitInstance() {
   env::OpenEventLog(*environment);
   errorReport = std::make_unique<transfer::ErrorReport>(environment->LogFile());
   errorReport->SetQuiet(false);
+  win32::SetFailureReporter(&LogCallbackFailure);
 
   if (LoadResourceLibrary(programFolder)) {
     // Still to come at this point: the schedule decision (SetUpSchedule),
@@ -70,6 +80,7 @@ bool UpdateApp::InitInstance() {
   }
 
   environment.reset();
+  win32::SetFailureReporter(nullptr);
   errorReport.reset();
   instanceMutex.reset();
   return true;
