@@ -10,6 +10,10 @@ char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c -
 template <typename Change>
 std::string ChangeLetters(std::string_view text, const LeadBytes& lead, Change change) {
   std::string out(text);
+  if (lead.None()) {
+    for (char& c : out) c = change(c);
+    return out;
+  }
   for (size_t at = 0; at < out.size();) {
     size_t length = CharLength(out, at, lead);
     if (length == 1) out[at] = change(out[at]);
@@ -20,12 +24,18 @@ std::string ChangeLetters(std::string_view text, const LeadBytes& lead, Change c
 
 }  // namespace
 
+void LeadBytes::Add(unsigned first, unsigned last) {
+  for (unsigned byte = first < 0x80 ? 0x80 : first; byte <= last && byte < 0x100; ++byte) {
+    lead_[byte] = true;
+    none_ = false;
+  }
+}
+
 LeadBytes LeadBytes::FromRangeList(const unsigned char* pairs, size_t size) {
   LeadBytes lead;
   for (size_t i = 0; i + 1 < size; i += 2) {
     if (pairs[i] == 0 && pairs[i + 1] == 0) break;
-    for (unsigned byte = pairs[i]; byte <= pairs[i + 1]; ++byte)
-      if (byte >= 0x80) lead.lead_[byte] = true;
+    lead.Add(pairs[i], pairs[i + 1]);
   }
   return lead;
 }
@@ -33,9 +43,7 @@ LeadBytes LeadBytes::FromRangeList(const unsigned char* pairs, size_t size) {
 LeadBytes LeadBytes::FromRanges(
     std::initializer_list<std::pair<unsigned char, unsigned char>> ranges) {
   LeadBytes lead;
-  for (const auto& [first, last] : ranges)
-    for (unsigned byte = first; byte <= last; ++byte)
-      if (byte >= 0x80) lead.lead_[byte] = true;
+  for (const auto& [first, last] : ranges) lead.Add(first, last);
   return lead;
 }
 
@@ -64,6 +72,7 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b, const LeadBytes& l
 }
 
 size_t FindChar(std::string_view text, std::string_view chars, size_t from, const LeadBytes& lead) {
+  if (lead.None()) return text.find_first_of(chars, from);
   for (size_t at = from; at < text.size();) {
     size_t length = CharLength(text, at, lead);
     if (length == 1 && chars.find(text[at]) != std::string_view::npos) return at;
@@ -73,6 +82,7 @@ size_t FindChar(std::string_view text, std::string_view chars, size_t from, cons
 }
 
 size_t FindLastChar(std::string_view text, std::string_view chars, const LeadBytes& lead) {
+  if (lead.None()) return text.find_last_of(chars);
   size_t last = std::string_view::npos;
   for (size_t at = 0; at < text.size();) {
     size_t length = CharLength(text, at, lead);

@@ -28,9 +28,14 @@ class LeadBytes {
   static LeadBytes FromRanges(std::initializer_list<std::pair<unsigned char, unsigned char>> ranges);
 
   bool IsLead(char c) const { return lead_[static_cast<unsigned char>(c)]; }
+  // A single-byte code page: every byte is a character.
+  bool None() const { return none_; }
 
  private:
+  void Add(unsigned first, unsigned last);  // bytes below 0x80 are left out
+
   std::array<bool, 256> lead_{};
+  bool none_ = true;
 };
 
 // The lead bytes of the process's ANSI code page, read once. Defined by the

@@ -29,6 +29,12 @@ TEST(LeadBytes, FromTheSystemsRangeList) {
   EXPECT_FALSE(wide.IsLead('\\'));
   EXPECT_FALSE(wide.IsLead('A'));
   EXPECT_TRUE(wide.IsLead('\x80'));
+  EXPECT_TRUE(wide.IsLead('\xFF'));
+  // Single-byte code pages take the short ways.
+  EXPECT_TRUE(kSingleByte.None());
+  EXPECT_TRUE(LeadBytes::FromRanges({{0x20, 0x7F}}).None());
+  EXPECT_FALSE(kShiftJis.None());
+  EXPECT_FALSE(lead.None());
 }
 
 TEST(CodePageText, CharLength) {
