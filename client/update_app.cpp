@@ -4,10 +4,12 @@
 
 #include <clocale>
 
+#include "client/update_run.h"
 #include "env/folders.h"
 #include "env/logs.h"
 #include "env/os_kind.h"
 #include "env/settings_store.h"
+#include "install/launches.h"
 #include "resources/ids.h"
 #include "win32/callback_guard.h"
 #include "win32/dialog.h"
@@ -74,9 +76,9 @@ bool UpdateApp::InitInstance() {
   win32::SetFailureReporter(&LogCallbackFailure);
 
   if (LoadResourceLibrary(programFolder)) {
-    // Still to come at this point: the schedule decision (SetUpSchedule),
-    // then at most one update run or local installer launch, then the
-    // clean-up of the work folder while cleanUpPending is set.
+    // Still to come at this point: the schedule decision (SetUpSchedule).
+    RunOrInstall();
+    if (flags.cleanUpPending) install::CleanUpWorkFolder(*environment);
   }
 
   environment.reset();
@@ -84,6 +86,19 @@ bool UpdateApp::InitInstance() {
   errorReport.reset();
   instanceMutex.reset();
   return true;
+}
+
+void UpdateApp::RunOrInstall() {
+  if (flags.installMode && !env::ReadSetting("InstallDir").empty()) {
+    flags.runUpdate = true;
+    flags.scheduledRun = true;
+  }
+  if (flags.runUpdate) {
+    if (flags.firstInstall) environment->SetSetupFolder(environment->WorkFolder() + "install\\");
+    UpdateRun(*this, *errorReport);
+  } else if (flags.runSetup) {
+    install::RunStartupSetup(*environment);
+  }
 }
 
 bool UpdateApp::LoadResourceLibrary(const std::string& programFolder) {

@@ -36,6 +36,9 @@ class UpdateApp : public win32::Application {
   // Loads program folder\language\gelvane.dll and makes it the resource
   // module; reports and returns false when it cannot be loaded.
   bool LoadResourceLibrary(const std::string& programFolder);
+  // At most one update run, or else the local installer when /C asked for
+  // it; an installed client started from its Start-menu entry updates.
+  void RunOrInstall();
 };
 
 // The one application object of the program.

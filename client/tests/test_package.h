@@ -1,0 +1,69 @@
+#pragma once
+// A printer-software package made by a test: component files compressed the
+// way the maker's server holds them, the catalogue and directory map that
+// describe them, the server tree the client fetches, and the installation a
+// computer has after installing the package.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace update_run_testing {
+
+struct PackageFile {
+  std::string directory;  // catalogue section, "Install_" or "Install_\ENGLISH"
+  std::string name;       // file name before compression ("a.dll")
+  std::string bytes;
+  std::string version;    // "1.0.0.1", or "NA"
+  uint64_t fileTime = 0;
+
+  // "Install_\a.dl_": the catalogue key, and the path on the server and in
+  // the installation folder.
+  std::string Key() const;
+  // "INSTALL\A.DLL": where the expanded file lands in the installation.
+  std::string InstalledPath() const;
+};
+
+class Package {
+ public:
+  // Stamp of the whole catalogue: a newer package gets a higher one.
+  explicit Package(std::string catalogueVersion);
+
+  // Adds or replaces a file (same directory and name).
+  void Put(PackageFile file);
+  // The bytes of a file of the package, damaged on the server only.
+  void DamageOnServer(const std::string& name) { damaged_.push_back(name); }
+
+  const std::vector<PackageFile>& Files() const { return files_; }
+  const PackageFile* Find(const std::string& name) const;
+
+  // The compressed form of a file, as served and as kept by an installation.
+  std::string Compressed(const PackageFile& file) const;
+  // The catalogue (versions.ini) and directory map (directories.ini) texts.
+  std::string CatalogueText() const;
+  static std::string DirectoryMapText();
+
+  // Writes versions.in_, directories.in_ and every compressed file below
+  // `folder` (a Windows path, the server's root).
+  bool Publish(const std::string& folder) const;
+  // Writes what an installation of this package holds: versions.ini, the
+  // compressed copies and the expanded files.
+  bool InstallInto(const std::string& folder) const;
+
+ private:
+  std::string catalogueVersion_;
+  std::vector<PackageFile> files_;
+  std::vector<std::string> damaged_;
+};
+
+// The sample installer, clean-up program and plug-in of this build, put
+// into a package as its "Install_" programs.
+void AddOutsidePrograms(Package& package, const std::string& version);
+
+// "%8x" of the CRC-32 of the bytes.
+std::string CrcText(const std::string& bytes);
+
+// A file's bytes that no other file of a test shares: `size` bytes made
+// from the seed, with enough repetition to compress.
+std::string SampleBytes(const std::string& seed, size_t size);
+
+}  // namespace update_run_testing

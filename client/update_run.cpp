@@ -1,0 +1,413 @@
+#include "client/update_run.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "catalogue/catalogue_index.h"
+#include "catalogue/text_list.h"
+#include "catalogue/update_selection.h"
+#include "client/dialogs/connection_dialog.h"
+#include "client/dialogs/prompt_dialogs.h"
+#include "client/installed_catalogue.h"
+#include "client/run_files.h"
+#include "client/update_app.h"
+#include "env/folders.h"
+#include "env/settings_store.h"
+#include "install/copy_to_install.h"
+#include "install/expand_catalogue.h"
+#include "install/expand_components.h"
+#include "install/launch_table.h"
+#include "install/launches.h"
+#include "install/plugin_call.h"
+#include "install/retry_prompt.h"
+#include "install/run_process.h"
+#include "resources/ids.h"
+#include "transfer/internet_error.h"
+#include "transfer/progress_dialog.h"
+#include "transfer/server_session.h"
+#include "win32/files.h"
+#include "win32/handles.h"
+#include "win32/resources.h"
+
+namespace client {
+namespace {
+
+constexpr const char* kComponentGroup = "Install_";
+constexpr const char* kServerCatalogue = "versions.in_";
+constexpr const char* kServerDirectoryMap = "directories.in_";
+
+// How a phase ends.
+enum class Next {
+  Continue,   // on to the following phase
+  StartOver,  // back to the connection settings
+  End,        // the run ends without completion
+  Complete,   // straight to the completion
+};
+
+std::string Text(UINT id) { return win32::LoadResString(id); }
+
+bool IsCancel(INT_PTR result) {
+  return result == IDCANCEL || result == transfer::ResultCancelled;
+}
+
+class Run {
+ public:
+  Run(UpdateApp& app, transfer::ErrorReport& report)
+      : app_(app), flags_(app.flags), run_(*app.environment), report_(report) {}
+
+  bool Perform() {
+    unattended_ = flags_.scheduledRun || flags_.installMode || flags_.installDirKnown;
+    app_.downloadBytes = 0;
+    for (;;) {
+      Next next = ConnectionSettings();
+      if (next == Next::Continue) next = Connect();
+      if (next == Next::Continue) next = FetchCatalogue();
+      if (next == Next::Continue) next = FetchDirectoryMap();
+      if (next == Next::StartOver) {
+        DropSession(false);
+        continue;
+      }
+      if (next == Next::Continue) next = CheckForChange();
+      if (next == Next::Continue) next = InstalledFilesIntoWorkFolder();
+      if (next == Next::Continue) next = Select();
+      if (next == Next::Continue) next = DownloadAndInstall();
+      if (next == Next::End) {
+        DropSession(true);
+        return false;
+      }
+      return Complete();
+    }
+  }
+
+ private:
+  // Phase 1: the proxy choice, and a session made with it.
+  Next ConnectionSettings() {
+    int portValue = 80;
+    std::string proxyText;
+    for (;;) {
+      proxyText = env::ReadSetting("Proxy");
+      std::string portText = env::ReadSetting("Port");
+      if (!portText.empty()) std::sscanf(portText.c_str(), "%d", &portValue);
+
+      dialogs::ConnectionDialog dialog;
+      dialog.proxyText = proxyText;
+      dialog.port = portValue & 0xFFFF;
+      INT_PTR answer = dialog.DoModal();
+      if (answer == IDCANCEL) {
+        dialogs::ConfirmDialog confirm(Text(IDS_CANCEL_CONFIRM_TEXT),
+                                       Text(IDS_CANCEL_CONFIRM_TITLE));
+        if (confirm.DoModal() == IDOK) return Next::End;
+        continue;
+      }
+      if (answer != IDOK) {
+        // A dialog that could not be shown was never answered.
+        report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " ConnectionDialog",
+                                  ::GetLastError());
+        return Next::End;
+      }
+      try {
+        if (dialog.useProxy) {
+          proxyText = dialog.proxyText;
+          portValue = dialog.port;
+          const uint16_t port = static_cast<uint16_t>(portValue & 0xFFFF);
+          env::WriteSetting("Proxy", proxyText);
+          env::WriteSetting("Port", std::to_string(port));
+          session_ = std::make_unique<transfer::ServerSession>(
+              transfer::ServerSession::ProxyText(proxyText, port));
+          session_->SetProxyName(proxyText);
+          session_->SetUseProxy(true);
+        } else {
+          session_ = std::make_unique<transfer::ServerSession>();
+          session_->SetUseProxy(false);
+        }
+      } catch (const transfer::InternetError& error) {
+        report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " InternetOpen", error.Code());
+        return Next::End;
+      }
+      break;
+    }
+    session_->LoadServerName();
+    session_->LoadPassword();
+    session_->LoadUserName();
+    session_->SetProxyPort(static_cast<uint16_t>(portValue & 0xFFFF));
+    return Next::Continue;
+  }
+
+  // Phase 2.
+  Next Connect() {
+    report_.LogText(Text(IDS_CONNECT_TITLE), Text(IDS_CONNECT_STATUS));
+    transfer::ProgressDialog dialog(Text(IDS_CONNECT_STATUS), Text(IDS_CONNECT_TITLE), nullptr,
+                                    session_.get());
+    INT_PTR result = dialog.DoModal();
+    if (result == transfer::ResultFailed) {
+      // No connection was made: the installer the computer already has.
+      DropSession(true);
+      install::RunSetupLaunch(install::SetupLaunchKind::LocalInstallAfterFailure, run_,
+                              unattended_);
+      return Next::End;
+    }
+    if (IsCancel(result)) return Next::End;
+    if (result == transfer::ResultRetryConnect) return Next::StartOver;
+    if (result == -1) return ShowFailed();
+    // The worker connected the session it was given.
+    return Next::Continue;
+  }
+
+  // Phase 3: "/versions.in_", fetched twice, then expanded and checked.
+  Next FetchCatalogue() {
+    uint64_t range = 0;
+    if (auto size = win32::EntrySize(run_.InstallFolder() + kServerCatalogue)) range = *size * 2;
+    report_.LogText(Text(IDS_TRANSFER_TITLE), Text(IDS_TRANSFER_STATUS) + kServerCatalogue);
+    transfer::ProgressDialog dialog(Text(IDS_TRANSFER_STATUS), Text(IDS_TRANSFER_TITLE), nullptr,
+                                    session_->GetConnection(), run_.WorkFolder(), session_.get());
+    dialog.range = range;
+    INT_PTR result = dialog.DoModal();
+    if (IsCancel(result)) return Next::End;
+    if (result == transfer::ResultFailed) return AskAfterFailure();
+    if (result == -1) return ShowFailed();
+    if (!ExpandCatalogue(kServerCatalogue)) return Next::End;
+    // What arrived may be a page the server sent in its place: a catalogue
+    // without its own stamp cannot say what is current, and taking it for
+    // "nothing newer" would report a failure as success.
+    auto server = catalogue::CatalogueIndex::FromFile(run_.WorkFolder() + kCatalogueKey);
+    if (!IsUsableServerCatalogue(server)) {
+      report_.LogText(Text(IDS_ERROR_CAPTION) + " " + kServerCatalogue,
+                      "no usable [Root] versions.ini entry");
+      return AskAfterFailure();
+    }
+    return Next::Continue;
+  }
+
+  // Phase 3b: "/directories.in_" through the download mode.
+  Next FetchDirectoryMap() {
+    catalogue::TextList queue{kServerDirectoryMap};
+    uint64_t range = win32::EntrySize(run_.InstallFolder() + kServerDirectoryMap).value_or(0);
+    report_.LogText(Text(IDS_TRANSFER_TITLE), Text(IDS_TRANSFER_STATUS) + kServerDirectoryMap);
+    INT_PTR result = Download(queue, kRootSection, range);
+    if (IsCancel(result)) return Next::End;
+    if (result == transfer::ResultFailed) return AskAfterFailure();
+    if (result == -1) return ShowFailed();
+    if (!queue.empty()) {
+      // Stopped without the map: nothing can be chosen without it.
+      return Next::End;
+    }
+    return ExpandCatalogue(kServerDirectoryMap) ? Next::Continue : Next::End;
+  }
+
+  // Phase 4: is the server's catalogue newer than the installed one?
+  Next CheckForChange() {
+    app_.tempCataloguePath = env::ChooseLogFolder() + "tempvers.ini";
+    const std::string& merged = app_.tempCataloguePath;
+    ::DeleteFileA(merged.c_str());
+    if (!win32::TouchFile(merged, FILE_SHARE_WRITE)) {
+      report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " CreateFile[" + merged + "]",
+                                ::GetLastError());
+      return Next::End;
+    }
+    win32::AppendText(merged, std::string("[") + kRootSection + "]\n");
+    // The catalogue the installation had when the run chose what to fetch.
+    localCatalogue_ = run_.InstallFolder() + kCatalogueKey;
+    if (catalogue::CompareCatalogueEntry(run_.WorkFolder() + kCatalogueKey, localCatalogue_,
+                                         kRootSection, kCatalogueKey, app_.downloadBytes,
+                                         run_.CopyLogFile(), merged))
+      return Next::Continue;
+
+    const bool installed = flags_.setUpMode || flags_.installMode || flags_.installDirKnown;
+    dialogs::MessageDialog(Text(installed ? IDS_UP_TO_DATE_INSTALLED : IDS_UP_TO_DATE)).DoModal();
+    DropSession(true);
+    if (!flags_.installDirKnown && !flags_.installMode) install::RunEndSetup(run_, true);
+    return Next::End;
+  }
+
+  // Phase 5: the installed copy of every component file into the work
+  // folder, for the newer ones to be laid over.
+  Next InstalledFilesIntoWorkFolder() {
+    app_.downloadBytes = 0;
+    catalogue::ListComponentFiles(run_.WorkFolder(), componentFiles_, kComponentGroup,
+                                  run_.Language(), UnsafePathLog());
+    for (const std::string& file : componentFiles_) {
+      const std::string target = run_.WorkFolder() + file;
+      ::CreateDirectoryA(win32::FolderOf(target).c_str(), nullptr);
+      if (!flags_.firstInstall) {
+        const std::string source = run_.InstallFolder() + file;
+        while (!::CopyFileA(source.c_str(), target.c_str(), FALSE) &&
+               ::GetLastError() == ERROR_DISK_FULL) {
+          report_.LogText(Text(IDS_DISK_FULL_TITLE), Text(IDS_DISK_FULL_TEXT));
+          dialogs::DiskFullDialog prompt(Text(IDS_DISK_FULL_TEXT), Text(IDS_DISK_FULL_TITLE));
+          if (prompt.DoModal() != IDOK) return Next::End;
+        }
+        // Any other failure: a file the installation does not have yet.
+      }
+      ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    return Next::Continue;
+  }
+
+  // Phase 6: the newer component files.
+  Next Select() {
+    if (catalogue::SelectComponents(run_, app_.tempCataloguePath, queue_, kComponentGroup,
+                                    app_.downloadBytes, UnsafePathLog()))
+      return Next::Continue;
+    // The catalogue changed but no component did.
+    DWORD code = install::RunSetupLaunch(install::SetupLaunchKind::FromInstallFolder, run_,
+                                         unattended_);
+    return code == install::kProcessNotStarted ? Next::End : Next::Complete;
+  }
+
+  // Phase 7: download, expansion, the components' installer.
+  Next DownloadAndInstall() {
+    report_.LogText(Text(IDS_TRANSFER_TITLE), Text(IDS_TRANSFER_STATUS));
+    INT_PTR result =
+        Download(queue_, kComponentGroup, static_cast<uint64_t>(std::max<int64_t>(0, app_.downloadBytes)));
+    if (IsCancel(result)) return Next::End;
+    if (result == -1) return ShowFailed();
+    if (result == transfer::ResultStopped) {
+      install::RunSetupLaunch(install::SetupLaunchKind::LocalInstallAfterFailure, run_,
+                              unattended_);
+      return ForgetUnfetched() ? Next::Complete : Next::End;
+    }
+    if (!install::ExpandComponentFiles(run_, FilesInWorkFolder(), install::DiskFullRetryPrompt(),
+                                       report_))
+      return Next::End;
+    DWORD code = install::RunSetupLaunch(install::SetupLaunchKind::DownloadedComponents, run_,
+                                         unattended_);
+    return code == install::kProcessNotStarted ? Next::End : Next::Continue;
+  }
+
+  // Phase 8.
+  bool Complete() {
+    run_.SetIniFile(env::ReadSetting("IniFile"));
+    install::PluginCall plugin;
+    plugin.SetPluginPath(run_);
+    app_.pluginPath = plugin.GetPluginPath();
+    install::PluginValues values;
+    values.copyLogFile = run_.CopyLogFile();
+    values.tempIniFile = app_.tempCataloguePath;
+    values.firstInstall = flags_.firstInstall;
+    values.scheduleUpdateRun = flags_.scheduleUpdateRun;
+    const bool pluginResult = plugin.CallPlugin(run_, values, session_.get(), report_);
+    DropSession(true);
+
+    // On later Windows NT the final install is waited for and the work
+    // folder cleaned up afterwards; on the older systems the installer
+    // still runs from it when the client ends.
+    if (run_.GetOsKind() != env::Win2000) flags_.cleanUpPending = false;
+
+    if (flags_.firstInstall) install::PlaceFinalInstall(run_, true, "");
+    bool installed = true;
+    if ((flags_.scheduledRun || flags_.installMode || flags_.setUpMode) &&
+        (!flags_.firstInstall || flags_.setUpMode)) {
+      installed = install::CopyToInstallDir(run_, report_);
+      const std::string installDir = env::ReadSetting("InstallDir");
+      if (installed) {
+        installed = RecordCatalogue(installDir);
+      } else {
+        // The files that did not arrive keep the old catalogue asking for
+        // them: the next run tries again.
+        report_.LogText(Text(IDS_ERROR_CAPTION) + " CopyToInstallDir",
+                        "versions.ini kept: not every file was copied");
+      }
+      install::PlaceFinalInstall(run_, false, installDir);
+    }
+    if (pluginResult && installed)
+      install::RunSetupLaunch(install::SetupLaunchKind::FinalInstall, run_, unattended_);
+    return installed;
+  }
+
+  // tempvers.ini becomes InstallDir's versions.ini in one step.
+  bool RecordCatalogue(const std::string& installDir) {
+    const std::string target = installDir + "\\" + kCatalogueKey;
+    auto merged = ReadWholeFile(app_.tempCataloguePath);
+    unsigned long error = ERROR_READ_FAULT;
+    if (merged && ReplaceFileContents(target, *merged, error)) return true;
+    report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " versions.ini[" + target + "]", error);
+    return false;
+  }
+
+  // After a stopped download: the files still queued were not installed, so
+  // neither the new catalogue nor the copy log may name them as the server's.
+  bool ForgetUnfetched() {
+    if (queue_.empty()) return true;
+    auto local = catalogue::CatalogueIndex::FromFile(localCatalogue_);
+    auto merged = ReadWholeFile(app_.tempCataloguePath);
+    auto copyLog = ReadWholeFile(run_.CopyLogFile());
+    unsigned long error = ERROR_READ_FAULT;
+    if (merged && copyLog &&
+        ReplaceFileContents(app_.tempCataloguePath, KeepLocalLinesFor(*merged, local, queue_),
+                            error) &&
+        ReplaceFileContents(run_.CopyLogFile(), WithoutListedFiles(*copyLog, queue_), error))
+      return true;
+    report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " tempvers.ini", error);
+    return false;
+  }
+
+  // The component files that are in the work folder. An installed copy the
+  // installation did not keep was not laid there, and the server had no
+  // newer one: there is nothing of it to expand.
+  catalogue::TextList FilesInWorkFolder() const {
+    catalogue::TextList present;
+    for (const std::string& file : componentFiles_)
+      if (win32::PathExists(run_.WorkFolder() + file)) present.push_back(file);
+    return present;
+  }
+
+  INT_PTR Download(catalogue::TextList& queue, const std::string& directory, uint64_t range) {
+    transfer::ProgressDialog dialog(Text(IDS_TRANSFER_STATUS), Text(IDS_TRANSFER_TITLE), nullptr,
+                                    queue, session_->GetConnection(), run_.WorkFolder(), directory,
+                                    session_);
+    dialog.range = range;
+    return dialog.DoModal();
+  }
+
+  bool ExpandCatalogue(const std::string& name) {
+    return install::ExpandCatalogueFile(run_, name, install::DiskFullRetryPrompt(), report_);
+  }
+
+  // The failure choice after an unusable catalogue: 6 tries the server
+  // again; stop, a local install or no answer end the run.
+  Next AskAfterFailure() {
+    int choice = install::OfferLocalInstall(run_, unattended_,
+                                            install::FailureChoiceDialogPrompt(nullptr));
+    return choice == install::kOfferTryAgain ? Next::StartOver : Next::End;
+  }
+
+  // The progress dialog could not be shown: say so and end.
+  Next ShowFailed() {
+    report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " ProgressDialog", ::GetLastError());
+    return Next::End;
+  }
+
+  catalogue::UnsafePathReport UnsafePathLog() {
+    return [this](const std::string& path) {
+      report_.LogText(Text(IDS_ERROR_CAPTION) + " " + kComponentGroup,
+                      "unsafe path skipped: " + path);
+    };
+  }
+
+  void DropSession(bool offerHangUp) {
+    if (!session_) return;
+    session_->Disconnect(offerHangUp);
+    session_.reset();
+  }
+
+  UpdateApp& app_;
+  StartFlags& flags_;
+  env::RunEnvironment& run_;
+  transfer::ErrorReport& report_;
+  bool unattended_ = false;
+  std::unique_ptr<transfer::ServerSession> session_;
+  std::string localCatalogue_;
+  catalogue::TextList componentFiles_;
+  catalogue::TextList queue_;
+};
+
+}  // namespace
+
+bool UpdateRun(UpdateApp& app, transfer::ErrorReport& report) {
+  return Run(app, report).Perform();
+}
+
+}  // namespace client
