@@ -1,5 +1,6 @@
 #include "client/tests/client_driver.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "testing/windows.h"
@@ -14,15 +15,14 @@ constexpr const char* kErrorCaptionStart = "Cadrelle error:";
 constexpr DWORD kSettleMs = 200;
 constexpr DWORD kRepeatMs = 2000;
 
+BOOL CALLBACK CollectVisible(HWND window, LPARAM list) {
+  if (::IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
 std::vector<HWND> VisibleTopWindows() {
   std::vector<HWND> windows;
-  ::EnumWindows(
-      [](HWND window, LPARAM list) -> BOOL {
-        if (::IsWindowVisible(window))
-          reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&windows));
+  ::EnumWindows(&CollectVisible, reinterpret_cast<LPARAM>(&windows));
   return windows;
 }
 

@@ -42,7 +42,7 @@ TEST(InstalledCatalogue, UnfetchedKeysKeepTheirOldLinesOrNone) {
             "[Install_]\r\n"
             "Install_\\a.dl_=2.0.0.0;9;10;aaaa\r\n"
             "Install_\\b.dl_=2.0.0.0;9;10;bbbb\r\n"
-            "install_\\C.DL_=1.0.0.0;8;10;ccc1\r\n"
+            "Install_\\c.dl_=1.0.0.0;8;10;ccc1\r\n"
             "[Install_\\ENGLISH]\r\n"
             "Install_\\ENGLISH\\x.tx_=NA;1;2;xxxx\r\n")
       << result;

@@ -13,6 +13,7 @@
 #include "env/settings_store.h"
 #include "env/tests/env_guard.h"
 #include "resources/ids.h"
+#include "testing/process.h"
 #include "testing/scratch.h"
 #include "testing/servers/test_servers.h"
 #include "win32/files.h"
@@ -59,6 +60,7 @@ class UpdateRun : public ::testing::Test {
     SettingsGuard::Text("ServerName", testing_support::ServerAddress("nginx"));
     installDir_ = app_.Path("Printer");
     SettingsGuard::Text("InstallDir", installDir_);
+    ::CreateDirectoryA(installDir_.c_str(), nullptr);
     // The client installed in its folder below the installation.
     std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
     ASSERT_TRUE(testing_support::CopyInto(dist + "Cadrelle.exe", Installed("Cadrelle\\Cadrelle.exe")));
