@@ -125,9 +125,10 @@ class UpdateRun : public ::testing::Test {
   std::optional<std::string> InstalledLine(const PackageFile& file) const {
     return catalogue::GetCatalogueValue(file.directory, file.Key(), Installed("versions.ini"));
   }
-  static std::string CatalogueLine(const Package& package, const PackageFile& file) {
-    return *catalogue::GetCatalogueValue(file.directory, file.Key(),
-                                         WriteTemp(package.CatalogueText()));
+  static std::optional<std::string> CatalogueLine(const Package& package,
+                                                  const PackageFile& file) {
+    return catalogue::GetCatalogueValue(file.directory, file.Key(),
+                                        WriteTemp(package.CatalogueText()));
   }
   static std::string WriteTemp(const std::string& text) {
     static ScratchFolder folder;
@@ -140,8 +141,9 @@ class UpdateRun : public ::testing::Test {
   // The installation holds exactly what the package says: the catalogue's
   // line, the compressed copy and the expanded file of every component.
   void ExpectInstallationIs(const Package& package) {
-    std::string root = *catalogue::GetCatalogueValue("Root", "versions.ini",
-                                                     WriteTemp(package.CatalogueText()));
+    auto root = catalogue::GetCatalogueValue("Root", "versions.ini",
+                                             WriteTemp(package.CatalogueText()));
+    ASSERT_TRUE(root);
     EXPECT_EQ(catalogue::GetCatalogueValue("Root", "versions.ini", Installed("versions.ini")),
               root);
     for (const PackageFile& file : package.Files()) {
