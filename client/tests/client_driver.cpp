@@ -101,15 +101,19 @@ void ClientDriver::Poll() {
     bool isError = title.rfind(kErrorCaptionStart, 0) == 0;
     auto answer = answers_.find(title);
     auto sequence = sequences_.find(title);
+    auto sight = sights_.find(title);
     bool known = isError || answer != answers_.end() || sequence != sequences_.end() ||
-                 title == kConnectingTitle || title == kDownloadTitle;
+                 sight != sights_.end() || title == kConnectingTitle || title == kDownloadTitle;
     if (!known) continue;
     auto seen = answered_.find(window);
     if (seen == answered_.end()) {
       // First sight: recorded now, answered once it has settled.
       answered_[window] = now - kRepeatMs + kSettleMs;
-      std::lock_guard<std::mutex> lock(mutex_);
-      seen_.push_back({title, ShownText(window)});
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.push_back({title, ShownText(window)});
+      }
+      if (sight != sights_.end()) sight->second(window);
       continue;
     }
     if (now - seen->second < kRepeatMs) continue;

@@ -39,6 +39,8 @@ class ClientDriver {
   // Answers in turn: the n-th window of this title gets the n-th answer (the
   // last one repeats).
   void OnEach(const std::string& title, std::vector<Answer> answers);
+  // Acts the moment a window of this title is first seen (each window once).
+  void OnSight(const std::string& title, Answer answer) { sights_[title] = std::move(answer); }
   // Runs Cadrelle.exe with the arguments, answering until it ends; its exit
   // code, or nothing when it had to be killed after the time limit.
   std::optional<DWORD> Run(const std::string& client, const std::string& arguments,
@@ -57,6 +59,7 @@ class ClientDriver {
 
   std::map<std::string, Answer> answers_;
   std::map<std::string, std::vector<Answer>> sequences_;
+  std::map<std::string, Answer> sights_;
   std::map<std::string, size_t> used_;
   std::map<HWND, DWORD> answered_;  // window -> tick of the last answer
   mutable std::mutex mutex_;

@@ -53,12 +53,15 @@ class Startup : public ::testing::Test {
   ScratchFolder temp_;
 };
 
-TEST_F(Startup, EachStartLeavesOneHeaderAnEmptyCopyLogAndAFreshWorkFolder) {
-  ASSERT_EQ(Run("/W"), 0u);
+// A start without a run makes its work folder and, at its end, cleans it
+// up again: nothing of it is left.
+TEST_F(Startup, EachStartLeavesOneHeaderAnEmptyCopyLogAndNoWorkFolder) {
+  ASSERT_EQ(Run(""), 0u);
   EXPECT_EQ(CountHeaders(ReadFileBytes(TempPath("quorvex.log"))), 1);
   EXPECT_TRUE(win32::PathExists(TempPath("webcopy.log")));
   EXPECT_EQ(ReadFileBytes(TempPath("webcopy.log")), "");
-  EXPECT_TRUE(win32::IsFolder(TempPath("DUVERUR\\qvx1")));
+  EXPECT_TRUE(win32::IsFolder(TempPath("DUVERUR")));
+  EXPECT_FALSE(win32::PathExists(TempPath("DUVERUR\\qvx1")));
   ExpectPluginValuesReset();
 
   // The copy log is rebuilt from nothing; the event log only grows.
@@ -68,15 +71,17 @@ TEST_F(Startup, EachStartLeavesOneHeaderAnEmptyCopyLogAndAFreshWorkFolder) {
   EXPECT_EQ(CountHeaders(log), 2);
   EXPECT_TRUE(std::regex_match(log, std::regex(kHeader + kHeader))) << log;
   EXPECT_EQ(ReadFileBytes(TempPath("webcopy.log")), "");
-  EXPECT_TRUE(win32::IsFolder(TempPath("DUVERUR\\qvx2")));
+  EXPECT_FALSE(win32::PathExists(TempPath("DUVERUR\\qvx1")));
 }
 
 TEST_F(Startup, AFileNamedLikeTheFirstWorkFolderTakesItsNumber) {
   ::CreateDirectoryA(TempPath("DUVERUR").c_str(), nullptr);
   ASSERT_TRUE(testing_support::WriteFileBytes(TempPath("DUVERUR\\qvx1"), "not a folder"));
-  ASSERT_EQ(Run("/W"), 0u);
+  ASSERT_EQ(Run(""), 0u);
+  // The file is not taken for a folder, nor removed by the clean-up.
   EXPECT_FALSE(win32::IsFolder(TempPath("DUVERUR\\qvx1")));
-  EXPECT_TRUE(win32::IsFolder(TempPath("DUVERUR\\qvx2")));
+  EXPECT_EQ(ReadFileBytes(TempPath("DUVERUR\\qvx1")), "not a folder");
+  EXPECT_FALSE(win32::PathExists(TempPath("DUVERUR\\qvx2")));
 }
 
 TEST_F(Startup, ASecondStartEndsAtOnceButStillResetsThePluginValues) {
@@ -143,11 +148,13 @@ TEST_F(Language, TheLanguageSwitchChoosesTheResourceLibrary) {
     const char* arguments;
     const char* folder;
   } cases[] = {
-      {"/W", "ENGLISH"},
-      {"/L:FRENCH /W", "FRENCH"},
-      {"/L:FRENCH/W", "FRENCH"},
+      // "/X" is no switch: these starts make no run, which the probe
+      // library (without dialogs) could not show.
+      {"/X", "ENGLISH"},
+      {"/L:FRENCH /X", "FRENCH"},
+      {"/L:FRENCH/X", "FRENCH"},
       {"/l:FRENCH", "ENGLISH"},
-      {"/W /L:", "ENGLISH"},
+      {"/X /L:", "ENGLISH"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(Run(c.arguments, exe_), 0u) << c.arguments;

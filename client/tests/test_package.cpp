@@ -46,11 +46,21 @@ std::string Entry(const std::string& version, uint64_t fileTime, const std::stri
 // Text that hardly compresses, so that the compressed catalogue is well
 // above the 5000 bytes below which the client refuses a copy.
 std::string FillerSection(const std::string& seed) {
-  std::string text = "[Filler]\r\n";
+  return "[Filler]\r\n" + NoiseText(seed, 120);
+}
+
+}  // namespace
+
+std::string CompressedFile(const std::string& name, const std::string& bytes) {
+  return CompressBytes(name, bytes);
+}
+
+std::string NoiseText(const std::string& seed, int lines) {
+  std::string text;
   uint32_t state = 2166136261u;
   for (char c : seed) state = (state ^ static_cast<uint8_t>(c)) * 16777619u;
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  for (int line = 0; line < 120; ++line) {
+  for (int line = 0; line < lines; ++line) {
     text += "f" + std::to_string(line) + "=";
     for (int i = 0; i < 60; ++i) {
       state = state * 1664525u + 1013904223u;
@@ -60,8 +70,6 @@ std::string FillerSection(const std::string& seed) {
   }
   return text;
 }
-
-}  // namespace
 
 std::string PackageFile::Key() const { return directory + "\\" + CompressedNameOf(name); }
 

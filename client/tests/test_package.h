@@ -59,6 +59,12 @@ class Package {
 // into a package as its "Install_" programs.
 void AddOutsidePrograms(Package& package, const std::string& version);
 
+// The SZDD-compressed form of a file of this name.
+std::string CompressedFile(const std::string& name, const std::string& bytes);
+
+// Text that hardly compresses: its compressed form stays about as long.
+std::string NoiseText(const std::string& seed, int lines);
+
 // "%8x" of the CRC-32 of the bytes.
 std::string CrcText(const std::string& bytes);
 

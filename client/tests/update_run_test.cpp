@@ -125,15 +125,14 @@ class UpdateRun : public ::testing::Test {
   std::optional<std::string> InstalledLine(const PackageFile& file) const {
     return catalogue::GetCatalogueValue(file.directory, file.Key(), Installed("versions.ini"));
   }
-  static std::optional<std::string> CatalogueLine(const Package& package,
+  std::optional<std::string> CatalogueLine(const Package& package,
                                                   const PackageFile& file) {
     return catalogue::GetCatalogueValue(file.directory, file.Key(),
                                         WriteTemp(package.CatalogueText()));
   }
-  static std::string WriteTemp(const std::string& text) {
-    static ScratchFolder folder;
-    static int n = 0;
-    std::string path = folder.Path("catalogue" + std::to_string(++n) + ".ini");
+  // The package's catalogue as a file, for the catalogue reader.
+  std::string WriteTemp(const std::string& text) {
+    std::string path = logs_.Path("catalogue" + std::to_string(++written_) + ".ini");
     testing_support::WriteFileBytes(path, text);
     return path;
   }
@@ -174,6 +173,7 @@ class UpdateRun : public ::testing::Test {
   std::string installDir_;
   std::vector<PackageFile> published_;
   std::optional<DWORD> exitCode_;
+  int written_ = 0;
 };
 
 constexpr const char* kStart = "/I /L:ENGLISH";
@@ -356,22 +356,33 @@ TEST_F(UpdateRun, AnErrorPageInPlaceOfTheCatalogueIsAFailureNotUpToDate) {
   Package installed = MakePackage("1.0.0.0", "1.0.0.1");
   installed.InstallInto(installDir_);
   std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
-  for (bool large : {false, true}) {
+  // Long enough to pass for a catalogue copy (the noise keeps the
+  // compressed page long too).
+  std::string page = "<html><body><pre>\r\n" + NoiseText("page", 120) + "</pre></body></html>\r\n";
+  enum Served { NotFound, LongPage, CompressedPage };
+  for (Served served : {NotFound, LongPage, CompressedPage}) {
     Unpublish();
-    if (large) {
-      // A page long enough to pass for a catalogue copy.
-      std::string page = "<html><body>";
-      while (page.size() < 8000) page += "<p>The page you asked for is not here.</p>\n";
-      ASSERT_TRUE(testing_support::WriteFileBytes(
-          testing_support::ServedFolder() + "\\versions.in_", page + "</body></html>\n"));
+    std::string catalogue = testing_support::ServedFolder() + "\\versions.in_";
+    if (served == LongPage) {
+      ASSERT_TRUE(testing_support::WriteFileBytes(catalogue, page));
+    } else if (served == CompressedPage) {
+      ASSERT_TRUE(testing_support::WriteFileBytes(catalogue, CompressedFile("versions.ini", page)));
     }
     ClientDriver driver;
     driver.On(kFailureTitle, ClientDriver::Click(IDCANCEL));  // stop
     auto requests = RunClient(driver, kStart);
     ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
-    EXPECT_EQ(driver.Count(kFailureTitle), 1) << large << driver.Transcript();
-    EXPECT_EQ(driver.Count(kMessageTitle), 0) << large << driver.Transcript();
-    EXPECT_EQ(Requests(requests, "/directories.in_"), 0) << large;
+    // Never "up to date": the failure choice, or the expansion's report of
+    // a page it could not take.
+    EXPECT_EQ(driver.Count(kMessageTitle), 0) << served << driver.Transcript();
+    int errors = 0;
+    for (const SeenWindow& window : driver.Seen())
+      errors += window.title.rfind("Cadrelle error:", 0) == 0;
+    if (served == LongPage)
+      EXPECT_EQ(driver.Count(kFailureTitle) + errors, 1) << served << driver.Transcript();
+    else
+      EXPECT_EQ(driver.Count(kFailureTitle), 1) << served << driver.Transcript();
+    EXPECT_EQ(Requests(requests, "/directories.in_"), 0) << served;
     EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore);
   }
 }
@@ -408,13 +419,14 @@ TEST_F(UpdateRun, AKilledRunLosesNothingAndTheNextOneCompletes) {
     installed.InstallInto(installDir_);
     std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
     Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll", "c.dll"});
-    next.Put({"Install_", "big.dat", SampleBytes("big", 6 << 20), "1.0.0.2", 0});
+    next.Put({"Install_", "big.dat", SampleBytes("big", 16 << 20), "1.0.0.2", 0});
     Publish(next);
 
     ClientDriver killer;
-    std::vector<ClientDriver::Answer> answers(c.downloadWindow - 1, [](HWND) {});
-    answers.push_back([&](HWND) { killer.Kill(); });
-    killer.OnEach(kDownloadTitle, answers);
+    int shown = 0;
+    killer.OnSight(kDownloadTitle, [&](HWND) {
+      if (++shown == c.downloadWindow) killer.Kill();
+    });
     RunClient(killer, kStart);
     EXPECT_NE(exitCode_, 0u) << c.phase << killer.Transcript();
     EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore) << c.phase;
