@@ -105,6 +105,15 @@ void ClientDriver::Poll() {
     bool known = isError || answer != answers_.end() || sequence != sequences_.end() ||
                  sight != sights_.end() || title == kConnectingTitle || title == kDownloadTitle;
     if (!known) continue;
+    if (!killText_.empty() && title == killTitle_ &&
+        ShownText(window).find(killText_) != std::string::npos) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.push_back({title, "killed at: " + ShownText(window)});
+      }
+      Kill();
+      return;
+    }
     auto seen = answered_.find(window);
     if (seen == answered_.end()) {
       // First sight: recorded now, answered once it has settled.

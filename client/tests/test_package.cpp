@@ -103,8 +103,10 @@ std::string Package::Compressed(const PackageFile& file) const {
   return CompressBytes(file.name, file.bytes);
 }
 
-std::string Package::DirectoryMapText() {
-  return "[Install_]\r\nInstall_=\r\nInstall_\\$(LANGUAGE)=\r\n";
+std::string Package::DirectoryMapText() const {
+  std::string text = "[Install_]\r\nInstall_=\r\nInstall_\\$(LANGUAGE)=\r\n";
+  if (directoryPadding_ > 0) text += "[Padding]\r\n" + NoiseText("padding", directoryPadding_);
+  return text;
 }
 
 std::string Package::CatalogueText() const {

@@ -40,7 +40,10 @@ class Package {
   std::string Compressed(const PackageFile& file) const;
   // The catalogue (versions.ini) and directory map (directories.ini) texts.
   std::string CatalogueText() const;
-  static std::string DirectoryMapText();
+  std::string DirectoryMapText() const;
+  // Lines of noise in a section of their own, so that the directory map
+  // takes a while to fetch.
+  void PadDirectoryMap(int lines) { directoryPadding_ = lines; }
 
   // Writes versions.in_, directories.in_ and every compressed file below
   // `folder` (a Windows path, the server's root).
@@ -53,6 +56,7 @@ class Package {
   std::string catalogueVersion_;
   std::vector<PackageFile> files_;
   std::vector<std::string> damaged_;
+  int directoryPadding_ = 0;
 };
 
 // The sample installer, clean-up program and plug-in of this build, put

@@ -410,23 +410,19 @@ TEST_F(UpdateRun, ThroughTheProxy) {
 TEST_F(UpdateRun, AKilledRunLosesNothingAndTheNextOneCompletes) {
   struct Case {
     const char* phase;
-    // Killed when this transfer dialog appears: 1 the catalogue, 2 the
-    // directory map, 3 the components.
-    int downloadWindow;
-  } cases[] = {{"after the catalogue", 2}, {"mid download", 3}};
+    const char* file;  // killed when the transfer dialog shows this file
+  } cases[] = {{"after the catalogue", "directories.in_"}, {"mid download", "big.da_"}};
   for (const Case& c : cases) {
     Package installed = MakePackage("1.0.0.0", "1.0.0.1");
     installed.InstallInto(installDir_);
     std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
     Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll", "c.dll"});
     next.Put({"Install_", "big.dat", SampleBytes("big", 16 << 20), "1.0.0.2", 0});
+    next.PadDirectoryMap(60000);
     Publish(next);
 
     ClientDriver killer;
-    int shown = 0;
-    killer.OnSight(kDownloadTitle, [&](HWND) {
-      if (++shown == c.downloadWindow) killer.Kill();
-    });
+    killer.KillWhenShown(kDownloadTitle, c.file);
     RunClient(killer, kStart);
     EXPECT_NE(exitCode_, 0u) << c.phase << killer.Transcript();
     EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore) << c.phase;
