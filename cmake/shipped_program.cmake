@@ -1,8 +1,10 @@
 # qv_shipped_program(TARGET [EXECUTION_LEVEL asInvoker|requireAdministrator|highestAvailable])
 #
 # For every program and library that goes into build/dist:
-# - links the GetTickCount64 stand-in (win32/tick_count64.cpp), so that the
-#   statically linked thread library does not make the program need Vista;
+# - links the import slots of qv_xp_imports: the GetTickCount64 stand-in
+#   (win32/tick_count64.cpp), so that the statically linked thread library
+#   does not make the program need Vista, and the common controls' subclass
+#   helpers by ordinal (win32/subclass_imports.cpp), which XP has by no name;
 # - for a program (EXECUTION_LEVEL required there): embeds the application
 #   manifest made from cmake/program.manifest.in as resource 1 of type 24,
 #   with the execution level given (README, "Windows versions and
@@ -13,7 +15,7 @@ set(QV_EXECUTION_LEVELS asInvoker requireAdministrator highestAvailable)
 
 function(qv_shipped_program target)
   cmake_parse_arguments(S "" "EXECUTION_LEVEL" "" ${ARGN})
-  target_link_libraries(${target} PRIVATE qv_tick_count64)
+  target_link_libraries(${target} PRIVATE qv_xp_imports)
   get_target_property(type ${target} TYPE)
   if(NOT type STREQUAL "EXECUTABLE")
     if(S_EXECUTION_LEVEL)
