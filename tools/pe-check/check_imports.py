@@ -69,6 +69,8 @@ def problems(image, exports, siblings):
         if (major, minor) > exports.version:
             found.append("header asks for %s %d.%d, newer than %s (%d.%d)"
                          % (what, major, minor, exports.system, *exports.version))
+    if image.has_delay_imports():
+        found.append("delay-loaded imports, which this check does not read")
     dependencies = None
     for entry in image.imports():
         if entry.dll in siblings:

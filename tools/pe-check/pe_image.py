@@ -1,6 +1,6 @@
 """Reads what the loader reads from a 32-bit Windows program or library: the
-operating-system versions in its header, the functions it imports (at load
-time and delay-loaded) and its resources. Standard library only, so that the
+operating-system versions in its header, the functions it imports at load
+time and its resources. Standard library only, so that the
 checks run wherever python3 does."""
 import struct
 
@@ -10,15 +10,13 @@ class PeError(Exception):
 
 
 class Import:
-    def __init__(self, dll, name=None, ordinal=None, delayed=False):
+    def __init__(self, dll, name=None, ordinal=None):
         self.dll = dll.lower()
         self.name = name
         self.ordinal = ordinal
-        self.delayed = delayed
 
     def __str__(self):
-        what = self.name if self.name is not None else "#%d" % self.ordinal
-        return "%s!%s%s" % (self.dll, what, " (delay-loaded)" if self.delayed else "")
+        return "%s!%s" % (self.dll, self.name if self.name is not None else "#%d" % self.ordinal)
 
 
 class PeImage:
@@ -89,8 +87,13 @@ class PeImage:
         return self.data[start:end].decode("latin-1")
 
     # -- imports -------------------------------------------------------------
+    def has_delay_imports(self):
+        """Whether the image delay-loads libraries (those imports are not read here)."""
+        rva, size = self.directory(self.DELAY_IMPORT_DIRECTORY)
+        return bool(rva and size)
+
     def imports(self):
-        """Every imported function, load-time imports first."""
+        """Every function imported at load time."""
         found = []
         rva, size = self.directory(self.IMPORT_DIRECTORY)
         if rva and size:
@@ -99,23 +102,11 @@ class PeImage:
                 (lookup, _, _, name_rva, thunks) = struct.unpack_from("<IIIII", self.data, pos)
                 if not (lookup or name_rva or thunks):
                     break
-                found += self._thunk_list(self.text(name_rva), lookup or thunks, False, 0)
+                found += self._thunk_list(self.text(name_rva), lookup or thunks)
                 pos += 20
-        rva, size = self.directory(self.DELAY_IMPORT_DIRECTORY)
-        if rva and size:
-            pos = self.offset(rva)
-            while True:
-                fields = struct.unpack_from("<IIIIIIII", self.data, pos)
-                (attributes, name_rva, _, _, names) = fields[:5]
-                if not (name_rva or names):
-                    break
-                # Old-style descriptors hold virtual addresses instead of RVAs.
-                bias = 0 if attributes & 1 else self.image_base
-                found += self._thunk_list(self.text(name_rva - bias), names - bias, True, bias)
-                pos += 32
         return found
 
-    def _thunk_list(self, dll, rva, delayed, bias):
+    def _thunk_list(self, dll, rva):
         entries = []
         pos = self.offset(rva)
         while True:
@@ -123,9 +114,9 @@ class PeImage:
             if thunk == 0:
                 return entries
             if thunk & 0x80000000:
-                entries.append(Import(dll, ordinal=thunk & 0xFFFF, delayed=delayed))
+                entries.append(Import(dll, ordinal=thunk & 0xFFFF))
             else:
-                entries.append(Import(dll, name=self.text(thunk - bias + 2), delayed=delayed))
+                entries.append(Import(dll, name=self.text(thunk + 2)))
             pos += 4
 
     # -- resources -------------------------------------------------------------
