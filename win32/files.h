@@ -13,6 +13,17 @@ namespace win32 {
 constexpr size_t kMaxPath = MAX_PATH;
 inline bool FitsPathBuffer(const std::string& path) { return path.size() < kMaxPath; }
 
+// For a system call that writes a text into a path buffer and returns its
+// length (GetTempPathA, GetModuleFileNameA, ...): call(buffer, kMaxPath).
+// Nullopt when the call fails (0) or the text does not fit (kMaxPath or more).
+template <typename Call>
+std::optional<std::string> TextFromPathBuffer(Call call) {
+  char buffer[kMaxPath];
+  DWORD length = call(buffer, static_cast<DWORD>(kMaxPath));
+  if (length == 0 || length >= kMaxPath) return std::nullopt;
+  return std::string(buffer, length);
+}
+
 // The directory entry of a path, found by a file search on the exact path.
 std::optional<WIN32_FIND_DATAA> FindEntry(const std::string& path);
 inline bool PathExists(const std::string& path) { return FindEntry(path).has_value(); }
