@@ -861,9 +861,16 @@ TEST_F(DialogsTest, ScheduledRunChangeButtonLooksPushedUnderTheMouse) {
     HWND w = d.WaitForDialog(IDC_UPDATE_NOW);
     ASSERT_TRUE(w);
     HWND button = ::GetDlgItem(w, IDC_CHANGE_SCHEDULE);
+    // The pointer really goes there: otherwise the leave tracking that the
+    // first move starts reports at once that the mouse has left again.
+    RECT onButton, onDialog;
+    ::GetWindowRect(button, &onButton);
+    ::GetWindowRect(w, &onDialog);
+    ::SetCursorPos(onButton.left + 3, onButton.top + 3);
     ::PostMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
     Driver::Settle(w);
     overButton = (::SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+    ::SetCursorPos(onDialog.left + 2, onDialog.bottom - 2);
     ::PostMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
     Driver::Settle(w);
     offButton = (::SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
