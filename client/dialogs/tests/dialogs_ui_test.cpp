@@ -493,7 +493,7 @@ TEST_F(DialogsTest, ScheduleDialogRefusesADriveRoot) {
 // A folder may have 248 characters; typing stops there.
 TEST_F(DialogsTest, ScheduleDialogFolderTakesNoMoreThanTheFolderLimit) {
   Driver driver;
-  dialogs::ScheduleDialog dialog;
+  dialogs::ScheduleDialog dialog({}, kDefaultFolder);
   LRESULT limit = 0;
   std::string typed;
   driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
