@@ -35,12 +35,20 @@ void StatusSession::OnStatusCallback(DWORD_PTR, DWORD status, const void* info,
                                      DWORD length) noexcept {
   // WinINet calls us from inside its own calls: nothing may escape into it.
   try {
+    const unsigned windowChange = windowChanges_;
     HWND window = statusWindow_;
     if (!window) return;
+    const unsigned stringId = StatusStringId(status);
     std::string information;
     if (StatusCarriesText(status))
       information = StatusInfoText(static_cast<const char*>(info), length);
-    std::string text = FormatStatusText(win32::LoadResString(StatusStringId(status)), information);
+    if (windowChange == lastWindowChange_ && stringId == lastStringId_ &&
+        information == lastInformation_)
+      return;
+    std::string text = FormatStatusText(win32::LoadResString(stringId), information);
+    lastWindowChange_ = windowChange;
+    lastStringId_ = stringId;
+    lastInformation_ = information;
     ::SendMessageA(window, WMU_STATUS_TEXT, kSessionStatusText,
                    reinterpret_cast<LPARAM>(text.c_str()));
   } catch (...) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "testing/scratch.h"
 #include "testing/servers/test_servers.h"
@@ -144,6 +145,39 @@ TEST_F(SessionTest, StatusTextsReachTheStatusWindowFormatted) {
     EXPECT_EQ(text.find("%s"), std::string::npos) << text;
     EXPECT_FALSE(text.empty());
   }
+}
+
+TEST_F(SessionTest, WorkerThreadFetchesWhileTheWindowThreadTakesTheMessages) {
+  // As in the progress dialog: the fetch runs on a worker, the status texts
+  // are sent to and the progress posted to a window of this thread.
+  auto session = Connected(ServerAddress("nginx"));
+  MessageRecorder window;
+  session->SetStatusWindow(window.Window());
+  const std::string local = scratch.Path("threaded.bin");
+  const std::string expected = ReadFileBytes(ServedFolder() + "\\pattern-3m.bin");
+  FetchResult result;
+  std::string failure;
+  const DWORD mainThread = ::GetCurrentThreadId();
+  std::thread worker([&] {
+    try {
+      auto file = OpenDownloadFile(local);
+      result = FetchFile(session->GetConnection(), "pattern-3m.bin", file.get(), window.Window());
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    ::PostThreadMessageA(mainThread, WM_APP, 0, 0);
+  });
+  MSG message;
+  while (::GetMessageA(&message, nullptr, 0, 0) > 0 && message.message != WM_APP)
+    ::DispatchMessageA(&message);
+  worker.join();
+  window.Pump();
+  session->SetStatusWindow(nullptr);
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(result.statusCode, 200u);
+  EXPECT_TRUE(ReadFileBytes(local) == expected);
+  EXPECT_EQ(window.ProgressTotal(), expected.size());
+  EXPECT_FALSE(window.statusTexts.empty());
 }
 
 TEST_F(SessionTest, WithoutStatusWindowTextsAreDropped) {
