@@ -1,8 +1,9 @@
 // Times FetchFile on one large file, the way the download worker runs it: on
 // a thread of its own, through a real session with the status texts on, while
 // this thread's window takes the progress messages. Prints the best of three
-// runs and the process's peak working-set growth during them.
-//   download_bench fetch SERVER PATH LOCALFILE
+// of ATTEMPTS runs (default 3) and the process's peak working-set growth
+// during them.
+//   download_bench fetch SERVER PATH LOCALFILE [ATTEMPTS]
 //   download_bench sweep SERVER PATH LOCALFILE   raw reads of several sizes
 // bench/run download compares the figure with curl's on the same server.
 #include <windows.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -103,7 +105,8 @@ bool TimedFetch(const std::string& server, const std::string& path, const std::s
   return true;
 }
 
-int Fetch(const std::string& server, const std::string& path, const std::string& local) {
+int Fetch(const std::string& server, const std::string& path, const std::string& local,
+          int attempts) {
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = CountingProcedure;
   windowClass.hInstance = ::GetModuleHandleA(nullptr);
@@ -117,7 +120,7 @@ int Fetch(const std::string& server, const std::string& path, const std::string&
   const SIZE_T before = WorkingSet();
   double best = 1e300;
   transfer::FetchResult result;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     double seconds = 0;
     if (!TimedFetch(server, path, local, window, counts, seconds, result)) return 1;
     if (result.statusCode != 200 || !result.Complete() || counts.progressBytes != result.bytes) {
@@ -173,10 +176,12 @@ int Sweep(const std::string& server, const std::string& path, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: download_bench fetch|sweep SERVER PATH LOCALFILE\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: download_bench fetch|sweep SERVER PATH LOCALFILE [ATTEMPTS]\n");
     return 2;
   }
   const std::string mode = argv[1];
-  return mode == "sweep" ? Sweep(argv[2], argv[3], argv[4]) : Fetch(argv[2], argv[3], argv[4]);
+  const int attempts = argc == 6 ? std::atoi(argv[5]) : 3;
+  return mode == "sweep" ? Sweep(argv[2], argv[3], argv[4])
+                         : Fetch(argv[2], argv[3], argv[4], attempts > 0 ? attempts : 1);
 }

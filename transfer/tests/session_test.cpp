@@ -7,6 +7,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testing/scratch.h"
 #include "testing/servers/test_servers.h"
@@ -189,6 +190,53 @@ TEST_F(SessionTest, WithoutStatusWindowTextsAreDropped) {
   Fetch(*session, "small.txt", &saved);
   EXPECT_TRUE(window.statusTexts.empty());
   EXPECT_EQ(saved, ReadFileBytes(ServedFolder() + "\\small.txt"));
+}
+
+TEST_F(SessionTest, StatusCallbackPicksTheStringAndFormatsOnlyWhereItSays) {
+  transfer::StatusSession session(ServerSession::kDirectAgent, INTERNET_OPEN_TYPE_PRECONFIG,
+                                  nullptr, nullptr, 0);
+  MessageRecorder window;
+  const char host[] = "updates.example.com";
+  // Without a window nothing is sent.
+  session.OnStatusCallback(session.Context(), 10, host, sizeof host);
+  session.SetStatusWindow(window.Window());
+  session.OnStatusCallback(session.Context(), 10, host, sizeof host);
+  // An address as information, but a text without "%s": shown unformatted.
+  session.OnStatusCallback(session.Context(), 30, host, sizeof host);
+  // Codes outside the table, one with information that is not text.
+  const DWORD number = 12345;
+  session.OnStatusCallback(session.Context(), 999, &number, sizeof number);
+  session.OnStatusCallback(session.Context(), 12, nullptr, 0);
+  session.OnStatusCallback(session.Context(), 21, nullptr, 0);
+  const std::vector<std::string> expected = {
+      win32::Format(win32::LoadResString(1037).c_str(), host),
+      win32::LoadResString(1041),
+      win32::LoadResString(1031),  // 999
+      // 12 gives 1031 again: the same text is not sent twice in a row.
+      win32::Format(win32::LoadResString(1040).c_str(), ""),
+  };
+  EXPECT_EQ(window.statusTexts, expected);
+  EXPECT_EQ(expected[0], "Looking up updates.example.com...");
+}
+
+TEST_F(SessionTest, FailuresOfTheNamedCallsRaiseTheInternetErrorWithItsCode) {
+  try {
+    transfer::StatusSession session("agent", INTERNET_OPEN_TYPE_PROXY, nullptr, nullptr, 0);
+    FAIL() << "InternetOpenA took a proxy session without a proxy";
+  } catch (const InternetError& error) {
+    EXPECT_EQ(error.Operation(), "InternetOpenA");
+    EXPECT_NE(error.Code(), 0u);
+  }
+  try {
+    transfer::HttpRequest request(nullptr, "small.txt");
+    FAIL() << "HttpOpenRequestA took no connection";
+  } catch (const InternetError& error) {
+    EXPECT_EQ(error.Operation(), "HttpOpenRequestA");
+    EXPECT_NE(error.Code(), 0u);
+  }
+  EXPECT_EQ(InternetError("x", 0).Code(), static_cast<DWORD>(ERROR_INTERNET_INTERNAL_ERROR))
+      << "an error must never carry the code of success";
+  EXPECT_STREQ(InternetError("HttpSendRequestA", 12029).what(), "HttpSendRequestA failed #12029");
 }
 
 TEST_F(SessionTest, DisconnectClosesOnceAndLeavesNothingToUse) {
