@@ -5,6 +5,7 @@
 #include "transfer/internet_error.h"
 #include "transfer/progress_messages.h"
 #include "transfer/status_text.h"
+#include "win32/callback_guard.h"
 #include "win32/resources.h"
 
 namespace transfer {
@@ -34,7 +35,7 @@ void CALLBACK StatusSession::Callback(HINTERNET, DWORD_PTR context, DWORD status
 void StatusSession::OnStatusCallback(DWORD_PTR, DWORD status, const void* info,
                                      DWORD length) noexcept {
   // WinINet calls us from inside its own calls: nothing may escape into it.
-  try {
+  win32::RunGuarded("internet status callback", [&] {
     const unsigned windowChange = windowChanges_;
     HWND window = statusWindow_;
     if (!window) return;
@@ -51,8 +52,7 @@ void StatusSession::OnStatusCallback(DWORD_PTR, DWORD status, const void* info,
     lastInformation_ = information;
     ::SendMessageA(window, WMU_STATUS_TEXT, kSessionStatusText,
                    reinterpret_cast<LPARAM>(text.c_str()));
-  } catch (...) {
-  }
+  });
 }
 
 }  // namespace transfer
