@@ -76,6 +76,19 @@ class Handler(socketserver.StreamRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
 
+    def finish(self):
+        # Close gracefully: end our side, then wait for the client to close
+        # its own. A close with the client's bytes still unread would reset
+        # the connection under a reply the client is still reading.
+        try:
+            super().finish()
+            self.request.shutdown(socket.SHUT_WR)
+            self.request.settimeout(5)
+            while self.request.recv(65536):
+                pass
+        except OSError:
+            pass
+
     def send(self, data):
         self.wfile.write(data)
         self.wfile.flush()
