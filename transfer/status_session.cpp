@@ -1,5 +1,7 @@
 #include "transfer/status_session.h"
 
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "transfer/internet_error.h"
@@ -9,12 +11,37 @@
 #include "win32/resources.h"
 
 namespace transfer {
+namespace {
+
+// The sessions alive now. A request may outlive its session (the retry path
+// replaces the session before it lets go of the old request): a notification
+// whose context names a session that is gone is dropped, not dispatched into
+// freed memory.
+std::mutex& LiveSessionsLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::set<const StatusSession*>& LiveSessions() {
+  static std::set<const StatusSession*> sessions;
+  return sessions;
+}
+
+bool IsLive(const StatusSession* session) {
+  std::lock_guard<std::mutex> hold(LiveSessionsLock());
+  return LiveSessions().count(session) != 0;
+}
+
+}  // namespace
 
 StatusSession::StatusSession(const char* agent, DWORD accessType, const char* proxy,
                              const char* proxyBypass, DWORD flags)
     : session_(::InternetOpenA(agent, accessType, proxy, proxyBypass, flags)) {
   if (!session_) throw InternetError::FromLastError("InternetOpenA");
   // Children inherit the callback when they are created: set it before any.
+  {
+    std::lock_guard<std::mutex> hold(LiveSessionsLock());
+    LiveSessions().insert(this);
+  }
   ::InternetSetStatusCallbackA(session_.get(), &StatusSession::Callback);
 }
 
@@ -22,14 +49,19 @@ StatusSession::~StatusSession() {
   // Closing the session sends its last notifications: nobody is listening now.
   statusWindow_ = nullptr;
   session_.reset();
+  std::lock_guard<std::mutex> hold(LiveSessionsLock());
+  LiveSessions().erase(this);
 }
 
 void CALLBACK StatusSession::Callback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
                                       DWORD length) {
   // Only handles made by a StatusSession carry a context; the context is the
   // session itself.
-  if (context == 0) return;
-  reinterpret_cast<StatusSession*>(context)->OnStatusCallback(context, status, info, length);
+  auto* session = reinterpret_cast<StatusSession*>(context);
+  // Not under the lock: the text is sent to another thread's window, which
+  // may itself be making or ending a session.
+  if (context == 0 || !IsLive(session)) return;
+  session->OnStatusCallback(context, status, info, length);
 }
 
 void StatusSession::OnStatusCallback(DWORD_PTR, DWORD status, const void* info,

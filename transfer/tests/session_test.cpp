@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -254,6 +255,23 @@ TEST_F(SessionTest, DisconnectClosesOnceAndLeavesNothingToUse) {
   EXPECT_FALSE(session->IsOpen());
   EXPECT_FALSE(session->Connect());
   EXPECT_EQ(session->LastConnectError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(SessionTest, RequestClosedAfterItsSessionIsGoneIsHarmless) {
+  // The retry path replaces the session while the worker still holds the
+  // request it opened on the old connection, and releases that request later.
+  auto session = Connected(ServerAddress("nginx"));
+  MessageRecorder window;
+  session->SetStatusWindow(window.Window());
+  auto request = std::make_unique<transfer::HttpRequest>(session->GetConnection(), "small.txt");
+  request->Send();
+  session->Disconnect(false);
+  session.reset();
+  request.reset();
+  auto fresh = Connected(ServerAddress("nginx"));
+  std::string saved;
+  Fetch(*fresh, "small.txt", &saved);
+  EXPECT_EQ(saved, ReadFileBytes(ServedFolder() + "\\small.txt"));
 }
 
 TEST_F(SessionTest, ServerNamesThatCannotNameAServerAreRefusedByConnect) {
