@@ -319,8 +319,33 @@ TEST_F(SessionTest, ProxiedSessionFetchesThroughTheProxy) {
       << "the proxy did not see the request for " << name;
   EXPECT_EQ(log.find(target + direct), std::string::npos)
       << "the direct session went through the proxy";
+  // Each kind of session names itself with its own agent string.
+  const std::string access = ReadFileBytes(ServerStateFolder("nginx") + "\\access.log");
+  auto agentOf = [&](const std::string& file) {
+    auto at = access.find("GET /" + file + " ");
+    if (at == std::string::npos) return std::string("(no request)");
+    auto lineEnd = access.find('\n', at);
+    auto close = access.rfind('"', lineEnd);
+    auto open = access.rfind('"', close - 1);
+    return access.substr(open + 1, close - open - 1);
+  };
+  EXPECT_EQ(agentOf(name), ServerSession::kProxyAgent);
+  EXPECT_EQ(agentOf(direct), ServerSession::kDirectAgent);
   ::DeleteFileA((ServedFolder() + "\\" + name).c_str());
   ::DeleteFileA((ServedFolder() + "\\" + direct).c_str());
+}
+
+TEST_F(SessionTest, ProxyTextIsBothTheProxyAndTheBypassList) {
+  const std::string proxyText = ServerSession::ProxyText("127.0.0.1", 3128);
+  ServerSession session(proxyText);
+  char buffer[1024] = {};
+  DWORD size = sizeof buffer;
+  ASSERT_TRUE(::InternetQueryOptionA(session.Session()->Handle(), INTERNET_OPTION_PROXY, buffer,
+                                     &size));
+  const auto* info = reinterpret_cast<const INTERNET_PROXY_INFO*>(buffer);
+  EXPECT_EQ(info->dwAccessType, static_cast<DWORD>(INTERNET_OPEN_TYPE_PROXY));
+  EXPECT_STREQ(reinterpret_cast<const char*>(info->lpszProxy), proxyText.c_str());
+  EXPECT_STREQ(reinterpret_cast<const char*>(info->lpszProxyBypass), proxyText.c_str());
 }
 
 TEST_F(SessionTest, ProxyWithoutServerBehindItAnswersWithItsOwnPage) {
