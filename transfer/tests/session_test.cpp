@@ -83,7 +83,8 @@ TEST_F(SessionTest, FetchesEveryServedFileWholeWithProgressPerChunk) {
   ASSERT_NE(ServerPort("nginx"), 0) << "nginx is not running";
   const char* files[] = {"empty.bin",      "small.txt",         "exact-1023.bin",
                          "exact-1024.bin", "catalogue-5000.bin", "pattern-300k.bin",
-                         "pattern-3m.bin", "folder\\sub\\nested.bin"};
+                         "pattern-3m.bin", "folder\\sub\\nested.bin",
+                         "with space\\file name.bin"};
   auto session = Connected(ServerAddress("nginx"));
   for (const char* relative : files) {
     SCOPED_TRACE(relative);
