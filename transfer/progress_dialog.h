@@ -72,6 +72,8 @@ class ProgressDialog : public win32::Dialog {
   ServerSession* connectedSession = nullptr;
 
   ProgressMode Mode() const { return mode_; }
+  // Whether the worker thread is still running (false once DoModal returned).
+  bool WorkerRunning() const { return worker.Started() && !worker.Finished(); }
 
  protected:
   BOOL OnInitDialog() override;
