@@ -28,6 +28,8 @@ struct Reply {
   // After the body, keep the connection open without sending anything until
   // the server stops.
   bool stallAfterBody = false;
+  // Close the connection at once, without any reply.
+  bool hangUp = false;
 };
 
 // Called for each request with its path and its number (from 1).
@@ -58,9 +60,13 @@ class LoopbackServer {
     return paths_;
   }
 
+  // After this many connections the server stops listening: later ones are
+  // refused, as when a server goes away in the middle of a run.
+  void RefuseAfter(int connections) { refuseAfter_ = connections; }
+
   // Listens (again on the same port after a Stop). False when it cannot.
   bool Start() {
-    if (listener_ != INVALID_SOCKET) return true;
+    if (acceptor_.joinable()) return true;
     SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -75,6 +81,7 @@ class LoopbackServer {
     ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
     port_ = ::ntohs(address.sin_port);
     listener_ = s;
+    listenerClosed_ = false;
     stopping_ = false;
     acceptor_ = std::thread([this] { AcceptLoop(); });
     return true;
@@ -82,11 +89,11 @@ class LoopbackServer {
 
   // Refuses connections from now on and ends every open one.
   void Stop() {
-    if (listener_ == INVALID_SOCKET) return;
+    if (!acceptor_.joinable()) return;
     stopping_ = true;
-    ::closesocket(listener_);
+    if (!listenerClosed_.exchange(true)) ::closesocket(listener_);
+    acceptor_.join();
     listener_ = INVALID_SOCKET;
-    if (acceptor_.joinable()) acceptor_.join();
     std::vector<std::thread> connections;
     {
       std::lock_guard<std::mutex> guard(lock_);
@@ -97,11 +104,17 @@ class LoopbackServer {
 
  private:
   void AcceptLoop() {
-    for (;;) {
+    for (int accepted = 0;;) {
       SOCKET client = ::accept(listener_, nullptr, nullptr);
       if (client == INVALID_SOCKET) return;  // closed by Stop
-      std::lock_guard<std::mutex> guard(lock_);
-      connections_.emplace_back([this, client] { Serve(client); });
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        connections_.emplace_back([this, client] { Serve(client); });
+      }
+      if (++accepted == refuseAfter_) {
+        if (!listenerClosed_.exchange(true)) ::closesocket(listener_);
+        return;
+      }
     }
   }
 
@@ -133,6 +146,10 @@ class LoopbackServer {
       number = ++requests_;
     }
     Reply reply = handler_(path, number);
+    if (reply.hangUp) {
+      ::closesocket(s);
+      return;
+    }
     uint64_t length = reply.announced ? *reply.announced : reply.body.size();
     std::string head = "HTTP/1.0 " + std::to_string(reply.status) +
                        (reply.status == 200 ? " OK" : " Error") +
@@ -159,6 +176,8 @@ class LoopbackServer {
   SOCKET listener_ = INVALID_SOCKET;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> listenerClosed_{false};
+  std::atomic<int> refuseAfter_{-1};
   std::thread acceptor_;
   mutable std::mutex lock_;
   std::vector<std::thread> connections_;

@@ -21,6 +21,8 @@ inline INT_PTR ShowDriven(transfer::ProgressDialog& dialog, const std::function<
   std::atomic<bool> shown{false};
   std::thread helper([&] {
     if (script) script();
+    // The worker gets its time to end the dialog by itself.
+    for (int i = 0; i < 600 && !shown; ++i) ::Sleep(50);
     for (int i = 0; i < 400 && !shown; ++i) {
       EndLeftoverWindows();
       ::Sleep(50);
