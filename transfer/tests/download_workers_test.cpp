@@ -516,7 +516,7 @@ TEST_F(WorkersTest, AFailedConnectionLetsTheUserChoose) {
       centred = (::GetWindowLongPtrA(::GetDlgItem(w, IDC_PROGRESS_STATUS), GWL_STYLE) & SS_CENTER) &&
                 (::GetWindowLongPtrA(::GetDlgItem(w, IDC_PROGRESS_ANIMATION), GWL_STYLE) & ACS_CENTER);
       if (first) {
-        ::SetWindowPos(choice, nullptr, 700, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ::SetWindowPos(choice, nullptr, 20, 760, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         ::Sleep(200);
         SaveWindowPng(w, ScreenshotPath("mode3-connect-server"));
       }
