@@ -186,6 +186,16 @@ TEST_F(CatalogueTest, AnErrorPageFromTheFaultServerIsNeverTakenForTheCatalogue) 
   EXPECT_FALSE(Exists("versions.tmp"));
 }
 
+TEST_F(CatalogueTest, AWorkFolderThatVanishedGivesNoCatalogue) {
+  LoopbackServer server([&](const std::string&, int) { return Answer(200, Pattern(6000, 'v')); });
+  session = Connected(server.Address());
+  work = scratch.Path("gone") + "\\";
+  ProgressDialog dialog("Checking", "Catalogue", nullptr, session->GetConnection(), work,
+                        session.get());
+  EXPECT_EQ(ShowDriven(dialog, nullptr), transfer::ResultFailed);
+  EXPECT_FALSE(Exists("versions.in_"));
+}
+
 TEST_F(CatalogueTest, ARefusedConnectionFailsAtOnce) {
   DWORD started = ::GetTickCount();
   EXPECT_EQ(Run("127.0.0.1:" + std::to_string(testing_support::RefusedPort())),
@@ -340,6 +350,22 @@ TEST_F(DownloadTest, AnUnsafeEntryIsNeverFetchedNorWritten) {
   EXPECT_EQ(server.Requests(), 0);
   EXPECT_EQ(queue, (TextList{"..\\escaped.bin", "c\\a.bin"}));
   EXPECT_EQ(::GetFileAttributesA(scratch.Path("escaped.bin").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(DownloadTest, ADownloadFolderThatVanishedLeavesNothingBehind) {
+  LoopbackServer server([&](const std::string&, int) { return Answer(200, "content"); });
+  Catalogue({{"c\\a.bin", "content"}});
+  testing_support::RemoveTree(scratch.Path("dl"));
+  session = Connected(server.Address());
+  TextList queue{"c\\a.bin"};
+  INT_PTR result = Run(queue, [&] {
+    HWND choice = WaitForFailureChoice();
+    ASSERT_TRUE(choice);
+    Click(choice, kStopButton);
+  });
+  EXPECT_EQ(result, transfer::ResultStopped);
+  EXPECT_EQ(queue, (TextList{"c\\a.bin"}));
+  EXPECT_EQ(::GetFileAttributesA(scratch.Path("dl").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // The server is gone when the transfer starts and is back when the user

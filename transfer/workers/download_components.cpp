@@ -86,9 +86,10 @@ FileResult Downloader::Fetch(const std::string& relativePath) {
   // Never written outside the download folder.
   if (!catalogue::IsSafeRelativePath(relativePath)) return FileResult::CheckFailed;
   const std::string localPath = params_.downloadFolder + relativePath;
-  const std::string folder = win32::FolderOf(localPath);
-  if (!folder.empty() && relativePath.find('\\') != std::string::npos)
-    catalogue::CreateFolderPath(folder);
+  // A folder part is made below the download folder; a download folder
+  // that has gone is not made again (the check then fails as it should).
+  if (relativePath.find('\\') != std::string::npos && win32::IsFolder(params_.downloadFolder))
+    catalogue::CreateFolderPath(win32::FolderOf(localPath));
   try {
     return Attempts(relativePath, localPath);
   } catch (const InternetError&) {
