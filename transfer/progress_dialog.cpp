@@ -210,12 +210,12 @@ bool ProgressDialog::OnCommand(int id, int code, HWND control) {
 
 void ProgressDialog::OnCancel() {
   if (mode_ == ProgressMode::RunScheduleUpdate) return;  // runs to its end
-  if (ended_ || confirmingCancel_) return;
-  confirmingCancel_ = true;
+  if (ended_ || openConfirmation_) return;
   dialogs::ConfirmDialog confirm(win32::LoadResString(IDS_CANCEL_CONFIRM_TEXT),
                                  win32::LoadResString(IDS_CANCEL_CONFIRM_TITLE));
+  openConfirmation_ = &confirm;
   INT_PTR answer = confirm.DoModal();
-  confirmingCancel_ = false;
+  openConfirmation_ = nullptr;
   // The worker may have finished while the question was open: its result
   // stands, the answer no longer matters.
   if (ended_ || answer != IDOK) return;
@@ -286,6 +286,9 @@ void ProgressDialog::Finish(INT_PTR result) {
   if (ended_) return;
   ended_ = true;
   if (link_) link_->Close();
+  // A question about cancelling a step that has ended has no answer left.
+  if (openConfirmation_ && openConfirmation_->Handle())
+    ::PostMessageA(openConfirmation_->Handle(), WM_COMMAND, IDCANCEL, 0);
   ReleaseParams();
   EndDialog(result);
 }

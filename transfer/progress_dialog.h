@@ -112,7 +112,8 @@ class ProgressDialog : public win32::Dialog {
   HWND cancelButton = nullptr;
   bool showStatusTexts = true;
   bool ended_ = false;
-  bool confirmingCancel_ = false;
+  // The Cancel question while it is open.
+  win32::Dialog* openConfirmation_ = nullptr;
   HWND shownWindow_ = nullptr;
   // The session whose status texts the dialog shows (modes 1 and 3).
   ServerSession* statusSession_ = nullptr;

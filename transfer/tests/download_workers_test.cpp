@@ -446,6 +446,34 @@ TEST_F(DownloadTest, CancelDuringASlowDownload) {
   EXPECT_EQ(server.Requests(), 1);
 }
 
+// The download ends while the Cancel question is open: the worker's result
+// stands and the question goes away by itself.
+TEST_F(DownloadTest, AStepThatEndsWhileCancelIsAskedKeepsItsResult) {
+  const std::string body = Pattern(60000, 'q');
+  LoopbackServer server([&](const std::string&, int) {
+    Reply reply = Answer(200, body);
+    reply.pieceSize = 4000;
+    reply.pieceDelayMs = 60;
+    return reply;
+  });
+  Catalogue({{"c\\q.bin", body}});
+  session = Connected(server.Address());
+  TextList queue{"c\\q.bin"};
+  bool questionWentAway = false;
+  INT_PTR result = Run(queue, [&] {
+    HWND w = WaitForProgressDialog();
+    ASSERT_TRUE(w);
+    Click(w, IDC_PROGRESS_CANCEL);
+    HWND confirm = WaitForPrompt();
+    ASSERT_TRUE(confirm);
+    questionWentAway = WaitGone(confirm, 15000);
+  });
+  EXPECT_EQ(result, transfer::ResultDone);
+  EXPECT_TRUE(questionWentAway);
+  EXPECT_TRUE(queue.empty());
+  EXPECT_TRUE(ReadFileBytes(folder + "c\\q.bin") == body);
+}
+
 // A really full disk: the download folder lies on a 256 KB tmpfs.
 std::string SmallDisk() {
   const char* build = std::getenv("QV_BUILD");

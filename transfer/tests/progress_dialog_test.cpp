@@ -49,10 +49,22 @@ int BarPosition(HWND dialog) {
 int BarUpper(HWND dialog) {
   return static_cast<int>(::SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_GETRANGE, FALSE, 0));
 }
-// Lets the dialog handle what was posted to it so far.
-void Settle(HWND dialog) {
-  DWORD_PTR ignored;
-  ::SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &ignored);
+// Lets the dialog handle what was posted to it so far. A sent message would
+// overtake what is queued, so a file name is posted behind it and awaited;
+// returns that name.
+std::string Flush(HWND dialog) {
+  static int count = 0;
+  const std::string marker = "flushed " + std::to_string(++count);
+  win32::PostPayload(dialog, transfer::WMU_STATUS_TEXT, transfer::kFileNameText,
+                     std::make_unique<std::string>(marker));
+  for (int waited = 0; waited < 5000 && ControlText(dialog, IDC_PROGRESS_STATUS) != marker; waited += 10)
+    ::Sleep(10);
+  return marker;
+}
+void Settle(HWND dialog) { Flush(dialog); }
+void WaitForStatus(HWND dialog, const std::string& text) {
+  for (int waited = 0; waited < 5000 && ControlText(dialog, IDC_PROGRESS_STATUS) != text; waited += 10)
+    ::Sleep(10);
 }
 
 // A directory map that the schedule worker reads through a pipe: it waits
@@ -213,6 +225,7 @@ TEST_F(ProgressDialogTest, StatusTextsByKind) {
   std::FILE* none = std::fopen(scratch.Path("empty.ini").c_str(), "wb+");
   ProgressDialog dialog("first", "", nullptr, &environment, scratch.Path("t"), copyList, none, map.File());
   std::vector<std::string> seen;
+  std::string marker;
   ShowDriven(dialog, [&] {
     HWND w = WaitForProgressDialog();
     ASSERT_TRUE(w);
@@ -222,21 +235,23 @@ TEST_F(ProgressDialogTest, StatusTextsByKind) {
     seen.push_back(ControlText(w, IDC_PROGRESS_STATUS));
     win32::PostPayload(w, transfer::WMU_STATUS_TEXT, transfer::kFileNameText,
                        std::make_unique<std::string>("versions.ini"));
-    Settle(w);
+    WaitForStatus(w, "versions.ini");
     seen.push_back(ControlText(w, IDC_PROGRESS_STATUS));
     ::PostMessageA(w, transfer::WMU_STATUS_TEXT, transfer::kFileNamesFollow, 0);
+    marker = Flush(w);
     const char* sending = "Sending the request";
     ::SendMessageA(w, transfer::WMU_STATUS_TEXT, transfer::kSessionStatusText,
                    reinterpret_cast<LPARAM>(sending));
     seen.push_back(ControlText(w, IDC_PROGRESS_STATUS));
     win32::PostPayload(w, transfer::WMU_STATUS_TEXT, transfer::kFileNameText,
                        std::make_unique<std::string>("Install\\a.ex_"));
-    Settle(w);
+    WaitForStatus(w, "Install\\a.ex_");
     seen.push_back(ControlText(w, IDC_PROGRESS_STATUS));
     map.Release("");
   });
   std::fclose(none);
-  EXPECT_EQ(seen, (std::vector<std::string>{"Resolving the name", "versions.ini", "versions.ini",
+  // Once file names follow, a session text no longer replaces them.
+  EXPECT_EQ(seen, (std::vector<std::string>{"Resolving the name", "versions.ini", marker,
                                             "Install\\a.ex_"}));
   EXPECT_EQ(win32::PendingPayloads(nullptr), 0u);
 }
