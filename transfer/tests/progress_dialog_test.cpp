@@ -305,7 +305,7 @@ TEST_F(CopyFilesTest, AMissingSourceIsShownWithTheSystemsTextAndEndsTheCopy) {
     ASSERT_TRUE(w);
     position = BarPosition(w);
     status = ControlText(w, IDC_PROGRESS_STATUS);
-    ::SetWindowPos(box, nullptr, 700, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ::SetWindowPos(box, nullptr, 20, 880, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ::Sleep(200);
     SaveWindowPng(w, ScreenshotPath("mode5-copy-files"));
     Click(box, IDOK);
