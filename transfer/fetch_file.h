@@ -67,6 +67,8 @@ class HttpRequest {
 
   HINTERNET Handle() const { return request_.get(); }
   void Close() { request_.reset(); }
+  // Gives the handle up without closing it (another owner closed it).
+  HINTERNET Release() { return request_.release(); }
 
  private:
   win32::InternetHandle request_;
