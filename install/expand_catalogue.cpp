@@ -41,11 +41,18 @@ win32::Module LoadSetupLibrary(const env::RunEnvironment& run, const char* name,
 
 bool ExpandCatalogueFile(const env::RunEnvironment& run, const std::string& name,
                          const RetryPrompt& retry, transfer::ErrorReport& report) {
+  return ExpandCatalogueFile(run, name, retry, report, SetupLibraryNames{});
+}
+
+bool ExpandCatalogueFile(const env::RunEnvironment& run, const std::string& name,
+                         const RetryPrompt& retry, transfer::ErrorReport& report,
+                         const SetupLibraryNames& libraries) {
   // The setup library goes before the configuration manager it builds on:
   // declared in that order, they are freed in reverse.
-  win32::Module configurationManager = LoadSetupLibrary(run, "cfgmgr32.dll", report);
+  win32::Module configurationManager =
+      LoadSetupLibrary(run, libraries.configurationManager, report);
   if (!configurationManager) return false;
-  win32::Module setupLibrary = LoadSetupLibrary(run, "setupapi.dll", report);
+  win32::Module setupLibrary = LoadSetupLibrary(run, libraries.setupApi, report);
   if (!setupLibrary) return false;
 
   if (!catalogue::IsSafeRelativePath(name)) {
@@ -59,7 +66,7 @@ bool ExpandCatalogueFile(const env::RunEnvironment& run, const std::string& name
     expanded[0] = '\0';
   const std::string target = run.WorkFolder() + CatalogueTarget(name, expanded);
   // Expanding a file onto itself would destroy the download.
-  if (target == source) {
+  if (target == source && win32::PathExists(source)) {
     report.ReportSystemError(Caption("pfnSetupDecompressOrCopyFile"), ERROR_INVALID_NAME);
     return false;
   }

@@ -20,4 +20,13 @@ namespace install {
 bool ExpandCatalogueFile(const env::RunEnvironment& run, const std::string& name,
                          const RetryPrompt& retry, transfer::ErrorReport& report);
 
+// The libraries by name; tests name one that is missing.
+struct SetupLibraryNames {
+  const char* configurationManager = "cfgmgr32.dll";
+  const char* setupApi = "setupapi.dll";
+};
+bool ExpandCatalogueFile(const env::RunEnvironment& run, const std::string& name,
+                         const RetryPrompt& retry, transfer::ErrorReport& report,
+                         const SetupLibraryNames& libraries);
+
 }  // namespace install

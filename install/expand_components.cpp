@@ -68,7 +68,6 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
     return Outcome::Skipped;
   }
   const std::string source = workFolder + entry;
-  win32::LzFile from = OpenLz(source, OF_READ);
 
   char expanded[MAX_PATH] = {};
   std::string sourceBuffer = source;
@@ -82,13 +81,24 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
   const std::string target = workFolder + relativeTarget;
 
   ::CreateDirectoryA(win32::FolderOf(target).c_str(), nullptr);
-  LONG copied = 0;
-  {
-    win32::LzFile to = OpenLz(target, OF_CREATE);
-    for (;;) {
-      copied = ::LZCopy(from.get(), to.get());
-      if (copied >= 0) break;
-      if (!retry()) return Outcome::GaveUp;
+  // Each try opens both files afresh: a copy that failed half-way must not
+  // go on from where it stopped, and a file that would not open (which the
+  // LZ library may not report through LZCopy) is a failure like any other.
+  LONG copied = -1;
+  bool targetWritten = false;
+  for (;;) {
+    {
+      win32::LzFile from = OpenLz(source, OF_READ);
+      win32::LzFile to;
+      if (from) to = OpenLz(target, OF_CREATE);
+      targetWritten = targetWritten || to;
+      if (from && to) copied = ::LZCopy(from.get(), to.get());
+    }
+    if (copied >= 0) break;
+    if (!retry()) {
+      // What a failed copy left is no file of the package.
+      if (targetWritten) ::DeleteFileA(target.c_str());
+      return Outcome::GaveUp;
     }
   }
 

@@ -53,10 +53,11 @@ inline const std::vector<Case>& Table() {
     t.push_back({"manual.txt", Text(40000), true});
     t.push_back({"README", Text(3000), true});
     t.push_back({"a.c", Text(100)});
-    // A repeat just beyond the ring's reach, and one just inside it.
-    std::vector<uint8_t> far = Random(4200, 2);
-    far.insert(far.end(), far.begin(), far.begin() + 64);
-    t.push_back({"far.bin", far});
+    // A repeat just beyond the ring's reach.
+    std::vector<uint8_t> distant = Random(4200, 2);
+    const std::vector<uint8_t> repeated(distant.begin(), distant.begin() + 64);
+    distant.insert(distant.end(), repeated.begin(), repeated.end());
+    t.push_back({"distant.bin", distant});
     return t;
   }();
   return table;
