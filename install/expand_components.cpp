@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "catalogue/catalogue_entry.h"
-#include "catalogue/catalogue_reader.h"
+#include "catalogue/catalogue_index.h"
 #include "catalogue/entry_file_time.h"
 #include "catalogue/safe_path.h"
 #include "install/expansion_target.h"
@@ -44,9 +44,8 @@ std::optional<uint32_t> AnnouncedLength(const std::string& path) {
          (uint32_t{header[13]} << 24);
 }
 
-void StampFromCatalogue(const std::string& target, const std::string& catalogueFile) {
-  auto value = catalogue::GetCatalogueValue("Install", "Install\\" + FileNameOf(target),
-                                            catalogueFile);
+void StampFromCatalogue(const std::string& target, const catalogue::CatalogueIndex& catalogue) {
+  auto value = catalogue.Value("Install", "Install\\" + FileNameOf(target));
   if (!value) return;  // keeps the time the expansion gave
   FILETIME written = catalogue::EntryFileTime(catalogue::CatalogueEntry(*value));
   win32::FileHandle file(::CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -61,7 +60,8 @@ std::string Caption(const std::string& detail) {
 enum class Outcome { Expanded, Skipped, GaveUp, Damaged };
 
 Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
-                  const RetryPrompt& retry, transfer::ErrorReport& report) {
+                  const catalogue::CatalogueIndex& catalogue, const RetryPrompt& retry,
+                  transfer::ErrorReport& report) {
   const std::string workFolder = run.WorkFolder();
   if (!catalogue::IsSafeRelativePath(entry)) {
     report.LogText(Caption(" ExpandComponentFiles"), "unsafe path skipped: " + entry);
@@ -110,7 +110,7 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
   }
 
   win32::AppendText(run.CopyLogFile(), relativeTarget + "\n");
-  StampFromCatalogue(target, workFolder + "versions.ini");
+  StampFromCatalogue(target, catalogue);
   return Outcome::Expanded;
 }
 
@@ -118,8 +118,12 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
 
 bool ExpandComponentFiles(const env::RunEnvironment& run, const catalogue::TextList& downloaded,
                           const RetryPrompt& retry, transfer::ErrorReport& report) {
+  // The server catalogue, read once: a look-up per file in the file itself
+  // would make the cost grow with the square of the package. It gives the
+  // same answers as GetCatalogueValue.
+  const auto catalogue = catalogue::CatalogueIndex::FromFile(run.WorkFolder() + "versions.ini");
   for (const std::string& entry : downloaded) {
-    Outcome outcome = ExpandOne(run, entry, retry, report);
+    Outcome outcome = ExpandOne(run, entry, catalogue, retry, report);
     if (outcome == Outcome::GaveUp || outcome == Outcome::Damaged) return false;
   }
   return true;
