@@ -8,6 +8,8 @@
 #include "env/settings_store.h"
 #include "install/tests/build_files.h"
 #include "testing/scratch.h"
+#include "testing/servers/test_servers.h"
+#include "transfer/server_session.h"
 #include "win32/files.h"
 #include "win32/resources.h"
 
@@ -149,6 +151,28 @@ TEST_F(PluginCallTest, AFileThatIsNoLibraryIsReported) {
   EXPECT_FALSE(Call({"C:\\log", "", true, false}));
   ExpectValuesUntouched();
   EXPECT_NE(EventLog().find(" LoadLibraryEx["), std::string::npos);
+}
+
+TEST_F(PluginCallTest, ThePluginFetchesAFileThroughTheRunsSession) {
+  ASSERT_NE(testing_support::ServerPort("nginx"), 0) << "nginx is not running";
+  ASSERT_TRUE(InstallPlugin());
+  const std::string served = "install-plugin-extra.txt";
+  ASSERT_TRUE(testing_support::WriteFileBytes(testing_support::ServedFolder() + "\\" + served,
+                                              "extra file for the plug-in"));
+  ::CreateDirectoryA(run_.WorkFolder().c_str(), nullptr);
+  transfer::ServerSession session;
+  session.SetServerName(testing_support::ServerAddress("nginx"));
+  session.SetUserName("nczxxptp");
+  session.SetPassword("mirtol");
+  ASSERT_TRUE(session.Connect());
+  ::SetEnvironmentVariableA("QV_SORNET_FETCH", served.c_str());
+  bool result = Call({}, &session);
+  ::SetEnvironmentVariableA("QV_SORNET_FETCH", nullptr);
+  session.Disconnect(false);
+  ::DeleteFileA((testing_support::ServedFolder() + "\\" + served).c_str());
+  EXPECT_TRUE(result);
+  EXPECT_TRUE(Logged("fetched=[" + served + "] status=200 bytes=26")) << ReadFileBytes(Log());
+  EXPECT_EQ(ReadFileBytes(run_.WorkFolder() + served), "extra file for the plug-in");
 }
 
 TEST_F(PluginCallTest, AnIniFileOf300CharactersArrivesWhole) {

@@ -3,8 +3,10 @@
 // %TEMP%\qvx-sornet.log) its six arguments, the four registry values the
 // client wrote for it as it sees them during the call, and whether it is the
 // host's current resource module (when the host tells, through its export
-// "QvCurrentResourceModule"). Its result is QV_SORNET_RESULT (decimal,
-// default 1).
+// "QvCurrentResourceModule"). When QV_SORNET_FETCH names a file on the
+// server and a session is given, it fetches that file through the session
+// into the work folder and logs the reply. Its result is QV_SORNET_RESULT
+// (decimal, default 1).
 #include <windows.h>
 
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include <string>
 
 #include "install/plugin_export.h"
+#include "transfer/fetch_file.h"
+#include "transfer/server_session.h"
 #include "win32/handles.h"
 
 namespace {
@@ -45,6 +49,27 @@ std::string ResourceModuleState() {
   return query() == self ? "plugin" : "other";
 }
 
+// One extra file through the client's session; nothing may escape the call.
+std::string FetchExtraFile(transfer::ServerSession* session, const std::string& workFolder) {
+  std::string relative = Variable("QV_SORNET_FETCH");
+  if (relative.empty() || !session) return {};
+  std::string local = workFolder + relative;
+  for (char& c : local)
+    if (c == '/') c = '\\';
+  try {
+    transfer::FetchResult result;
+    {
+      win32::FileHandle file = transfer::OpenDownloadFile(local);
+      if (!file) return "fetched=[" + relative + "] cannot write " + local;
+      result = transfer::FetchFile(session->GetConnection(), relative, file.get(), nullptr);
+    }
+    return "fetched=[" + relative + "] status=" + std::to_string(result.statusCode) +
+           " bytes=" + std::to_string(result.bytes);
+  } catch (...) {
+    return "fetched=[" + relative + "] failed";
+  }
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) int __stdcall DownloadAndCall(
@@ -53,6 +78,7 @@ extern "C" __declspec(dllexport) int __stdcall DownloadAndCall(
   // The declaration the client calls through must match this one.
   [[maybe_unused]] install::DownloadAndCallFunction matches = &DownloadAndCall;
 
+  std::string fetched = FetchExtraFile(session, workFolder);
   std::string log = Variable("QV_SORNET_LOG");
   if (log.empty()) log = Variable("TEMP") + "\\qvx-sornet.log";
   if (FILE* file = std::fopen(log.c_str(), "ab")) {
@@ -63,6 +89,7 @@ extern "C" __declspec(dllexport) int __stdcall DownloadAndCall(
     for (const char* name : {"CopyLogFile", "TempIniFile", "OilChange", "ScheduleUpdate"})
       std::fprintf(file, "%s=[%s]\r\n", name, RegistryValue(name).c_str());
     std::fprintf(file, "resources=%s\r\n", ResourceModuleState().c_str());
+    if (!fetched.empty()) std::fprintf(file, "%s\r\n", fetched.c_str());
     std::fclose(file);
   }
   std::string result = Variable("QV_SORNET_RESULT");
