@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "catalogue/text_list.h"
@@ -87,5 +88,48 @@ int main(int argc, char** argv) {
   }
   std::printf("ExpandComponentFiles: %zu files, %.1f MB in %.3f s: %.1f MB/s\n", list.size(),
               bytes / 1e6, seconds, bytes / 1e6 / seconds);
+
+  // Where the per-file time goes: each step alone over every file.
+  auto step = [&](const char* name, const std::function<void(const std::string&, const std::string&)>& action) {
+    auto begin = std::chrono::steady_clock::now();
+    for (const std::string& entry : list) {
+      std::string target = run.WorkFolder() + "INSTALL" + entry.substr(8);
+      target.back() = 'L';
+      action(run.WorkFolder() + entry, target);
+    }
+    std::printf("  %-28s %7.3f ms per file\n", name, Seconds(begin) * 1000 / list.size());
+  };
+  step("GetExpandedNameA", [](const std::string& source, const std::string&) {
+    char expanded[MAX_PATH];
+    std::string buffer = source;
+    ::GetExpandedNameA(buffer.data(), expanded);
+  });
+  step("header read", [](const std::string& source, const std::string&) {
+    win32::FileHandle file(::CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    char header[14];
+    DWORD read = 0;
+    ::ReadFile(file.get(), header, sizeof header, &read, nullptr);
+  });
+  step("CreateDirectoryA", [](const std::string&, const std::string& target) {
+    ::CreateDirectoryA(win32::FolderOf(target).c_str(), nullptr);
+  });
+  std::string stepLog = work + "step.log";
+  step("copy-log line", [&](const std::string&, const std::string& target) {
+    win32::AppendText(stepLog, target.substr(work.size()) + "\n");
+  });
+  step("SetFileTime", [](const std::string&, const std::string& target) {
+    FILETIME time{1, 1};
+    win32::FileHandle file(::CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    ::SetFileTime(file.get(), nullptr, nullptr, &time);
+  });
+  step("LZOpenFileA both, LZClose", [](const std::string& source, const std::string& target) {
+    OFSTRUCT open{};
+    std::string s = source, t = target;
+    win32::LzFile from(::LZOpenFileA(s.data(), &open, OF_READ));
+    win32::LzFile to(::LZOpenFileA(t.data(), &open, OF_CREATE));
+  });
+  ::DeleteFileA(stepLog.c_str());
   return 0;
 }
