@@ -100,9 +100,11 @@ bool Schedule::RemoveNetworkJob() {
   std::optional<DWORD> match;
   {
     win32::LibraryBuffer<BufferFreeFunction> buffer(freeBuffer);
-    DWORD read = 0, total = 0;
+    // A resume handle starting at 0 asks for the list from its start; Wine's
+    // service stub raises an exception for a null one.
+    DWORD read = 0, total = 0, resume = 0;
     NET_API_STATUS status = enumerate(nullptr, buffer.put<LPBYTE>(), MAX_PREFERRED_LENGTH,
-                                      &read, &total, nullptr);
+                                      &read, &total, &resume);
     if ((status == 0 || status == ERROR_MORE_DATA) && buffer.get()) {
       const AT_ENUM* jobs = buffer.as<AT_ENUM>();
       for (DWORD i = 0; i < read; ++i) {

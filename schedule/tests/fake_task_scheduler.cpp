@@ -1,5 +1,9 @@
 #include "schedule/tests/fake_task_scheduler.h"
 
+// COM objects are destroyed through Release, never through an interface
+// pointer: the interfaces have no virtual destructor by design.
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
 namespace schedule_testing {
 
 namespace {
@@ -199,6 +203,10 @@ class FakeScheduler : public RefCounted<ITaskScheduler> {
   }
   HRESULT WINAPI NewWorkItem(LPCWSTR name, REFCLSID, REFIID iid, IUnknown** out) override {
     ++service_->newWorkItemCalls;
+    if (service_->refuseNextNewWorkItems > 0) {
+      --service_->refuseNextNewWorkItems;
+      return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+    }
     if (service_->refuseExistingName && service_->items.count(name))
       return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
     FakeTask* task = new FakeTask(service_, name, {});

@@ -22,6 +22,8 @@ struct SavedWorkItem {
 struct FakeTaskService {
   // What NewWorkItem says when the name is taken (Windows: 0x80070050).
   bool refuseExistingName = true;
+  // So many next NewWorkItem calls answer 0x80070050 whatever is saved.
+  int refuseNextNewWorkItems = 0;
   // The answer to SetAccountInformation with an empty account.
   HRESULT emptyAccountResult = S_OK;
   HRESULT saveResult = S_OK;
