@@ -20,6 +20,13 @@ using testing_support::WindowAnswerer;
 
 constexpr DWORD kWait = 30000;
 
+// Weekly, then OK. The client starts Wine's Schedule service, which spins on
+// work items of four or twelve weeks (the dialog's default is four).
+void ChooseWeekly(HWND dialog) {
+  ::SendDlgItemMessageA(dialog, 1036, CB_SETCURSEL, 0, 0);
+  ClickButton(dialog, IDOK);
+}
+
 bool WorkItemExists() {
   win32::ComScope com;
   win32::ComPtr<ITaskScheduler> scheduler;
@@ -35,6 +42,7 @@ class EndToEnd : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(resources_.Loaded());
     ClearScheduleState();
+    StopScheduleService();
     ProcessStateGuard::Set("TMP", temp_.Path());
     // An installed client of its own: program, resource library, catalogue.
     std::string dist = DistFolder() + "\\Cadrelle\\";
@@ -52,6 +60,7 @@ class EndToEnd : public ::testing::Test {
   }
   void TearDown() override {
     ClearScheduleState();
+    StopScheduleService();
     testing_support::RemoveTree(programs_ + "\\Quorvex");
   }
   std::string App(const std::string& relative) { return app_.Path(relative); }
@@ -93,6 +102,7 @@ TEST_F(EndToEnd, OnItsDateTheChoiceComesAndSwitchOffRemovesEverything) {
     s.Report().SetQuiet(true);
     s.SetInstallFolder(app_.Path());
     s.SetLanguage("ENGLISH");
+    s.SetFrequency(0);
     s.Initialize();
     ScriptedUi ui;
     ui.account = {IDOK};
@@ -115,8 +125,7 @@ TEST_F(EndToEnd, OnItsDateTheChoiceComesAndSwitchOffRemovesEverything) {
   WindowAnswerer again("Automatic Update", [&](HWND dialog) {
     ClickButton(dialog, 1022);  // change the schedule
   }, kWait);
-  WindowAnswerer settings("Automatic Updates", [](HWND dialog) { ClickButton(dialog, IDOK); },
-                          kWait);
+  WindowAnswerer settings("Automatic Updates", ChooseWeekly, kWait);
   WindowAnswerer account("Account for Automatic Updates", [](HWND dialog) {
     ::SetDlgItemTextA(dialog, 1053, "secret");
     ClickButton(dialog, IDOK);
@@ -150,8 +159,7 @@ TEST_F(EndToEnd, TheFirstStartFromTheStartMenuSetsTheClientUp) {
                        "\\Quorvex\\Install";
   testing_support::RemoveTree(target);
   WindowAnswerer first("Welcome to Cadrelle", [](HWND dialog) { ClickButton(dialog, 6); }, kWait);
-  WindowAnswerer settings("Automatic Updates", [](HWND dialog) { ClickButton(dialog, IDOK); },
-                          kWait);
+  WindowAnswerer settings("Automatic Updates", ChooseWeekly, kWait);
   // The chosen folder does not exist yet: the dialog asks to create it.
   WindowAnswerer create(win32::LoadResString(1067), [](HWND dialog) { ClickButton(dialog, IDOK); },
                         kWait);
@@ -169,6 +177,7 @@ TEST_F(EndToEnd, TheFirstStartFromTheStartMenuSetsTheClientUp) {
   EXPECT_TRUE(win32::PathExists(target + "\\versions.ini"));
   EXPECT_EQ(env::ReadSetting("InstallDir"), target);
   EXPECT_TRUE(WorkItemExists());
+  EXPECT_EQ(env::ReadSmallNumber(env::kSettingsKey, "Frequency", HKEY_LOCAL_MACHINE), 0);
   EXPECT_EQ(RunEntry(), "\"" + target + "\\Cadrelle\\Cadrelle.exe\" /S /L:ENGLISH");
   EXPECT_TRUE(win32::PathExists(programs_ + "\\Quorvex\\Quorvex\\Cadrelle Update.LNK"));
   testing_support::RemoveTree(env::ReadTextValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
