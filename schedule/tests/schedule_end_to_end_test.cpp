@@ -42,7 +42,6 @@ class EndToEnd : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(resources_.Loaded());
     ClearScheduleState();
-    StopScheduleService();
     ProcessStateGuard::Set("TMP", temp_.Path());
     // An installed client of its own: program, resource library, catalogue.
     std::string dist = DistFolder() + "\\Cadrelle\\";
@@ -60,7 +59,6 @@ class EndToEnd : public ::testing::Test {
   }
   void TearDown() override {
     ClearScheduleState();
-    StopScheduleService();
     testing_support::RemoveTree(programs_ + "\\Quorvex");
   }
   std::string App(const std::string& relative) { return app_.Path(relative); }

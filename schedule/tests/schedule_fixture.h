@@ -95,24 +95,6 @@ inline void ClearScheduleState() {
   }
 }
 
-// Stops Wine's "Schedule" service and waits until it has stopped. A service
-// that has been watching work items of earlier tests can stop answering
-// network-job calls; each user starts it afresh.
-inline void StopScheduleService() {
-  win32::ServiceHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-  if (!manager) return;
-  win32::ServiceHandle service(
-      ::OpenServiceA(manager.get(), "Schedule", SERVICE_STOP | SERVICE_QUERY_STATUS));
-  if (!service) return;
-  SERVICE_STATUS status{};
-  ::ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
-  for (int i = 0; i < 100; ++i) {
-    if (!::QueryServiceStatus(service.get(), &status) || status.dwCurrentState == SERVICE_STOPPED)
-      return;
-    ::Sleep(50);
-  }
-}
-
 inline std::string RunEntry() {
   return env::ReadTextValue(schedule::kRunKey, schedule::kRunValue, HKEY_LOCAL_MACHINE);
 }

@@ -36,9 +36,6 @@ class Settings : public ::testing::Test {
   void TearDown() override {
     schedule_.reset();
     ClearScheduleState();
-    // Wine's service spins on work items of four or twelve weeks that later
-    // tests save: it must not outlive the test that started it.
-    StopScheduleService();
   }
   void UseNoTaskScheduler(int osKind) {
     schedule_->SetOsKind(osKind);
@@ -150,7 +147,6 @@ TEST_F(Settings, TheDayBeforeTheStoredDateIsNotDueTheDateIs) {
 }
 
 TEST_F(Settings, ANetworkJobWithWinesOwnScheduleService) {
-  StopScheduleService();
   schedule_->SetOsKind(env::Win2000);
   schedule_->SetServiceStartPause(200);
   ASSERT_EQ(schedule_->StartScheduler(), 0u);
@@ -165,7 +161,6 @@ TEST_F(Settings, ANetworkJobWithWinesOwnScheduleService) {
 }
 
 TEST_F(Settings, ARunningScheduleServiceIsNotStartedAgainNorWaitedFor) {
-  StopScheduleService();
   schedule_->SetOsKind(env::Win2000);
   schedule_->SetServiceStartPause(200);
   ASSERT_EQ(schedule_->StartScheduler(), 0u);

@@ -1,5 +1,8 @@
 // The work item with Wine's own Task Scheduler (read back after saving), and
-// with our double for the answers Wine never gives.
+// with our double for the answers Wine never gives. Items saved with Wine's
+// scheduler are weekly: its Schedule service, once some test has started it,
+// spins on items of four or twelve weeks. Those intervals are checked on the
+// double, which keeps the trigger record as given.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -70,7 +73,7 @@ class WorkItem : public ::testing::Test {
     s->SetInstallFolder("C:\\Program Files\\Quorvex Test");
     s->SetLanguage("FRENCH");
     s->SetOsKind(env::Win2000);
-    s->SetFrequency(1);
+    s->SetFrequency(0);
     s->SetDay(0);
     s->SetTimeOfDay(7, 5, 30);
     return s;
@@ -108,7 +111,7 @@ TEST_F(WorkItem, CreateSavesTheItemWithItsProgramParametersFlagsAndTrigger) {
   ASSERT_EQ(back->triggers, 1);
   const TASK_TRIGGER& t = back->trigger;
   EXPECT_EQ(t.TriggerType, TASK_TIME_TRIGGER_WEEKLY);
-  EXPECT_EQ(t.Type.Weekly.WeeksInterval, 4);
+  EXPECT_EQ(t.Type.Weekly.WeeksInterval, 1);
   EXPECT_EQ(t.Type.Weekly.rgfDaysOfTheWeek, 0x01);  // Sunday
   EXPECT_EQ(t.wStartHour, 7);
   EXPECT_EQ(t.wStartMinute, 5);
@@ -134,18 +137,53 @@ TEST_F(WorkItem, ASecondCreateReplacesTheItemAndUpdateChangesItsTrigger) {
   EXPECT_EQ(back->trigger.Type.Weekly.rgfDaysOfTheWeek, 0x08);  // Wednesday
   EXPECT_EQ(back->trigger.Type.Weekly.WeeksInterval, 1);
 
-  schedule_->SetFrequency(2);
   schedule_->SetDay(6);
   schedule_->SetTimeOfDay(23, 59, 0);
   ASSERT_TRUE(schedule_->UpdateSchedule()) << Log();
   back = ReadWorkItem();
   ASSERT_TRUE(back);
   EXPECT_EQ(back->triggers, 1);
-  EXPECT_EQ(back->trigger.Type.Weekly.WeeksInterval, 12);
+  EXPECT_EQ(back->trigger.Type.Weekly.WeeksInterval, 1);
   EXPECT_EQ(back->trigger.Type.Weekly.rgfDaysOfTheWeek, 0x40);
   EXPECT_EQ(back->trigger.wStartHour, 23);
+  EXPECT_EQ(back->trigger.wStartMinute, 59);
   // No account question on a change.
   EXPECT_EQ(ui_.asked.size(), 2u);
+}
+
+TEST_F(WorkItem, TheTriggerPerFrequencyDayAndTimeAndItsChange) {
+  fake_->emptyAccountResult = static_cast<HRESULT>(0x80041312);
+  UseFake();
+  ASSERT_TRUE(schedule_->Initialize());
+  struct Case {
+    int frequency, day;
+    WORD interval, days;
+  } cases[] = {{0, 0, 1, 0x01}, {1, 1, 4, 0x02}, {2, 2, 12, 0x04}, {1, 3, 4, 0x08},
+               {2, 4, 12, 0x10}, {0, 5, 1, 0x20}, {7, 6, 1, 0x40}};
+  for (const Case& c : cases) {
+    schedule_->SetFrequency(c.frequency);
+    schedule_->SetDay(c.day);
+    ASSERT_TRUE(schedule_->CreateSchedule()) << Log();
+    const SavedWorkItem& item = fake_->items[Wide(WorkItemName())];
+    ASSERT_EQ(item.triggers.size(), 1u);
+    EXPECT_EQ(item.triggers[0].cbTriggerSize, sizeof(TASK_TRIGGER));
+    EXPECT_EQ(item.triggers[0].Type.Weekly.WeeksInterval, c.interval) << c.frequency;
+    EXPECT_EQ(item.triggers[0].Type.Weekly.rgfDaysOfTheWeek, c.days) << c.day;
+    EXPECT_EQ(item.triggers[0].wStartHour, 7);
+    EXPECT_EQ(item.triggers[0].wStartMinute, 5);
+    EXPECT_EQ(item.triggers[0].wBeginDay, 9);
+  }
+  schedule_->SetFrequency(2);
+  schedule_->SetDay(1);
+  ASSERT_TRUE(schedule_->UpdateSchedule()) << Log();
+  const SavedWorkItem& item = fake_->items[Wide(WorkItemName())];
+  ASSERT_EQ(item.triggers.size(), 1u);
+  EXPECT_EQ(item.triggers[0].Type.Weekly.WeeksInterval, 12);
+  EXPECT_EQ(item.triggers[0].Type.Weekly.rgfDaysOfTheWeek, 0x02);
+  // An out-of-range day makes no trigger that never fires.
+  schedule_->SetDay(9);
+  EXPECT_FALSE(schedule_->CreateSchedule());
+  EXPECT_NE(Log().find("Create Trigger"), std::string::npos) << Log();
 }
 
 TEST_F(WorkItem, RemoveDeletesTheItemAndAMissingItemIsNoFailureToReport) {
