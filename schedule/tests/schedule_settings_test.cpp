@@ -185,6 +185,12 @@ TEST_F(Settings, OnWindows95TheRunningAgentIsFoundByItsWindow) {
   ::UnregisterClassA("SAGEWINDOWCLASS", windowClass.hInstance);
 }
 
+TEST_F(Settings, OnWindows95WithoutTheAgentAndItsProgramTheSearchFailureIsTheResult) {
+  // Wine has no mstask.exe: the search fails and says why.
+  schedule_->SetOsKind(env::Win95);
+  EXPECT_EQ(schedule_->StartScheduler(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
 // The shortcut, read back through the shell link.
 struct Shortcut {
   std::string path, arguments, workingFolder, description;
