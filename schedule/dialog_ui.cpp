@@ -1,8 +1,10 @@
 // The schedule step's questions, asked with the client's dialogs.
 #include "client/dialogs/account_dialog.h"
+#include "client/dialogs/install_folder.h"
 #include "client/dialogs/prompt_dialogs.h"
 #include "client/dialogs/schedule_dialog.h"
 #include "client/dialogs/scheduled_run_dialog.h"
+#include "client/dialogs/stored_schedule.h"
 #include "schedule/schedule_ui.h"
 
 namespace schedule {
@@ -14,7 +16,8 @@ class DialogUi : public ScheduleUi {
   INT_PTR AskFirstRun() override { return dialogs::FirstRunDialog().DoModal(); }
 
   INT_PTR AskSchedule(bool folderLocked, ScheduleChoice& choice) override {
-    dialogs::ScheduleDialog dialog;
+    // The dialogs show what is stored at the moment they open.
+    dialogs::ScheduleDialog dialog(dialogs::ReadStoredSchedule(), dialogs::DefaultInstallFolder());
     dialog.folderLocked = folderLocked;
     INT_PTR result = dialog.DoModal();
     if (result == IDOK) {
@@ -29,7 +32,7 @@ class DialogUi : public ScheduleUi {
   }
 
   INT_PTR AskScheduledRun(bool installMode, int& choice) override {
-    dialogs::ScheduledRunDialog dialog;
+    dialogs::ScheduledRunDialog dialog(dialogs::ReadStoredSchedule());
     dialog.installMode = installMode;
     INT_PTR result = dialog.DoModal();
     choice = dialog.choice;

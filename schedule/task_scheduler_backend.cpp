@@ -12,6 +12,9 @@ namespace {
 constexpr HRESULT kNameExists = static_cast<HRESULT>(0x80070050);    // ERROR_FILE_EXISTS
 constexpr HRESULT kNoWorkItem = static_cast<HRESULT>(0x80070002);    // ERROR_FILE_NOT_FOUND
 constexpr HRESULT kNoSecurity = static_cast<HRESULT>(0x80041312);    // SCHED_E_NO_SECURITY_SERVICES
+constexpr HRESULT kSharingViolation = static_cast<HRESULT>(0x80070020);  // ERROR_SHARING_VIOLATION
+constexpr int kDeleteRetries = 10;
+constexpr DWORD kDeleteRetryPauseMs = 100;
 constexpr size_t kTaskTextLimit = 255;
 constexpr size_t kAccountTextLimit = 64;
 
@@ -177,7 +180,14 @@ bool Schedule::UpdateWorkItem() {
 }
 
 bool Schedule::RemoveWorkItem() {
-  HRESULT result = taskScheduler_->Delete(WorkItemName().c_str());
+  std::wstring name = WorkItemName();
+  HRESULT result = taskScheduler_->Delete(name.c_str());
+  // The scheduler service reads a work item file just saved; while it does,
+  // the file cannot be deleted. That lasts a moment only.
+  for (int attempt = 0; attempt < kDeleteRetries && result == kSharingViolation; ++attempt) {
+    ::Sleep(kDeleteRetryPauseMs);
+    result = taskScheduler_->Delete(name.c_str());
+  }
   if (SUCCEEDED(result)) return true;
   if (result != kNoWorkItem) Fail("m_pITaskScheduler->Delete ", Code(result));
   return false;
