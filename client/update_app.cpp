@@ -11,6 +11,7 @@
 #include "env/settings_store.h"
 #include "install/launches.h"
 #include "resources/ids.h"
+#include "schedule/set_up_schedule.h"
 #include "win32/callback_guard.h"
 #include "win32/dialog.h"
 #include "win32/files.h"
@@ -76,8 +77,9 @@ bool UpdateApp::InitInstance() {
   win32::SetFailureReporter(&LogCallbackFailure);
 
   if (LoadResourceLibrary(programFolder)) {
-    // Still to come at this point: the schedule decision (SetUpSchedule).
-    RunOrInstall();
+    // The schedule step may set the client up, and decides whether a
+    // scheduled start goes ahead.
+    if (schedule::SetUpSchedule(flags, *environment)) RunOrInstall();
     if (flags.cleanUpPending) install::CleanUpWorkFolder(*environment);
   }
 
