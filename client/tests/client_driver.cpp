@@ -105,14 +105,16 @@ void ClientDriver::Poll() {
     bool known = isError || answer != answers_.end() || sequence != sequences_.end() ||
                  sight != sights_.end() || title == kConnectingTitle || title == kDownloadTitle;
     if (!known) continue;
-    if (!killText_.empty() && title == killTitle_ &&
-        ShownText(window).find(killText_) != std::string::npos) {
+    if (whenAnswer_ && title == whenTitle_ &&
+        ShownText(window).find(whenText_) != std::string::npos) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        seen_.push_back({title, "killed at: " + ShownText(window)});
+        seen_.push_back({title, "acted at: " + ShownText(window)});
       }
-      Kill();
-      return;
+      Answer act = std::move(whenAnswer_);
+      whenAnswer_ = nullptr;
+      act(window);
+      continue;
     }
     auto seen = answered_.find(window);
     if (seen == answered_.end()) {

@@ -165,7 +165,14 @@ TEST_F(EndToEnd, TheFirstStartFromTheStartMenuSetsTheClientUp) {
     ::SetDlgItemTextA(dialog, 1053, "secret");
     ClickButton(dialog, IDOK);
   }, kWait);
+  // Once set up, the start goes on to an update run: cancelled at its
+  // connection settings.
+  WindowAnswerer connection("Connection Settings", [](HWND dialog) {
+    ClickButton(dialog, IDCANCEL);
+  }, kWait);
+  WindowAnswerer confirm("Cancel Update", [](HWND dialog) { ClickButton(dialog, IDOK); }, kWait);
   EXPECT_EQ(Run("/I /L:ENGLISH"), 0u);
+  EXPECT_TRUE(connection.Found());
   EXPECT_TRUE(create.Found());
   EXPECT_TRUE(first.Found());
   EXPECT_TRUE(settings.Found());
