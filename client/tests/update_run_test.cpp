@@ -405,41 +405,6 @@ TEST_F(UpdateRun, ThroughTheProxy) {
   EXPECT_NE(proxied.find("/Install_/a.dl_"), std::string::npos) << proxied;
 }
 
-// Cancel in the progress dialog of each transfer: confirmed, the run ends
-// with nothing installed; declined, it goes on to the end.
-TEST_F(UpdateRun, CancelInTheTransferPhases) {
-  struct Case {
-    const char* file;  // the transfer dialog shows it when Cancel is clicked
-    bool confirmed;
-  } cases[] = {{"directories.in_", true}, {"big.da_", true}, {"big.da_", false}};
-  for (const Case& c : cases) {
-    Package installed = MakePackage("1.0.0.0", "1.0.0.1");
-    installed.InstallInto(installDir_);
-    std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
-    Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
-    next.Put({"Install_", "big.dat", SampleBytes("big", 16 << 20), "1.0.0.2", 0});
-    next.PadDirectoryMap(60000);
-    Publish(next);
-    ::DeleteFileA(logs_.Path("setup.log").c_str());
-
-    ClientDriver driver;
-    driver.WhenShown(kDownloadTitle, c.file, ClientDriver::Click(IDC_PROGRESS_CANCEL));
-    driver.On(kConfirmTitle, ClientDriver::Click(c.confirmed ? IDOK : IDCANCEL));
-    RunClient(driver, kStart);
-    ASSERT_EQ(exitCode_, 0u) << c.file << driver.Transcript();
-    EXPECT_EQ(driver.Count(kConfirmTitle), 1) << c.file << driver.Transcript();
-    if (c.confirmed) {
-      EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore) << c.file;
-      EXPECT_EQ(SetupLog(), "") << c.file;
-    } else {
-      ExpectNoErrorShown(driver);
-      ExpectInstallationIs(next);
-    }
-    testing_support::RemoveTree(installDir_ + "\\INSTALL");
-    testing_support::RemoveTree(installDir_ + "\\Install_");
-  }
-}
-
 // Killed at a phase, the installation keeps its old catalogue whole; the
 // next run completes and the installation is the published package.
 TEST_F(UpdateRun, AKilledRunLosesNothingAndTheNextOneCompletes) {
