@@ -105,8 +105,10 @@ void ClientDriver::Poll() {
     bool known = isError || answer != answers_.end() || sequence != sequences_.end() ||
                  sight != sights_.end() || title == kConnectingTitle || title == kDownloadTitle;
     if (!known) continue;
-    if (whenAnswer_ && title == whenTitle_ &&
-        ShownText(window).find(whenText_) != std::string::npos) {
+    const std::string shown = whenAnswer_ && title == whenTitle_ ? ShownText(window) : "";
+    if (std::any_of(whenTexts_.begin(), whenTexts_.end(), [&](const std::string& part) {
+          return !shown.empty() && shown.find(part) != std::string::npos;
+        })) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         seen_.push_back({title, "acted at: " + ShownText(window)});

@@ -42,15 +42,15 @@ class ClientDriver {
   // Acts the moment a window of this title is first seen (each window once).
   void OnSight(const std::string& title, Answer answer) { sights_[title] = std::move(answer); }
   // Acts once, the moment a window of this title shows a text that contains
-  // `part` (control 1009 of a progress dialog: the file in transfer).
-  void WhenShown(const std::string& title, const std::string& part, Answer answer) {
+  // one of `parts` (control 1009 of a progress dialog: the file in transfer).
+  void WhenShown(const std::string& title, std::vector<std::string> parts, Answer answer) {
     whenTitle_ = title;
-    whenText_ = part;
+    whenTexts_ = std::move(parts);
     whenAnswer_ = std::move(answer);
   }
   // Ends the client at that moment, as a crash or a power cut would.
-  void KillWhenShown(const std::string& title, const std::string& part) {
-    WhenShown(title, part, [this](HWND) { Kill(); });
+  void KillWhenShown(const std::string& title, std::vector<std::string> parts) {
+    WhenShown(title, std::move(parts), [this](HWND) { Kill(); });
   }
   // Runs Cadrelle.exe with the arguments, answering until it ends; its exit
   // code, or nothing when it had to be killed after the time limit.
@@ -71,7 +71,8 @@ class ClientDriver {
   std::map<std::string, Answer> answers_;
   std::map<std::string, std::vector<Answer>> sequences_;
   std::map<std::string, Answer> sights_;
-  std::string whenTitle_, whenText_;
+  std::string whenTitle_;
+  std::vector<std::string> whenTexts_;
   Answer whenAnswer_;
   std::map<std::string, size_t> used_;
   std::map<HWND, DWORD> answered_;  // window -> tick of the last answer

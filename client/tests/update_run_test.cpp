@@ -410,8 +410,11 @@ TEST_F(UpdateRun, ThroughTheProxy) {
 TEST_F(UpdateRun, AKilledRunLosesNothingAndTheNextOneCompletes) {
   struct Case {
     const char* phase;
-    const char* file;  // killed when the transfer dialog shows this file
-  } cases[] = {{"after the catalogue", "directories.in_"}, {"mid download", "big.da_"}};
+    // Killed when the transfer dialog shows one of these files. The map may
+    // pass too quickly to be seen: the components come after it.
+    std::vector<std::string> files;
+  } cases[] = {{"after the catalogue", {"directories.in_", "Install_\\"}},
+               {"mid download", {"big.da_"}}};
   for (const Case& c : cases) {
     Package installed = MakePackage("1.0.0.0", "1.0.0.1");
     installed.InstallInto(installDir_);
@@ -422,7 +425,7 @@ TEST_F(UpdateRun, AKilledRunLosesNothingAndTheNextOneCompletes) {
     Publish(next);
 
     ClientDriver killer;
-    killer.KillWhenShown(kDownloadTitle, c.file);
+    killer.KillWhenShown(kDownloadTitle, c.files);
     RunClient(killer, kStart);
     EXPECT_NE(exitCode_, 0u) << c.phase << killer.Transcript();
     EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore) << c.phase;
