@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr DWORD kSettleMs = 400;    // a new window paints before its picture
+constexpr DWORD kSettleMs = 150;    // a new window paints before its picture
 constexpr DWORD kRepeatMs = 2000;   // an answer that was lost is given again
 constexpr DWORD kLimitMs = 600000;  // a run that hangs is ended
 
@@ -77,7 +77,9 @@ void Answer(HWND window, Kind kind) {
       Click(window, IDOK);
       break;
     case Kind::FailureChoice: Click(window, IDC_LOCAL_INSTALL); break;
-    case Kind::Prompt:
+    // A question with two answers is a retry after a failure (give up: it
+    // would come again) or "cancel the update?" (no); a message is read.
+    case Kind::Prompt: Click(window, Has(window, IDCANCEL) ? IDCANCEL : IDOK); break;
     case Kind::MessageBox: Click(window, IDOK); break;
     case Kind::Progress:
     case Kind::Other: break;  // watched, never touched

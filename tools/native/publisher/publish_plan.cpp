@@ -119,6 +119,12 @@ std::vector<std::string> DirectoriesOfLine(const std::string& line,
   return unique;
 }
 
+std::string NestingError(const std::string& set, const std::string& directory) {
+  const std::string parent = directory.substr(0, directory.find_last_of('\\'));
+  return "set [" + set + "]: the client makes one folder level per file, so \"" + directory +
+         "\" needs a file in \"" + parent + "\", listed before it in the set";
+}
+
 }  // namespace
 
 std::string FoldCase(std::string text) {
@@ -150,8 +156,13 @@ PublishPlan PlanPublication(const std::string& setsText, const std::vector<std::
   std::set<std::string> sectionNames;     // folded
   std::map<std::string, std::string> keys;  // folded key -> source
   std::set<std::string> publishedFolders;  // folded source folders
+  std::map<std::string, size_t> filesOf;   // folded section -> its file count
   for (const SetLines& set : sets) {
     plan.setNames.push_back(set.name);
+    // The update run makes one folder level for each file it copies or
+    // expands, in the set's order: a folder two levels down exists only
+    // when a file of its parent came first.
+    std::set<std::string> filledBefore;
     for (const std::string& line : set.lines) {
       if (line.find('=') != std::string::npos &&
           line.find_first_not_of('=', line.find('=')) != std::string::npos)
@@ -168,7 +179,18 @@ PublishPlan PlanPublication(const std::string& setsText, const std::vector<std::
           plan.errors.push_back("directory \"" + directory + "\" " + problem);
           continue;
         }
-        if (!sectionNames.insert(FoldCase(directory)).second) continue;
+        auto NoteFilled = [&] {
+          if (filesOf[FoldCase(directory)] > 0) filledBefore.insert(FoldCase(directory));
+        };
+        const size_t cut = directory.find_last_of('\\');
+        const bool reachable = cut == std::string::npos ||
+                               filledBefore.count(FoldCase(directory.substr(0, cut))) > 0;
+        if (!sectionNames.insert(FoldCase(directory)).second) {
+          if (compressed && filesOf[FoldCase(directory)] > 0 && !reachable)
+            plan.errors.push_back(NestingError(set.name, directory));
+          NoteFilled();
+          continue;
+        }
         publishedFolders.insert(FoldCase(folder));
         PlannedSection section{directory, {}};
         std::vector<std::string> names = source.at(found->second);
@@ -196,6 +218,10 @@ PublishPlan PlanPublication(const std::string& setsText, const std::vector<std::
           }
           section.files.push_back(std::move(file));
         }
+        filesOf[FoldCase(directory)] = section.files.size();
+        if (compressed && !section.files.empty() && !reachable)
+          plan.errors.push_back(NestingError(set.name, directory));
+        NoteFilled();
         plan.sections.push_back(std::move(section));
       }
       if (!anyFound)

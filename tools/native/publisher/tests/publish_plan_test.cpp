@@ -14,6 +14,7 @@ const char kSets[] =
     "[Install_]\r\n"
     "Install_=\r\n"
     "Install_\\$(LANGUAGE)=\r\n"
+    "Install_\\Drivers=\r\n"
     "Install_\\Drivers\\Win95=\r\n"
     "Install_\\Drivers\\WinNT=\r\n"
     "\r\n"
@@ -26,7 +27,7 @@ const SourceListing kSource = {
     {"Install", {"setup.exe", "README", "Cadrelle.exe"}},
     {"Install\\ENGLISH", {"Sornet.dll"}},
     {"Install\\FRENCH", {"Sornet.dll"}},
-    {"Install\\Drivers", {}},
+    {"Install\\Drivers", {"qvprn.inf"}},
     {"Install\\Drivers\\Win95", {"qvprn.drv"}},
     {"Install\\Drivers\\WinNT", {"qvprn.sys"}},
 };
@@ -58,7 +59,8 @@ TEST(PlanPublication, SectionsPerDirectoryAndLanguageWithCompressedNames) {
   EXPECT_EQ(plan.setNames, (std::vector<std::string>{"Install_", "ScheduleUpdate"}));
   EXPECT_EQ(Sections(plan),
             (std::vector<std::string>{"Install_", "Install_\\ENGLISH", "Install_\\FRENCH",
-                                      "Install_\\Drivers\\Win95", "Install_\\Drivers\\WinNT",
+                                      "Install_\\Drivers", "Install_\\Drivers\\Win95",
+                                      "Install_\\Drivers\\WinNT",
                                       "Install", "Install\\ENGLISH", "Install\\FRENCH"}));
   EXPECT_EQ(Keys(plan, "Install_"), (std::vector<std::string>{"Install_\\Cadrelle.ex_",
                                                               "Install_\\README._",
@@ -68,7 +70,7 @@ TEST(PlanPublication, SectionsPerDirectoryAndLanguageWithCompressedNames) {
                                                              "Install\\setup.exe"}));
   EXPECT_EQ(plan.sections[0].files[2].source, "Install\\setup.exe");
   EXPECT_TRUE(plan.sections[0].files[2].compressed);
-  EXPECT_FALSE(plan.sections[5].files[0].compressed);
+  EXPECT_FALSE(plan.sections[6].files[0].compressed);  // "Install"
 }
 
 // The copy list of the scheduled client replaces "$(OS)" and adds the
@@ -147,6 +149,32 @@ TEST(PlanPublication, ADirectoryInTwoSetsIsOneSection) {
                                      {{"Install", {"a.dll"}}});
   ASSERT_TRUE(plan.errors.empty());
   EXPECT_EQ(Sections(plan), (std::vector<std::string>{"Install_"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Without a file in "Install_\Drivers" coming first, the client has no
+// folder to expand "Install_\Drivers\Win95" into.
+TEST(PlanPublication, ADeepDirectoryNeedsAFileInItsParentFirst) {
+  const SourceListing source = {{"Install", {"a.dll"}},
+                                {"Install\\Drivers", {}},
+                                {"Install\\Drivers\\Win95", {"b.drv"}}};
+  PublishPlan refused = PlanPublication("[Install_]\nInstall_=\nInstall_\\Drivers\\Win95=\n", {"ENGLISH"}, source);
+  EXPECT_TRUE(Mentions(refused.errors, "needs a file in \"Install_\\Drivers\"")) << refused.errors.size();
+
+  SourceListing withFile = source;
+  withFile["Install\\Drivers"] = {"set.inf"};
+  PublishPlan wrongOrder = PlanPublication(
+      "[Install_]\nInstall_=\nInstall_\\Drivers\\Win95=\nInstall_\\Drivers=\n", {"ENGLISH"}, withFile);
+  EXPECT_FALSE(wrongOrder.errors.empty());
+  PublishPlan accepted = PlanPublication(
+      "[Install_]\nInstall_=\nInstall_\\Drivers=\nInstall_\\Drivers\\Win95=\n", {"ENGLISH"}, withFile);
+  EXPECT_TRUE(accepted.errors.empty()) << accepted.errors[0];
+  // Folders the copy list makes itself (all levels) are not held to it.
+  PublishPlan plain = PlanPublication("[ScheduleUpdate]\nInstall\\Drivers\\Win95=\n", {"ENGLISH"}, source);
+  EXPECT_TRUE(plain.errors.empty()) << plain.errors[0];
 }
 
 }  // namespace

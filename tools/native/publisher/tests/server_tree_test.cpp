@@ -64,6 +64,7 @@ const char kSets[] =
     "[Install_]\r\n"
     "Install_=\r\n"
     "Install_\\$(LANGUAGE)=\r\n"
+    "Install_\\Drivers=\r\n"
     "Install_\\Drivers\\Win95=\r\n"
     "Install_\\Drivers\\WinNT=\r\n"
     "\r\n"
@@ -75,6 +76,7 @@ const std::map<std::string, std::string> kOrigins = {
     {"Install_\\README._", "Install/README"},
     {"Install_\\empty.da_", "Install/empty.dat"},
     {"Install_\\ENGLISH\\Sornet.dl_", "Install/ENGLISH/Sornet.dll"},
+    {"Install_\\Drivers\\qvprn.in_", "Install/Drivers/qvprn.inf"},
     {"Install_\\Drivers\\Win95\\qvprn.dr_", "Install/Drivers/Win95/qvprn.drv"},
     {"Install_\\Drivers\\WinNT\\qvprn.sy_", "Install/Drivers/WinNT/qvprn.sys"}};
 
@@ -91,6 +93,7 @@ class PublishTree : public ::testing::Test {
     Add("Install/README", SampleBytes("readme", 3000), 1700000100);
     Add("Install/empty.dat", "", 1700000200);
     Add("Install/ENGLISH/Sornet.dll", SampleBytes("sornet", 70000), 1700000300);
+    Add("Install/Drivers/qvprn.inf", SampleBytes("inf", 700), 1700000350);
     Add("Install/Drivers/Win95/qvprn.drv", SampleBytes("drv95", 5000), 1700000400);
     Add("Install/Drivers/WinNT/qvprn.sys", SampleBytes("drvnt", 9000), 1700000500);
     WriteText(root_ / "sets.ini", kSets);
@@ -143,7 +146,8 @@ TEST_F(PublishTree, EveryKeyDescribesTheFileTheServerHolds) {
 
   catalogue::TextList directories;
   ASSERT_TRUE(catalogue::ReadDirectoryList("Install_", map_, "ENGLISH", directories));
-  EXPECT_EQ(directories, (catalogue::TextList{"Install_", "Install_\\ENGLISH", "Install_\\Drivers\\Win95",
+  EXPECT_EQ(directories, (catalogue::TextList{"Install_", "Install_\\ENGLISH", "Install_\\Drivers",
+                                              "Install_\\Drivers\\Win95",
                                               "Install_\\Drivers\\WinNT"}));
   size_t keysSeen = 0;
   for (const std::string& directory : directories) {
