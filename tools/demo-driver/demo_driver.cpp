@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr DWORD kSettleMs = 150;    // a new window paints before its picture
+constexpr DWORD kSettleMs = 60;     // a new window paints before its picture
+constexpr DWORD kProgressSettleMs = 15;  // progress steps on loopback can be over in 100 ms
 constexpr DWORD kRepeatMs = 2000;   // an answer that was lost is given again
 constexpr DWORD kLimitMs = 600000;  // a run that hangs is ended
 
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
   const DWORD start = ::GetTickCount();
   DWORD exitCode = 1;
   for (;;) {
-    if (::WaitForSingleObject(info.hProcess, 50) == WAIT_OBJECT_0) {
+    if (::WaitForSingleObject(info.hProcess, 10) == WAIT_OBJECT_0) {
       ::GetExitCodeProcess(info.hProcess, &exitCode);
       break;
     }
@@ -194,8 +195,8 @@ int main(int argc, char** argv) {
       auto [it, added] = watched.try_emplace(window);
       Watched& w = it->second;
       if (added) w.firstSeen = now;
-      if (now - w.firstSeen < kSettleMs) continue;
       const Kind kind = KindOf(window);
+      if (now - w.firstSeen < (kind == Kind::Progress ? kProgressSettleMs : kSettleMs)) continue;
       if (!w.pictured) {
         w.pictured = true;
         char number[8];
