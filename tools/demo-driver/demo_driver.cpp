@@ -21,7 +21,8 @@ namespace {
 constexpr DWORD kSettleMs = 60;     // a new window paints before its picture
 constexpr DWORD kProgressSettleMs = 15;  // progress steps on loopback can be over in 100 ms
 constexpr DWORD kRepeatMs = 2000;   // an answer that was lost is given again
-constexpr DWORD kLimitMs = 600000;  // a run that hangs is ended
+constexpr DWORD kLimitMs = 180000;  // a driven run that hangs is ended
+constexpr DWORD kPersonLimitMs = 1800000;  // a person answering takes longer
 
 std::string Text(HWND window) {
   char text[1024] = {};
@@ -181,8 +182,9 @@ int main(int argc, char** argv) {
       break;
     }
     const DWORD now = ::GetTickCount();
-    if (now - start > kLimitMs) {
-      std::printf("the client did not end within %lu s; ended\n", kLimitMs / 1000);
+    const DWORD limit = interactive ? kPersonLimitMs : kLimitMs;
+    if (now - start > limit) {
+      std::printf("the client did not end within %lu s; ended\n", limit / 1000);
       ::TerminateProcess(info.hProcess, 1);
       break;
     }
