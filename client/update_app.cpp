@@ -11,6 +11,7 @@
 #include "env/settings_store.h"
 #include "install/launches.h"
 #include "resources/ids.h"
+#include "schedule/progress_placement.h"
 #include "schedule/set_up_schedule.h"
 #include "win32/callback_guard.h"
 #include "win32/dialog.h"
@@ -79,7 +80,10 @@ bool UpdateApp::InitInstance() {
   if (LoadResourceLibrary(programFolder)) {
     // The schedule step may set the client up, and decides whether a
     // scheduled start goes ahead.
-    if (schedule::SetUpSchedule(flags, *environment)) RunOrInstall();
+    std::unique_ptr<schedule::ClientFilesPlacement> placement = schedule::MakeProgressPlacement();
+    schedule::ScheduleStepServices services;
+    services.placement = placement.get();
+    if (schedule::SetUpSchedule(flags, *environment, services)) RunOrInstall();
     if (flags.cleanUpPending) install::CleanUpWorkFolder(*environment);
   }
 
