@@ -1,7 +1,6 @@
 #include "client/update_app.h"
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <clocale>
 
@@ -10,6 +9,8 @@
 #include "env/os_kind.h"
 #include "env/settings_store.h"
 #include "resources/ids.h"
+#include "win32/callback_guard.h"
+#include "win32/dialog.h"
 #include "win32/files.h"
 #include "win32/help.h"
 #include "win32/resources.h"
@@ -19,16 +20,24 @@ namespace {
 
 constexpr const char* kInstanceMutex = "CadrelleProcess";
 
+// An exception stopped at the edge of a callback or a worker thread goes into
+// the event log; the window or worker it came from tells the user in its own
+// way (a failed worker ends its progress dialog).
+void LogCallbackFailure(const char* where, const char* what) {
+  transfer::ErrorReport* report = TheApp().errorReport.get();
+  if (report) report->LogText(win32::LoadResString(IDS_ERROR_CAPTION) + " " + where, what);
+}
+
 }  // namespace
 
 bool UpdateApp::InitInstance() {
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_DATE_CLASSES |
-                                                     ICC_ANIMATE_CLASS | ICC_PROGRESS_CLASS};
-  ::InitCommonControlsEx(&controls);
+  win32::InitDialogControls();
 
   instanceMutex.reset(::CreateMutexA(nullptr, FALSE, kInstanceMutex));
   if (::GetLastError() == ERROR_ALREADY_EXISTS) return false;
 
+  // Once, before any worker thread exists: the C runtime's locale is
+  // process-wide, and the long dates of the schedule texts follow the user's.
   std::setlocale(LC_ALL, "");
 
   std::string programFolder = win32::ProgramFolder();
@@ -56,6 +65,7 @@ bool UpdateApp::InitInstance() {
   env::OpenEventLog(*environment);
   errorReport = std::make_unique<transfer::ErrorReport>(environment->LogFile());
   errorReport->SetQuiet(false);
+  win32::SetFailureReporter(&LogCallbackFailure);
 
   if (LoadResourceLibrary(programFolder)) {
     // Still to come at this point: the schedule decision (SetUpSchedule),
@@ -64,6 +74,7 @@ bool UpdateApp::InitInstance() {
   }
 
   environment.reset();
+  win32::SetFailureReporter(nullptr);
   errorReport.reset();
   instanceMutex.reset();
   return true;

@@ -2,6 +2,7 @@
 
 #include "win32/files.h"
 #include "win32/handles.h"
+#include "win32/message_box.h"
 #include "win32/resources.h"
 
 namespace transfer {
@@ -52,7 +53,8 @@ void ErrorReport::LogText(const std::string& caption, const std::string& text) c
 }
 
 void ErrorReport::Show(const std::string& caption, const std::string& text) const {
-  if (!quiet_) ::MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_ICONINFORMATION | MB_OK);
+  // Owned by the dialog that is up, if any, so that it waits for the answer.
+  if (!quiet_) win32::ShowMessageBox(text, caption, MB_ICONINFORMATION | MB_OK);
 }
 
 }  // namespace transfer

@@ -1,5 +1,6 @@
 #include "win32/app.h"
 
+#include "win32/callback_guard.h"
 #include "win32/resources.h"
 
 namespace win32 {
@@ -16,17 +17,17 @@ int Application::Run(HINSTANCE instance, const char* commandLine) {
   instance_ = instance;
   commandLine_ = commandLine ? commandLine : "";
   SetResourceModule(instance);
-  InitInstance();
-  return ExitInstance();
+  // Neither hook lets an exception out of WinMain: the exit hook still runs
+  // after a failed start, and a failed exit ends the program with code 1.
+  RunGuarded("start-up", [this] { InitInstance(); });
+  return CallGuarded("exit", 1, [this] { return ExitInstance(); });
 }
 
-std::string ProgramFolder() {
+std::string ProgramPath() {
   char path[MAX_PATH];
   DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return {};
-  std::string folder(path, n);
-  auto cut = folder.find_last_of('\\');
-  return cut == std::string::npos ? std::string() : folder.substr(0, cut);
+  return std::string(path, n);
 }
 
 }  // namespace win32

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "win32/files.h"
+
 namespace win32 {
 
 class Application {
@@ -36,8 +38,10 @@ class Application {
   static Application* current_;
 };
 
+// The program file's full path; empty when it does not fit a path buffer.
+std::string ProgramPath();
 // The program file's own folder, without a trailing backslash.
-std::string ProgramFolder();
+inline std::string ProgramFolder() { return FolderOf(ProgramPath()); }
 
 }  // namespace win32
 

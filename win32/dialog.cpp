@@ -5,21 +5,24 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "win32/callback_guard.h"
 #include "win32/help.h"
+#include "win32/posted_payload.h"
 #include "win32/resources.h"
 
 namespace win32 {
 
-namespace {
-
 std::string WindowText(HWND window) {
   if (!window) return {};
   int n = ::GetWindowTextLengthA(window);
+  if (n <= 0) return {};
   std::string text(static_cast<size_t>(n) + 1, '\0');
   n = ::GetWindowTextA(window, text.data(), n + 1);
   text.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return text;
 }
+
+namespace {
 
 // The leading decimal digits of a text, after optional blanks and a sign.
 int LeadingNumber(const std::string& text) {
@@ -107,9 +110,44 @@ INT_PTR CALLBACK Dialog::Procedure(HWND window, UINT message, WPARAM wParam, LPA
     self = reinterpret_cast<Dialog*>(::GetWindowLongPtrA(window, DWLP_USER));
   }
   if (!self) return FALSE;
-  INT_PTR result = self->Dispatch(message, wParam, lParam);
-  if (message == WM_NCDESTROY) self->window_ = nullptr;
+  INT_PTR result = FALSE;
+  try {
+    result = self->Dispatch(message, wParam, lParam);
+  } catch (...) {
+    char where[48];
+    std::snprintf(where, sizeof where, "dialog %u, message 0x%04X", self->templateId_, message);
+    ReportCurrentException(where);
+    // A dialog that could not finish its initialisation is not shown.
+    if (message == WM_INITDIALOG) ::EndDialog(window, -1);
+    result = FALSE;
+  }
+  if (message == WM_NCDESTROY) {
+    DiscardPayloads(window);  // the system drops their messages with the window
+    self->window_ = nullptr;
+  }
   return result;
+}
+
+INT_PTR Dialog::Answer(UINT message, LRESULT result) {
+  switch (message) {
+    // These return their result directly.
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_COMPAREITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_QUERYDRAGICON:
+    case WM_INITDIALOG:
+      return static_cast<INT_PTR>(result);
+    default:
+      ::SetWindowLongPtrA(window_, DWLP_MSGRESULT, result);
+      return TRUE;
+  }
 }
 
 INT_PTR Dialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -118,11 +156,16 @@ INT_PTR Dialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       UpdateData(false);
       return OnInitDialog();
     case WM_COMMAND:
+      // A control's notification caused by writing the members out.
+      if (writingControls_ && lParam) return FALSE;
       return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)) ? TRUE
                                                                                        : FALSE;
     case WM_NOTIFY: {
+      if (writingControls_) return FALSE;
       auto* header = reinterpret_cast<NMHDR*>(lParam);
-      return OnNotify(static_cast<int>(header->idFrom), header) ? TRUE : FALSE;
+      LRESULT result = 0;
+      if (!OnNotify(static_cast<int>(header->idFrom), header, result)) return FALSE;
+      return Answer(message, result);
     }
     case WM_CLOSE:
       OnClose();
@@ -136,8 +179,8 @@ INT_PTR Dialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     default: {
       bool handled = false;
-      INT_PTR result = OnMessage(message, wParam, lParam, handled);
-      return handled ? result : FALSE;
+      LRESULT result = OnMessage(message, wParam, lParam, handled);
+      return handled ? Answer(message, result) : FALSE;
     }
   }
 }
@@ -167,6 +210,16 @@ void Dialog::OnHelp() { ShowHelpContents(window_); }
 
 void Dialog::UpdateData(bool save) {
   DataExchange exchange(window_, save);
+  if (save) {
+    DoDataExchange(exchange);
+    return;
+  }
+  struct Writing {
+    bool& flag;
+    bool before;
+    ~Writing() { flag = before; }
+  } writing{writingControls_, writingControls_};
+  writingControls_ = true;
   DoDataExchange(exchange);
 }
 
@@ -205,8 +258,17 @@ LRESULT CALLBACK Dialog::ItemProcedure(HWND item, UINT message, WPARAM wParam, L
     return ::DefSubclassProc(item, message, wParam, lParam);
   }
   bool handled = false;
-  LRESULT result = reinterpret_cast<Dialog*>(dialog)->OnItemMessage(
-      static_cast<int>(id), item, message, wParam, lParam, handled);
+  LRESULT result = 0;
+  try {
+    result = reinterpret_cast<Dialog*>(dialog)->OnItemMessage(static_cast<int>(id), item, message,
+                                                              wParam, lParam, handled);
+  } catch (...) {
+    char where[48];
+    std::snprintf(where, sizeof where, "control %u, message 0x%04X", static_cast<unsigned>(id),
+                  message);
+    ReportCurrentException(where);
+    handled = false;
+  }
   return handled ? result : ::DefSubclassProc(item, message, wParam, lParam);
 }
 

@@ -7,15 +7,23 @@
 // A derived dialog overrides the handlers it needs:
 //   OnInitDialog      after the data exchange into the controls
 //   OnCommand         WM_COMMAND; call Dialog::OnCommand for what it does not handle
-//   OnNotify          WM_NOTIFY
+//   OnNotify          WM_NOTIFY; its result reaches the sender (DWLP_MSGRESULT)
 //   OnOK / OnCancel   the OK and Cancel commands (Enter, Escape, the buttons)
 //   OnClose           the window's close box (default: OnCancel)
 //   OnHelp            the Help command and, by default, F1: help contents
 //   OnHelpInfo        WM_HELP (F1) with its HELPINFO
 //   OnContextMenu     WM_CONTEXTMENU (right click)
 //   OnItemMessage     messages of controls subclassed with SubclassItem
-//   OnMessage         any other message
+//   OnMessage         any other message; a handled message's result reaches
+//                     the sender
 //   DoDataExchange    the control <-> member table used by UpdateData
+//
+// While UpdateData(false) writes the members into the controls, the change
+// notifications this causes (EN_CHANGE, ...) reach no handler: a handler that
+// read the controls back would overwrite members not yet written out.
+// An exception never leaves a handler for the system: it is reported through
+// win32/callback_guard.h; one thrown during initialisation ends the modal
+// call with -1, like a template that cannot be loaded.
 #include <windows.h>
 
 #include <string>
@@ -62,7 +70,8 @@ class Dialog {
  protected:
   virtual BOOL OnInitDialog() { return TRUE; }
   virtual bool OnCommand(int id, int code, HWND control);
-  virtual bool OnNotify(int /*id*/, NMHDR* /*header*/) { return false; }
+  // True when handled; `result` is then the answer to the sender.
+  virtual bool OnNotify(int /*id*/, NMHDR* /*header*/, LRESULT& /*result*/) { return false; }
   virtual void OnOK();
   virtual void OnCancel() { EndDialog(IDCANCEL); }
   virtual void OnClose() { OnCancel(); }
@@ -73,7 +82,8 @@ class Dialog {
                                 LPARAM /*lParam*/, bool& /*handled*/) {
     return 0;
   }
-  virtual INT_PTR OnMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/,
+  // Set `handled` to answer the message with the returned result.
+  virtual LRESULT OnMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/,
                             bool& /*handled*/) {
     return 0;
   }
@@ -100,14 +110,21 @@ class Dialog {
   static LRESULT CALLBACK ItemProcedure(HWND item, UINT message, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR id, DWORD_PTR dialog);
   INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+  // A dialog procedure answers most messages through DWLP_MSGRESULT and a
+  // few directly; this returns what the procedure must return.
+  INT_PTR Answer(UINT message, LRESULT result);
 
   UINT templateId_;
   HWND owner_;
   HWND window_ = nullptr;
+  bool writingControls_ = false;  // inside UpdateData(false)
 };
 
 // The common controls our templates use (progress bar, animation, date and
 // time picker); registered once per process.
 void InitDialogControls();
+
+// The text of a window or control; empty for none.
+std::string WindowText(HWND window);
 
 }  // namespace win32

@@ -120,7 +120,7 @@ void ScheduledRunDialog::SetChangeButtonHot(bool hot) {
   if (pushed != hot) ::SendMessageA(button, BM_SETSTATE, hot ? TRUE : FALSE, 0);
 }
 
-INT_PTR ScheduledRunDialog::OnMessage(UINT message, WPARAM, LPARAM, bool& handled) {
+LRESULT ScheduledRunDialog::OnMessage(UINT message, WPARAM, LPARAM, bool& handled) {
   if (message == WM_MOUSEMOVE) {  // over the dialog itself, off the button
     SetChangeButtonHot(false);
     handled = true;

@@ -31,7 +31,7 @@ class ScheduledRunDialog : public win32::Dialog {
   void OnClose() override;
   void OnHelpInfo(const HELPINFO& info) override;
   bool OnContextMenu(HWND window, POINT at) override;
-  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
   LRESULT OnItemMessage(int id, HWND item, UINT message, WPARAM wParam, LPARAM lParam,
                         bool& handled) override;
 

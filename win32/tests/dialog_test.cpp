@@ -3,8 +3,15 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
+
 #include "win32/help.h"
+#include "win32/message_box.h"
+#include "win32/posted_payload.h"
 #include "win32/tests/dialog_driver.h"
+#include "win32/tests/failure_record.h"
+#include "win32/worker_thread.h"
 
 namespace {
 
@@ -204,6 +211,304 @@ TEST(DialogLayer, TopicHelpReachesTheHelpEngine) {
   ASSERT_EQ(capture.Calls().size(), 1u);
   EXPECT_EQ(capture.Calls()[0].command, static_cast<UINT>(HELP_CONTEXT));
   EXPECT_EQ(capture.Calls()[0].data, 105);
+}
+
+// ---- Answers, notifications during the first exchange, exceptions
+
+constexpr UINT kAskResult = WM_APP + 5;
+constexpr int kNotifyingControl = 77;
+
+// Answers a notification and a message of its own with results of its own.
+class AnsweringDialog : public win32::Dialog {
+ public:
+  AnsweringDialog() : win32::Dialog(kTemplate, nullptr) {}
+
+ protected:
+  bool OnNotify(int id, NMHDR* header, LRESULT& result) override {
+    if (id != kNotifyingControl) return false;
+    result = header->code == 1 ? 1234 : -5;
+    return true;
+  }
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM, bool& handled) override {
+    if (message != kAskResult) return 0;
+    handled = true;
+    return static_cast<LRESULT>(wParam) + 70;
+  }
+};
+
+TEST(DialogLayer, ResultsOfNotificationsAndMessagesReachTheSender) {
+  Driver driver;
+  AnsweringDialog dialog;
+  LRESULT first = 0, second = 0, asked = 0, unhandled = -1;
+  driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND window = d.WaitForDialog(10);
+    ASSERT_TRUE(window);
+    NMHDR header{window, kNotifyingControl, 1};
+    first = ::SendMessageA(window, WM_NOTIFY, kNotifyingControl, reinterpret_cast<LPARAM>(&header));
+    header.code = 2;
+    second = ::SendMessageA(window, WM_NOTIFY, kNotifyingControl, reinterpret_cast<LPARAM>(&header));
+    asked = ::SendMessageA(window, kAskResult, 7, 0);
+    header.idFrom = 78;  // not handled: the dialog manager's own answer
+    unhandled = ::SendMessageA(window, WM_NOTIFY, 78, reinterpret_cast<LPARAM>(&header));
+    Driver::Click(window, IDCANCEL);
+  });
+  EXPECT_EQ(first, 1234);
+  EXPECT_EQ(second, -5);
+  EXPECT_EQ(asked, 77);
+  EXPECT_EQ(unhandled, 0);
+}
+
+// Writes the number before the text, and reads everything back whenever the
+// number's edit changes: the order in which a stored value was lost.
+class ReadBackDialog : public win32::Dialog {
+ public:
+  ReadBackDialog() : win32::Dialog(kTemplate, nullptr) {}
+  std::string text = "stored proxy";
+  int number = 8080;
+  int changesSeen = 0;
+
+ protected:
+  void DoDataExchange(win32::DataExchange& exchange) override {
+    exchange.Number(15, number);
+    exchange.Text(10, text);
+  }
+  bool OnCommand(int id, int code, HWND control) override {
+    if (id == 15 && code == EN_CHANGE) {
+      ++changesSeen;
+      UpdateData(true);
+      return true;
+    }
+    return win32::Dialog::OnCommand(id, code, control);
+  }
+};
+
+TEST(DialogLayer, NoChangeHandlerRunsWhileTheMembersAreWrittenOut) {
+  Driver driver;
+  ReadBackDialog dialog;
+  std::string shownText, shownNumber;
+  INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND window = d.WaitForDialog(10);
+    ASSERT_TRUE(window);
+    shownText = Driver::Text(window, 10);
+    shownNumber = Driver::Text(window, 15);
+    EXPECT_EQ(dialog.changesSeen, 0);
+    Driver::Type(window, 15, "3128");  // the user's own change is handled
+    EXPECT_EQ(dialog.changesSeen, 1);
+    Driver::Click(window, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(shownText, "stored proxy");
+  EXPECT_EQ(shownNumber, "8080");
+  EXPECT_EQ(dialog.text, "stored proxy");
+  EXPECT_EQ(dialog.number, 3128);
+}
+
+// Throws from the handlers a test names.
+class ThrowingDialog : public win32::Dialog {
+ public:
+  explicit ThrowingDialog(bool throwAtInit) : win32::Dialog(kTemplate, nullptr), throwAtInit_(throwAtInit) {}
+  int commandsAfterThrow = 0;
+
+ protected:
+  BOOL OnInitDialog() override {
+    if (throwAtInit_) throw std::runtime_error("no template data");
+    SubclassItem(14);
+    return TRUE;
+  }
+  bool OnCommand(int id, int code, HWND control) override {
+    if (id == 10 && code == EN_CHANGE) throw std::runtime_error("edit handler failed");
+    if (id == 15 && code == EN_CHANGE) ++commandsAfterThrow;
+    return win32::Dialog::OnCommand(id, code, control);
+  }
+  LRESULT OnItemMessage(int id, HWND, UINT message, WPARAM, LPARAM, bool&) override {
+    if (id == 14 && message == WM_APP + 9) throw std::runtime_error("button handler failed");
+    return 0;
+  }
+
+ private:
+  bool throwAtInit_;
+};
+
+TEST(DialogLayer, AnExceptionInInitialisationFailsTheModalCallAndIsReported) {
+  guard_testing::FailureRecord record;
+  ThrowingDialog dialog(true);
+  EXPECT_EQ(dialog.DoModal(), -1);
+  auto reports = record.Taken();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].what, "no template data");
+  EXPECT_NE(reports[0].where.find("dialog 500"), std::string::npos);
+}
+
+TEST(DialogLayer, AnExceptionInAHandlerIsReportedAndTheDialogCarriesOn) {
+  guard_testing::FailureRecord record;
+  Driver driver;
+  ThrowingDialog dialog(false);
+  LRESULT buttonAnswer = -1;
+  INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND window = d.WaitForDialog(10);
+    ASSERT_TRUE(window);
+    Driver::Type(window, 10, "x");  // the dialog procedure throws
+    // The subclassed button's procedure throws; the button's own answer follows.
+    buttonAnswer = ::SendMessageA(::GetDlgItem(window, 14), WM_APP + 9, 0, 0);
+    EXPECT_TRUE(::IsWindowVisible(window));
+    Driver::Type(window, 15, "1");
+    Driver::Click(window, IDCANCEL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(dialog.commandsAfterThrow, 1);
+  EXPECT_EQ(buttonAnswer, 0);
+  auto reports = record.Taken();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].what, "edit handler failed");
+  EXPECT_EQ(reports[1].what, "button handler failed");
+  EXPECT_NE(reports[1].where.find("control 14"), std::string::npos);
+}
+
+// ---- A worker of a dialog
+
+constexpr UINT kWorkerStatus = WM_APP + 6;
+constexpr UINT kWorkerPayload = WM_APP + 7;
+
+HWND WaitForTitledDialog(const char* title, int timeoutMs = 5000) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    HWND window = ::FindWindowA("#32770", title);
+    if (window && ::IsWindowVisible(window)) {
+      ::Sleep(50);
+      return window;
+    }
+    ::Sleep(20);
+  }
+  return nullptr;
+}
+
+// Button 14 starts a worker that asks the user in a prompt owned by the
+// dialog, reports the answer by SendMessage and posts a payload; the handler
+// joins the worker before it returns, the way a confirmed Cancel does.
+class WorkerDialog : public win32::Dialog {
+ public:
+  WorkerDialog() : win32::Dialog(kTemplate, nullptr) {}
+  int promptAnswer = 0;
+  std::vector<DWORD> statusThreads;
+  std::string payloadTaken;
+  std::atomic<bool> joined{false};
+
+ protected:
+  bool OnCommand(int id, int code, HWND control) override {
+    if (id != 14) return win32::Dialog::OnCommand(id, code, control);
+    HWND window = Handle();
+    win32::WorkerThread worker;
+    worker.Start([this, window](const win32::StopSignal&) {
+      promptAnswer = ::MessageBoxA(window, "Go on?", "Worker prompt", MB_OKCANCEL);
+      ::SendMessageA(window, kWorkerStatus, 0, 0);
+      win32::PostPayload(window, kWorkerPayload, 0, std::make_unique<std::string>("file.cab"));
+    });
+    joined = worker.Join(20000);
+    return true;
+  }
+  LRESULT OnMessage(UINT message, WPARAM, LPARAM lParam, bool& handled) override {
+    if (message == kWorkerStatus) {
+      statusThreads.push_back(::GetCurrentThreadId());
+      handled = true;
+    } else if (message == kWorkerPayload) {
+      if (auto text = win32::TakePayload<std::string>(Handle(), lParam)) payloadTaken = *text;
+      handled = true;
+    }
+    return 0;
+  }
+};
+
+TEST(DialogLayer, AWorkerPromptOwnedByTheDialogIsAnsweredWhileTheDialogJoins) {
+  Driver driver;
+  WorkerDialog dialog;
+  HWND promptOwner = nullptr;
+  INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND window = d.WaitForDialog(10);
+    ASSERT_TRUE(window);
+    Driver::Click(window, 14);
+    HWND prompt = WaitForTitledDialog("Worker prompt");
+    ASSERT_TRUE(prompt);
+    promptOwner = ::GetWindow(prompt, GW_OWNER);
+    ::PostMessageA(::GetDlgItem(prompt, IDOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(Driver::WaitClosed(prompt));
+    for (int i = 0; i < 250 && !dialog.joined; ++i) ::Sleep(20);
+    Driver::Settle(window);
+    Driver::Click(window, IDCANCEL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(dialog.joined);
+  EXPECT_EQ(dialog.promptAnswer, IDOK);
+  ASSERT_EQ(dialog.statusThreads.size(), 1u);
+  EXPECT_EQ(dialog.statusThreads[0], ::GetCurrentThreadId());
+  EXPECT_EQ(dialog.payloadTaken, "file.cab");
+  EXPECT_NE(promptOwner, nullptr);
+}
+
+// Posts payloads to itself and ends at once: the messages are dropped with
+// the window, the payloads are not lost.
+class EndingDialog : public win32::Dialog {
+ public:
+  explicit EndingDialog(std::atomic<int>& freed) : win32::Dialog(kTemplate, nullptr), freed_(freed) {}
+  HWND window = nullptr;
+
+ protected:
+  struct Counted {
+    explicit Counted(std::atomic<int>& c) : counter(c) {}
+    ~Counted() { ++counter; }
+    std::atomic<int>& counter;
+  };
+  BOOL OnInitDialog() override {
+    window = Handle();
+    for (int i = 0; i < 3; ++i)
+      win32::PostPayload(Handle(), kWorkerPayload, 0, std::make_unique<Counted>(freed_));
+    EndDialog(IDOK);
+    return TRUE;
+  }
+
+ private:
+  std::atomic<int>& freed_;
+};
+
+TEST(DialogLayer, PayloadsLeftForAClosedDialogAreFreed) {
+  std::atomic<int> freed{0};
+  EndingDialog dialog(freed);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(freed.load(), 3);
+  EXPECT_EQ(win32::PendingPayloads(dialog.window), 0u);
+}
+
+// ---- Error boxes
+
+class BoxDialog : public win32::Dialog {
+ public:
+  BoxDialog() : win32::Dialog(kTemplate, nullptr) {}
+
+ protected:
+  bool OnCommand(int id, int code, HWND control) override {
+    if (id != 14) return win32::Dialog::OnCommand(id, code, control);
+    win32::ShowMessageBox("Something failed", "Error box", MB_OK | MB_ICONINFORMATION);
+    return true;
+  }
+};
+
+TEST(DialogLayer, AnErrorBoxBelongsToTheDialogThatIsUp) {
+  Driver driver;
+  BoxDialog dialog;
+  HWND window = nullptr, owner = nullptr;
+  bool dialogDisabled = false;
+  driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    window = d.WaitForDialog(10);
+    ASSERT_TRUE(window);
+    Driver::Click(window, 14);
+    HWND box = WaitForTitledDialog("Error box");
+    ASSERT_TRUE(box);
+    owner = ::GetWindow(box, GW_OWNER);
+    dialogDisabled = !::IsWindowEnabled(window);  // the user answers the box first
+    ::PostMessageA(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(Driver::WaitClosed(box));
+    Driver::Click(window, IDCANCEL);
+  });
+  EXPECT_EQ(owner, window);
+  EXPECT_TRUE(dialogDisabled);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#include "install/run_process.h"
+
+#include <vector>
+
+#include "win32/handles.h"
+
+namespace install {
+
+DWORD RunProcess(const std::string& commandLine, bool wait, const std::string& programPath) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwX = 1;
+  startup.dwY = 1;
+  startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USEPOSITION;
+  startup.wShowWindow = SW_SHOWNA;
+
+  // CreateProcessA may write into the line, so it gets a copy of its own.
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back('\0');
+  // A path the system cannot take must not fall back to the search by blanks.
+  if (!programPath.empty() && programPath.size() >= MAX_PATH) return kProcessNotStarted;
+  const char* application = programPath.empty() ? nullptr : programPath.c_str();
+
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessA(application, line.data(), nullptr, nullptr, FALSE,
+                        DETACHED_PROCESS | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
+                        &started))
+    return kProcessNotStarted;
+  win32::KernelHandle process(started.hProcess);
+  win32::KernelHandle thread(started.hThread);
+
+  if (wait) ::WaitForSingleObject(process.get(), INFINITE);
+  DWORD exitCode = kProcessNotStarted;
+  if (!::GetExitCodeProcess(process.get(), &exitCode)) exitCode = kProcessNotStarted;
+  return exitCode;
+}
+
+}  // namespace install

@@ -1,0 +1,26 @@
+#pragma once
+// Starts a program as a separate process, optionally waits for it, and gives
+// its exit code. Shared by the update client and the launcher.
+#include <windows.h>
+
+#include <string>
+
+namespace install {
+
+// What RunProcess gives when the process could not be created. The callers
+// read it as a failed installation: a launch that never started must not pass
+// for success or for a program that is still running (STILL_ACTIVE, 259).
+inline constexpr DWORD kProcessNotStarted = 0xFFFFFFFF;
+
+// Runs `commandLine` detached from any console, shown without activation at
+// position 1,1. With `wait`, waits without a time limit; without it the exit
+// code is normally STILL_ACTIVE.
+//
+// `programPath` is the program's full path when the caller knows it. It is
+// then the one program that can start: an unquoted line such as
+// "C:\Program Files\x\setup.exe /L:..." would otherwise be searched blank by
+// blank and could start C:\Program.exe. The program still receives
+// `commandLine` byte for byte.
+DWORD RunProcess(const std::string& commandLine, bool wait, const std::string& programPath = {});
+
+}  // namespace install

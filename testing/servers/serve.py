@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Starts and stops the test servers on loopback, for CTest fixtures and benchmarks.
+
+    serve.py start KIND BUILD     KIND: nginx, proxy or fault
+    serve.py stop KIND BUILD
+
+Each server gets a free 127.0.0.1 port chosen now and keeps its state under
+BUILD/servers/KIND/: the port in "port", its pid in "pid", its logs. nginx
+serves the tree BUILD/servers/www, generated here. Starting a kind that is
+already running restarts it; stopping one that is not running does nothing.
+"""
+import os
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def answers(port, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return True
+        except OSError:
+            time.sleep(0.05)
+    return False
+
+
+def pattern_bytes(size, seed):
+    """Deterministic bytes that differ per file and expose shifted or lost blocks."""
+    block = bytes((i * 7 + seed + (i >> 8)) & 0xFF for i in range(65536))
+    out = bytearray()
+    while len(out) < size:
+        out += block
+        block = block[1:] + block[:1]
+    return bytes(out[:size])
+
+
+# The generated tree: path relative to the server root -> size in bytes.
+TREE = {
+    "empty.bin": 0,
+    "small.txt": None,  # a line of text
+    "exact-1023.bin": 1023,
+    "exact-1024.bin": 1024,
+    "catalogue-4999.bin": 4999,
+    "catalogue-5000.bin": 5000,
+    "pattern-300k.bin": 300 * 1024 + 17,
+    "pattern-3m.bin": 3 * 1024 * 1024 + 5,
+    "folder/sub/nested.bin": 70000,
+}
+
+
+def make_tree(www):
+    for seed, (relative, size) in enumerate(sorted(TREE.items())):
+        path = os.path.join(www, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        data = b"Served by the test web server.\r\n" if size is None else pattern_bytes(size, seed)
+        if os.path.exists(path) and os.path.getsize(path) == len(data):
+            continue
+        with open(path, "wb") as f:
+            f.write(data)
+
+
+def state_dir(build, kind):
+    path = os.path.join(os.path.abspath(build), "servers", kind)
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+def read_pid(state):
+    try:
+        with open(os.path.join(state, "pid")) as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
+def is_ours(pid, state):
+    """True when the pid still belongs to a server started for this state folder."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return state.encode() in f.read()
+    except OSError:
+        return False
+
+
+def stop(kind, build):
+    state = state_dir(build, kind)
+    pid = read_pid(state)
+    if pid and is_ours(pid, state):
+        os.kill(pid, signal.SIGTERM)
+        for _ in range(100):
+            if not is_ours(pid, state):
+                break
+            time.sleep(0.05)
+        else:
+            os.kill(pid, signal.SIGKILL)
+    for name in ("pid", "port", "refused.port"):
+        try:
+            os.remove(os.path.join(state, name))
+        except FileNotFoundError:
+            pass
+
+
+def spawn(argv, state):
+    log = open(os.path.join(state, "output.log"), "ab")
+    process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                               start_new_session=True, close_fds=True)
+    with open(os.path.join(state, "pid"), "w") as f:
+        f.write("%d\n" % process.pid)
+    return process
+
+
+def write_port(state, port, name="port"):
+    tmp = os.path.join(state, name + ".tmp")
+    with open(tmp, "w") as f:
+        f.write("%d\n" % port)
+    os.replace(tmp, os.path.join(state, name))
+
+
+NGINX_CONF = """daemon off;
+master_process off;
+worker_processes 1;
+pid {state}/nginx.pid;
+error_log {state}/error.log warn;
+events {{ worker_connections 64; }}
+http {{
+  access_log {state}/access.log;
+  client_body_temp_path {state}/tmp-body;
+  proxy_temp_path {state}/tmp-proxy;
+  fastcgi_temp_path {state}/tmp-fastcgi;
+  uwsgi_temp_path {state}/tmp-uwsgi;
+  scgi_temp_path {state}/tmp-scgi;
+  default_type application/octet-stream;
+  sendfile on;
+  server {{
+    listen 127.0.0.1:{port};
+    root {www};
+  }}
+}}
+"""
+
+PROXY_CONF = """Port {port}
+Listen 127.0.0.1
+Timeout 60
+LogFile "{state}/tinyproxy.log"
+LogLevel Info
+MaxClients 20
+Allow 127.0.0.1
+ViaProxyName "qvtest"
+"""
+
+
+def start_configured(kind, state, make_conf, argv):
+    for _ in range(5):  # another program may take the chosen port before we bind it
+        port = free_port()
+        conf = os.path.join(state, kind + ".conf")
+        with open(conf, "w") as f:
+            f.write(make_conf(port))
+        process = spawn(argv(conf), state)
+        if answers(port, 5) and process.poll() is None:
+            write_port(state, port)
+            return port
+        if process.poll() is None:
+            process.kill()
+        process.wait()
+    raise SystemExit("serve.py: %s did not start; see %s" % (kind, state))
+
+
+def start(kind, build):
+    stop(kind, build)
+    state = state_dir(build, kind)
+    if kind == "nginx":
+        www = os.path.join(os.path.abspath(build), "servers", "www")
+        make_tree(www)
+        user = "user root root;\n" if os.geteuid() == 0 else ""
+        port = start_configured(
+            kind, state,
+            lambda p: user + NGINX_CONF.format(state=state, port=p, www=www),
+            lambda conf: ["nginx", "-p", state, "-c", conf, "-e", os.path.join(state, "error.log")])
+    elif kind == "proxy":
+        user = 'User root\nGroup root\n' if os.geteuid() == 0 else ""
+        port = start_configured(
+            kind, state, lambda p: user + PROXY_CONF.format(state=state, port=p),
+            lambda conf: ["tinyproxy", "-d", "-c", conf])
+    elif kind == "fault":
+        for name in ("port", "refused.port"):
+            try:
+                os.remove(os.path.join(state, name))
+            except FileNotFoundError:
+                pass
+        process = spawn([sys.executable, os.path.join(HERE, "fault_server.py"), state], state)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(os.path.join(state, "port")):
+            if process.poll() is not None or time.monotonic() > deadline:
+                raise SystemExit("serve.py: the fault server did not start; see %s" % state)
+            time.sleep(0.05)
+        with open(os.path.join(state, "port")) as f:
+            port = int(f.read())
+    else:
+        raise SystemExit("serve.py: unknown server kind %r" % kind)
+    print("%s listening on 127.0.0.1:%d" % (kind, port))
+
+
+def main(argv):
+    if len(argv) != 4 or argv[1] not in ("start", "stop"):
+        raise SystemExit(__doc__)
+    (start if argv[1] == "start" else stop)(argv[2], argv[3])
+
+
+if __name__ == "__main__":
+    main(sys.argv)

@@ -1,0 +1,21 @@
+#pragma once
+// The offer, when the client is done with the server, to hang up the
+// machine's dial-up connections. It cannot know which one the client used,
+// so it offers to hang up every active one.
+#include <windows.h>
+
+namespace transfer {
+
+// The connection table given to RasEnumConnectionsA: entries of the
+// structure size of the Windows 95 and NT 4.0 form.
+inline constexpr DWORD kRasConnectionSize = 412;
+inline constexpr DWORD kRasTableEntries = 20;
+
+// Loads "rasapi32.dll" (nothing happens without it), lists the active
+// connections and, when there are any and the user agrees (confirmation
+// template 142, strings 1065 and 1066), hangs them all up in the order the
+// system listed them. Frees the library again. A library without
+// RasEnumConnectionsA is reported in a message box.
+void OfferHangUp();
+
+}  // namespace transfer

@@ -1,0 +1,135 @@
+#include "transfer/fetch_file.h"
+
+#include <memory>
+
+#include "transfer/internet_error.h"
+#include "transfer/progress_messages.h"
+
+namespace transfer {
+namespace {
+
+// The connection's context leads status notifications to its session; the
+// request carries the same one.
+DWORD_PTR ContextOf(HINTERNET connection) {
+  DWORD_PTR context = 0;
+  DWORD size = sizeof context;
+  if (!::InternetQueryOptionA(connection, INTERNET_OPTION_CONTEXT_VALUE, &context, &size))
+    return 0;
+  return context;
+}
+
+bool ParseLength(const char* text, uint64_t& value) {
+  value = 0;
+  if (!*text) return false;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9' || value > (UINT64_MAX - 9) / 10) return false;
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ObjectPath(const std::string& relativePath) {
+  std::string path = "/" + relativePath;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+HttpRequest::HttpRequest(HINTERNET connection, const std::string& relativePath) {
+  std::string object = ObjectPath(relativePath);
+  request_.reset(::HttpOpenRequestA(connection, "GET", object.c_str(), "HTTP/1.0", nullptr,
+                                    nullptr, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE,
+                                    ContextOf(connection)));
+  if (!request_) throw InternetError::FromLastError("HttpOpenRequestA");
+}
+
+void HttpRequest::Send() {
+  if (!::HttpSendRequestA(request_.get(), nullptr, 0, nullptr, 0))
+    throw InternetError::FromLastError("HttpSendRequestA");
+}
+
+DWORD HttpRequest::StatusCode() const {
+  DWORD code = 0;
+  DWORD size = sizeof code;
+  if (!::HttpQueryInfoA(request_.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &code,
+                        &size, nullptr))
+    return 0;
+  return code;
+}
+
+std::optional<uint64_t> HttpRequest::ContentLength() const {
+  char text[32] = {};
+  DWORD size = sizeof text - 1;
+  if (!::HttpQueryInfoA(request_.get(), HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr))
+    return std::nullopt;
+  text[size < sizeof text ? size : sizeof text - 1] = '\0';
+  uint64_t value = 0;
+  if (!ParseLength(text, value)) return std::nullopt;
+  return value;
+}
+
+FetchResult HttpRequest::ReadBody(const ChunkWriter& write) {
+  FetchResult result;
+  result.statusCode = StatusCode();
+  result.announcedLength = ContentLength();
+  // The one buffer of this transfer; each chunk is written before the next read.
+  auto buffer = std::make_unique<char[]>(kReadBufferSize);
+  for (;;) {
+    // A read waits until it has filled what it asked for: ask for what has
+    // arrived, so that a slow line still reports progress as bytes come in.
+    DWORD available = 0;
+    if (!::InternetQueryDataAvailable(request_.get(), &available, 0, 0))
+      throw InternetError::FromLastError("InternetQueryDataAvailable");
+    const DWORD ask = available == 0 || available > kReadBufferSize ? kReadBufferSize : available;
+    DWORD got = 0;
+    if (!::InternetReadFile(request_.get(), buffer.get(), ask, &got))
+      throw InternetError::FromLastError("InternetReadFile");
+    if (got == 0) break;
+    if (!write(buffer.get(), got)) {
+      result.stopped = true;
+      break;
+    }
+    result.bytes += got;
+  }
+  return result;
+}
+
+ChunkWriter FileChunkWriter(HANDLE file, HWND progressWindow, DWORD* writeError) {
+  return [file, progressWindow, writeError](const char* data, DWORD size) {
+    DWORD written = 0;
+    if (!::WriteFile(file, data, size, &written, nullptr) || written != size) {
+      DWORD code = ::GetLastError();
+      if (writeError) *writeError = code != 0 ? code : ERROR_WRITE_FAULT;
+      return false;
+    }
+    if (progressWindow)
+      ::PostMessageA(progressWindow, WMU_PROGRESS, written, kStepAdvance);
+    return true;
+  };
+}
+
+FetchResult FetchFile(HINTERNET connection, const std::string& relativePath, HANDLE file,
+                      HWND progressWindow) {
+  HttpRequest request(connection, relativePath);
+  request.Send();
+  DWORD writeError = 0;
+  FetchResult result = request.ReadBody(FileChunkWriter(file, progressWindow, &writeError));
+  result.writeError = writeError;
+  request.Close();
+  return result;
+}
+
+win32::FileHandle OpenDownloadFile(const std::string& path) {
+  win32::FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file && !::SetEndOfFile(file.get())) {
+    DWORD code = ::GetLastError();
+    file.reset();
+    ::SetLastError(code);
+  }
+  return file;
+}
+
+}  // namespace transfer

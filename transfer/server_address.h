@@ -1,0 +1,25 @@
+#pragma once
+// The update server's address as the ServerName setting gives it: a host
+// name, optionally followed by ":" and a port ("updates.example.com:8080").
+// Without a port the server is reached on port 80.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace transfer {
+
+inline constexpr uint16_t kDefaultServerPort = 80;
+// Longest host name the name service accepts.
+inline constexpr size_t kMaxHostNameLength = 255;
+
+struct ServerAddress {
+  std::string host;
+  uint16_t port = kDefaultServerPort;
+};
+
+// Nothing when the text cannot name a server: an empty host, a host longer
+// than kMaxHostNameLength or holding spaces, control characters, "/", "@" or
+// "\"; a port that is empty, not all decimal digits, 0 or above 65535.
+std::optional<ServerAddress> ParseServerAddress(const std::string& text);
+
+}  // namespace transfer

@@ -1,0 +1,246 @@
+// The server session against real servers on loopback: nginx serving a
+// generated tree, tinyproxy in front of it, and our fault server.
+#include <windows.h>
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/scratch.h"
+#include "testing/servers/test_servers.h"
+#include "transfer/fetch_file.h"
+#include "transfer/internet_error.h"
+#include "transfer/server_session.h"
+#include "transfer/tests/message_recorder.h"
+#include "win32/resources.h"
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::ScratchFolder;
+using testing_support::ServedFolder;
+using testing_support::ServerAddress;
+using testing_support::ServerPort;
+using testing_support::ServerStateFolder;
+using testing_support::WriteFileBytes;
+using transfer::FetchFile;
+using transfer::FetchResult;
+using transfer::InternetError;
+using transfer::OpenDownloadFile;
+using transfer::ServerSession;
+
+class SessionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    library_ = ::LoadLibraryA(
+        (testing_support::DistFolder() + "\\Cadrelle\\ENGLISH\\gelvane.dll").c_str());
+    ASSERT_TRUE(library_) << "the English resource library is missing";
+    win32::SetResourceModule(library_);
+  }
+  static void TearDownTestSuite() {
+    win32::SetResourceModule(nullptr);
+    ::FreeLibrary(library_);
+  }
+
+  // A session for the given server, with the default account, connected.
+  static std::unique_ptr<ServerSession> Connected(const std::string& serverName,
+                                                  const std::string& proxyText = "") {
+    auto session = proxyText.empty() ? std::make_unique<ServerSession>()
+                                     : std::make_unique<ServerSession>(proxyText);
+    session->SetServerName(serverName);
+    session->SetUserName("nczxxptp");
+    session->SetPassword("mirtol");
+    EXPECT_TRUE(session->Connect()) << serverName << ": " << session->LastConnectError();
+    return session;
+  }
+
+  // Fetches into a fresh local file and returns the result and the bytes saved.
+  FetchResult Fetch(ServerSession& session, const std::string& relative, std::string* saved,
+                    HWND progressWindow = nullptr) {
+    std::string local = scratch.Path("download.bin");
+    FetchResult result;
+    {
+      auto file = OpenDownloadFile(local);
+      EXPECT_TRUE(file) << local;
+      result = FetchFile(session.GetConnection(), relative, file.get(), progressWindow);
+    }
+    if (saved) *saved = ReadFileBytes(local);
+    return result;
+  }
+
+  ScratchFolder scratch;
+  static HMODULE library_;
+};
+HMODULE SessionTest::library_ = nullptr;
+
+// ---- nginx
+
+TEST_F(SessionTest, FetchesEveryServedFileWholeWithProgressPerChunk) {
+  ASSERT_NE(ServerPort("nginx"), 0) << "nginx is not running";
+  const char* files[] = {"empty.bin",      "small.txt",         "exact-1023.bin",
+                         "exact-1024.bin", "catalogue-5000.bin", "pattern-300k.bin",
+                         "pattern-3m.bin", "folder\\sub\\nested.bin"};
+  auto session = Connected(ServerAddress("nginx"));
+  for (const char* relative : files) {
+    SCOPED_TRACE(relative);
+    std::string expected = ReadFileBytes(ServedFolder() + "\\" + relative);
+    ASSERT_TRUE(!expected.empty() || std::string(relative) == "empty.bin");
+    MessageRecorder window;
+    std::string saved;
+    FetchResult result = Fetch(*session, relative, &saved, window.Window());
+    window.Pump();
+    EXPECT_EQ(result.statusCode, 200u);
+    EXPECT_EQ(result.bytes, expected.size());
+    ASSERT_TRUE(result.announcedLength);
+    EXPECT_EQ(*result.announcedLength, expected.size());
+    EXPECT_TRUE(result.Complete());
+    EXPECT_EQ(result.writeError, 0u);
+    EXPECT_TRUE(saved == expected) << "saved " << saved.size() << " bytes";
+    EXPECT_EQ(window.ProgressTotal(), expected.size());
+    EXPECT_EQ(window.otherProgress, 0);
+    for (auto amount : window.progressAmounts) {
+      EXPECT_GT(amount, 0u);
+      EXPECT_LE(amount, transfer::kReadBufferSize);
+    }
+  }
+}
+
+TEST_F(SessionTest, LeftoverLongerFileDoesNotKeepItsTail) {
+  auto session = Connected(ServerAddress("nginx"));
+  std::string local = scratch.Path("small.txt");
+  ASSERT_TRUE(WriteFileBytes(local, std::string(20000, 'Z')));
+  {
+    auto file = OpenDownloadFile(local);
+    ASSERT_TRUE(file);
+    FetchFile(session->GetConnection(), "small.txt", file.get(), nullptr);
+  }
+  EXPECT_EQ(ReadFileBytes(local), ReadFileBytes(ServedFolder() + "\\small.txt"));
+}
+
+TEST_F(SessionTest, OpenDownloadFileFailsCleanlyOnAMissingFolder) {
+  auto file = OpenDownloadFile(scratch.Path("no such folder\\file.bin"));
+  EXPECT_FALSE(file);
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(SessionTest, StatusTextsReachTheStatusWindowFormatted) {
+  auto session = Connected(ServerAddress("nginx"));
+  MessageRecorder window;
+  session->SetStatusWindow(window.Window());
+  Fetch(*session, "small.txt", nullptr);
+  session->SetStatusWindow(nullptr);
+  ASSERT_FALSE(window.statusTexts.empty());
+  for (auto kind : window.statusKinds) EXPECT_EQ(kind, transfer::kSessionStatusText);
+  auto has = [&](const std::string& text) {
+    for (const auto& t : window.statusTexts)
+      if (t == text) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("Connecting to 127.0.0.1...")) << window.statusTexts.front();
+  EXPECT_TRUE(has("Connected to 127.0.0.1"));
+  EXPECT_TRUE(has("Exchanging data with the update server..."));
+  for (const auto& text : window.statusTexts) {
+    EXPECT_EQ(text.find("%s"), std::string::npos) << text;
+    EXPECT_FALSE(text.empty());
+  }
+}
+
+TEST_F(SessionTest, WithoutStatusWindowTextsAreDropped) {
+  auto session = Connected(ServerAddress("nginx"));
+  MessageRecorder window;
+  session->SetStatusWindow(window.Window());
+  session->SetStatusWindow(nullptr);
+  std::string saved;
+  Fetch(*session, "small.txt", &saved);
+  EXPECT_TRUE(window.statusTexts.empty());
+  EXPECT_EQ(saved, ReadFileBytes(ServedFolder() + "\\small.txt"));
+}
+
+TEST_F(SessionTest, DisconnectClosesOnceAndLeavesNothingToUse) {
+  auto session = Connected(ServerAddress("nginx"));
+  MessageRecorder window;
+  session->SetStatusWindow(window.Window());
+  ASSERT_TRUE(session->GetConnection());
+  session->Disconnect(false);
+  EXPECT_FALSE(session->IsOpen());
+  EXPECT_EQ(session->GetConnection(), nullptr);
+  EXPECT_EQ(session->Session(), nullptr);
+  EXPECT_TRUE(window.statusTexts.empty()) << "closing texts went to a window that let go";
+  session->Disconnect(false);
+  session->Disconnect(true);
+  EXPECT_FALSE(session->IsOpen());
+  EXPECT_FALSE(session->Connect());
+  EXPECT_EQ(session->LastConnectError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(SessionTest, ServerNamesThatCannotNameAServerAreRefusedByConnect) {
+  const std::string refused[] = {"", "127.0.0.1:99999", "127.0.0.1:80x", "127.0.0.1:",
+                                 std::string(300, 'h'), "two words"};
+  for (const auto& name : refused) {
+    ServerSession session;
+    session.SetServerName(name);
+    EXPECT_FALSE(session.Connect()) << name;
+    EXPECT_EQ(session.LastConnectError(), static_cast<DWORD>(ERROR_INTERNET_INVALID_URL)) << name;
+    EXPECT_EQ(session.GetConnection(), nullptr);
+  }
+}
+
+TEST_F(SessionTest, ProxyTextIsHostColonPort) {
+  EXPECT_EQ(ServerSession::ProxyText("proxy.example.com", 8080), "proxy.example.com:8080");
+  EXPECT_EQ(ServerSession::ProxyText("10.0.0.1", 65535), "10.0.0.1:65535");
+  EXPECT_EQ(ServerSession::ProxyText("p", 0), "p:0");
+}
+
+// ---- tinyproxy
+
+TEST_F(SessionTest, ProxiedSessionFetchesThroughTheProxy) {
+  ASSERT_NE(ServerPort("proxy"), 0) << "tinyproxy is not running";
+  const std::string name = "proxied-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                           std::to_string(::GetTickCount()) + ".bin";
+  const std::string direct = "direct-" + name;
+  const std::string body(7000, 'p');
+  ASSERT_TRUE(WriteFileBytes(ServedFolder() + "\\" + name, body));
+  ASSERT_TRUE(WriteFileBytes(ServedFolder() + "\\" + direct, body));
+
+  auto proxied = Connected(ServerAddress("nginx"), ServerSession::ProxyText(
+                                                       "127.0.0.1", ServerPort("proxy")));
+  std::string saved;
+  FetchResult result = Fetch(*proxied, name, &saved);
+  EXPECT_EQ(result.statusCode, 200u);
+  EXPECT_EQ(saved, body);
+  auto plain = Connected(ServerAddress("nginx"));
+  Fetch(*plain, direct, &saved);
+  EXPECT_EQ(saved, body);
+
+  const std::string log = ReadFileBytes(ServerStateFolder("proxy") + "\\tinyproxy.log");
+  const std::string target = "GET http://" + ServerAddress("nginx") + "/";
+  EXPECT_NE(log.find(target + name + " HTTP/1.0"), std::string::npos)
+      << "the proxy did not see the request for " << name;
+  EXPECT_EQ(log.find(target + direct), std::string::npos)
+      << "the direct session went through the proxy";
+  ::DeleteFileA((ServedFolder() + "\\" + name).c_str());
+  ::DeleteFileA((ServedFolder() + "\\" + direct).c_str());
+}
+
+TEST_F(SessionTest, ProxyWithoutServerBehindItAnswersWithItsOwnPage) {
+  auto proxied = Connected("127.0.0.1:" + std::to_string(testing_support::RefusedPort()),
+                           ServerSession::ProxyText("127.0.0.1", ServerPort("proxy")));
+  std::string saved;
+  FetchResult result = Fetch(*proxied, "small.txt", &saved);
+  EXPECT_GE(result.statusCode, 500u) << "a proxy error must not read as success";
+  EXPECT_NE(result.statusCode, 200u);
+}
+
+TEST_F(SessionTest, UnreachableProxyFailsTheSendWithItsCode) {
+  auto proxied = Connected(ServerAddress("nginx"),
+                           ServerSession::ProxyText("127.0.0.1", testing_support::RefusedPort()));
+  try {
+    Fetch(*proxied, "small.txt", nullptr);
+    FAIL() << "no error from a refused proxy";
+  } catch (const InternetError& error) {
+    EXPECT_EQ(error.Code(), static_cast<DWORD>(ERROR_INTERNET_CANNOT_CONNECT));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#include "win32/message_box.h"
+
+namespace win32 {
+namespace {
+
+BOOL CALLBACK FirstUsableWindow(HWND window, LPARAM found) noexcept {
+  if (::IsWindowVisible(window) && ::IsWindowEnabled(window) && !::GetParent(window)) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND CurrentOwnerWindow() {
+  if (HWND active = ::GetActiveWindow()) return active;
+  HWND found = nullptr;
+  // Enumerated from the top of the z-order down.
+  ::EnumThreadWindows(::GetCurrentThreadId(), &FirstUsableWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+int ShowMessageBox(const std::string& text, const std::string& caption, UINT style, HWND owner) {
+  return ::MessageBoxA(owner ? owner : CurrentOwnerWindow(), text.c_str(), caption.c_str(), style);
+}
+
+}  // namespace win32

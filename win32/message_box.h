@@ -1,0 +1,20 @@
+#pragma once
+// Message boxes that belong to the dialog that is up. A box without an owner
+// leaves that dialog working behind it: the user could press its buttons
+// while the box waits, and the box can fall behind it.
+#include <windows.h>
+
+#include <string>
+
+namespace win32 {
+
+// The window of the calling thread that a box should belong to: its active
+// window, else its topmost visible and enabled top-level window; null when
+// the thread shows none.
+HWND CurrentOwnerWindow();
+
+// MessageBoxA with `owner`, or with CurrentOwnerWindow() when owner is null.
+int ShowMessageBox(const std::string& text, const std::string& caption, UINT style,
+                   HWND owner = nullptr);
+
+}  // namespace win32
