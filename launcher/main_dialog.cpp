@@ -152,13 +152,13 @@ void MainDialog::PaintMinimised() {
   ::EndPaint(Handle(), &paint);
 }
 
-INT_PTR MainDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+LRESULT MainDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   switch (message) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == kAboutCommand) {
         handled = true;
         OnAbout();
-        return TRUE;
+        return 0;
       }
       return FALSE;
     case WM_DRAWITEM:
@@ -172,12 +172,12 @@ INT_PTR MainDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& 
       if (::IsIconic(Handle())) {
         handled = true;
         PaintMinimised();
-        return TRUE;
+        return 0;
       }
       return FALSE;
     case WM_QUERYDRAGICON:
       handled = true;
-      return reinterpret_cast<INT_PTR>(icon_);
+      return reinterpret_cast<LRESULT>(icon_);
     default:
       return FALSE;
   }

@@ -32,7 +32,7 @@ class MainDialog : public win32::Dialog {
   bool OnContextMenu(HWND window, POINT at) override;
   LRESULT OnItemMessage(int id, HWND item, UINT message, WPARAM wParam, LPARAM lParam,
                         bool& handled) override;
-  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
  private:
   void OnInstall();
