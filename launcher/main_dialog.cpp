@@ -14,10 +14,17 @@ namespace {
 constexpr DWORD kNoHelp = static_cast<DWORD>(-1);
 // Control and help topic pairs, ended by two zeros: only the option has a topic.
 const DWORD kHelpMap[] = {
-    IDC_LAUNCHER_OPTION,       100,    IDC_LAUNCHER_TITLE,  kNoHelp, IDC_LAUNCHER_TEXT,   kNoHelp,
-    IDC_LAUNCHER_FIRST_LABEL,  kNoHelp, IDC_LAUNCHER_SECOND_LABEL, kNoHelp,
-    IDC_LAUNCHER_FIRST,        kNoHelp, IDC_LAUNCHER_SECOND, kNoHelp, IDC_LAUNCHER_HELP,   kNoHelp,
-    IDD_LAUNCHER_MAIN,         kNoHelp, 0,                   0};
+    IDC_LAUNCHER_OPTION,       100,
+    IDC_LAUNCHER_TITLE,        kNoHelp,
+    IDC_LAUNCHER_TEXT,         kNoHelp,
+    IDC_LAUNCHER_FIRST_LABEL,  kNoHelp,
+    IDC_LAUNCHER_SECOND_LABEL, kNoHelp,
+    IDC_LAUNCHER_FIRST,        kNoHelp,
+    IDC_LAUNCHER_SECOND,       kNoHelp,
+    IDC_LAUNCHER_HELP,         kNoHelp,
+    IDD_LAUNCHER_MAIN,         kNoHelp,
+    0,                         0,
+};
 
 }  // namespace
 
