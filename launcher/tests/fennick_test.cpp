@@ -230,4 +230,12 @@ TEST(Fennick, ALibraryWithoutTheMainDialogStartsNothing) {
   EXPECT_TRUE(layout.Records().empty());
 }
 
+TEST(Fennick, AProgramThatCannotStartEndsTheLauncherQuietly) {
+  DiscLayout layout;
+  ASSERT_TRUE(::DeleteFileA(layout.Client().c_str()));
+  FennickRun run(layout, "/D");
+  EXPECT_EQ(run.Wait(10000), 0u);
+  EXPECT_TRUE(layout.Records().empty());
+}
+
 }  // namespace
