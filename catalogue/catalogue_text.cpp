@@ -2,25 +2,8 @@
 
 namespace catalogue {
 
-namespace {
-char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
-
-std::string FoldCase(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = FoldChar(c);
-  return folded;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldChar(a[i]) != FoldChar(b[i])) return false;
-  return true;
-}
-
 std::optional<std::string_view> HeaderName(std::string_view line) {
-  if (line.size() < 2 || line.front() != '[' || line.back() != ']') return std::nullopt;
+  if (line.size() < 2 || line.front() != '[' || !win32::EndsWithChar(line, ']')) return std::nullopt;
   return line.substr(1, line.size() - 2);
 }
 

@@ -5,15 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "win32/code_page_text.h"
+
 namespace catalogue {
 
-// Case folding for section names and keys: the letters A to Z only, so that a
-// byte of a multibyte character is never taken for a letter.
-std::string FoldCase(std::string_view text);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// Case folding for section names and keys: the letters A to Z of single-byte
+// characters only, so that no byte of a double-byte character is taken for a
+// letter and two different names never fold to one.
+using win32::EqualsIgnoreCase;
+using win32::FoldCase;
 
 // The name of a header line "[name]" (nothing before "[", nothing after "]"),
-// or nothing when the line is not a header.
+// or nothing when the line is not a header. A "]" that is the second byte of
+// a double-byte character does not close a header.
 std::optional<std::string_view> HeaderName(std::string_view line);
 bool IsHeaderOf(std::string_view line, std::string_view section);
 

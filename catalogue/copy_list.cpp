@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue_reader.h"
 #include "catalogue/directory_map.h"
+#include "win32/code_page_text.h"
 
 namespace catalogue {
 
@@ -27,7 +28,8 @@ void BuildCopyList(env::RunEnvironment environment, TextList& copyList, const st
 }
 
 bool CreateFolderPath(const std::string& path) {
-  for (size_t cut = path.find('\\'); cut != std::string::npos; cut = path.find('\\', cut + 1))
+  for (size_t cut = win32::FindChar(path, win32::kBackslash); cut != std::string::npos;
+       cut = win32::FindChar(path, win32::kBackslash, cut + 1))
     ::CreateDirectoryA(path.substr(0, cut).c_str(), nullptr);
   ::CreateDirectoryA(path.c_str(), nullptr);
   return true;

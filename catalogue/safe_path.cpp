@@ -10,7 +10,7 @@ namespace {
 
 bool IsDeviceName(std::string_view part) {
   // Windows maps these names to devices in any folder, extension or not.
-  std::string_view base = part.substr(0, part.find('.'));
+  std::string_view base = part.substr(0, win32::FindChar(part, "."));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   static constexpr std::array<std::string_view, 6> kPlain = {"con", "prn", "aux", "nul", "conin$", "conout$"};
   std::string folded = FoldCase(base);
@@ -32,19 +32,14 @@ bool IsSafePart(std::string_view part) {
 
 bool IsSafeRelativePath(std::string_view path) {
   if (path.empty()) return false;
-  for (char c : path) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20) return false;
-    switch (c) {
-      case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-        return false;
-      default:
-        break;
-    }
-  }
+  // Control characters are never the second byte of a double-byte character;
+  // "|" may be, and is then part of an ordinary character.
+  for (char c : path)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  if (win32::FindChar(path, ":*?\"<>|") != std::string_view::npos) return false;
   size_t at = 0;
   for (;;) {
-    size_t cut = path.find_first_of("\\/", at);
+    size_t cut = win32::FindChar(path, win32::kEitherSlash, at);
     if (!IsSafePart(path.substr(at, cut == std::string_view::npos ? std::string_view::npos : cut - at)))
       return false;
     if (cut == std::string_view::npos) return true;

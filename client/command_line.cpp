@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "env/path_text.h"
+
 namespace client {
 namespace {
 
@@ -53,7 +55,7 @@ void ParseCommandLine(const std::string& text, StartFlags& flags,
     std::string installDir = readInstallDir();
     if (!installDir.empty()) {
       // A recorded folder may already end in "\"; one separator is enough.
-      environment.SetInstallFolder(installDir.back() == '\\' ? installDir : installDir + "\\");
+      environment.SetInstallFolder(env::AddTrailingBackslash(installDir));
       flags.installDirKnown = true;
       flags.firstInstall = false;
     } else {

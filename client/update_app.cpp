@@ -33,8 +33,14 @@ void LogCallbackFailure(const char* where, const char* what) {
 bool UpdateApp::InitInstance() {
   win32::InitDialogControls();
 
-  instanceMutex.reset(::CreateMutexA(nullptr, FALSE, kInstanceMutex));
-  if (::GetLastError() == ERROR_ALREADY_EXISTS) return false;
+  // The error is read before anything else can change it. A client started
+  // by another account owns a mutex that this one may not open: the call
+  // fails with access denied, and that client runs all the same.
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kInstanceMutex);
+  const DWORD mutexError = ::GetLastError();
+  instanceMutex.reset(mutex);
+  if (mutexError == ERROR_ALREADY_EXISTS || (!mutex && mutexError == ERROR_ACCESS_DENIED))
+    return false;
 
   // Once, before any worker thread exists: the C runtime's locale is
   // process-wide, and the long dates of the schedule texts follow the user's.

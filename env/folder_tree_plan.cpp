@@ -2,18 +2,30 @@
 
 #include <algorithm>
 
+#include "win32/code_page_text.h"
+
 namespace env {
+
+using win32::kBackslash;
+using win32::kEitherSlash;
+
+namespace {
+bool EndsWithSlash(const std::string& text) {
+  return win32::EndsWithChar(text, '\\') || win32::EndsWithChar(text, '/');
+}
+}  // namespace
 
 std::optional<FolderTreePlan> PlanFolderTree(const std::string& path,
                                              const std::string& windowsFolder) {
   if (path.empty()) return std::nullopt;
-  bool hasDrive = path.size() >= 2 && path[1] == ':';
+  const win32::LeadBytes& lead = win32::ProcessLeadBytes();
+  bool hasDrive = path.size() >= 2 && win32::CharLength(path, 0, lead) == 1 && path[1] == ':';
   bool network = !hasDrive && path.compare(0, 2, "\\\\") == 0;
   std::string drive;
   if (hasDrive) {
     drive = path.substr(0, 2);
   } else if (!network) {
-    auto cut = windowsFolder.find('\\');
+    auto cut = win32::FindChar(windowsFolder, kBackslash);
     if (cut == std::string::npos) return std::nullopt;
     drive = windowsFolder.substr(0, cut);
   }
@@ -22,12 +34,15 @@ std::optional<FolderTreePlan> PlanFolderTree(const std::string& path,
   std::string full = drive;
   if (!network && (rest.empty() || (rest[0] != '\\' && rest[0] != '/'))) full += '\\';
   full += rest;
-  if (full.size() > 1 && (full.back() == '\\' || full.back() == '/')) full.pop_back();
+  if (full.size() > 1 && EndsWithSlash(full)) full.pop_back();
   if (full.size() >= 260) return std::nullopt;
 
   size_t startLength;
   if (network) {
-    auto cut = full.find('\\', 3);
+    // The server name begins after the two backslashes, with its first
+    // character, which is never taken for the end of the name.
+    size_t server = full.size() > 2 ? 2 + win32::CharLength(full, 2, lead) : full.size();
+    auto cut = win32::FindChar(full, kBackslash, server);
     startLength = cut == std::string::npos ? full.size() : cut + 1;
   } else {
     startLength = std::min<size_t>(3, full.size());
@@ -35,11 +50,11 @@ std::optional<FolderTreePlan> PlanFolderTree(const std::string& path,
 
   FolderTreePlan plan;
   plan.start = full.substr(0, startLength);
-  if (plan.start.back() == '/') plan.start.back() = '\\';
-  if (plan.start.back() != '\\') plan.start += '\\';
+  if (win32::EndsWithChar(plan.start, '/')) plan.start.back() = '\\';
+  if (!win32::EndsWithChar(plan.start, '\\')) plan.start += '\\';
   size_t pos = startLength;
   while (pos < full.size()) {
-    size_t end = full.find_first_of("\\/", pos);
+    size_t end = win32::FindChar(full, kEitherSlash, pos);
     if (end == std::string::npos) end = full.size();
     // Doubled separators give empty names, which name no folder.
     if (end > pos) plan.parts.push_back(full.substr(pos, end - pos));

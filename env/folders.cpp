@@ -123,7 +123,7 @@ bool MakeWorkFolder(std::string& folder) {
   std::string base = AddTrailingBackslash(ChooseTempFolder()) + "DUVERUR\\qvx";
   for (int n = 1; n <= 100; ++n) {
     std::string candidate = base + std::to_string(n);
-    if (!win32::FitsPathBuffer(candidate)) return false;
+    if (!win32::FitsFolderLimit(candidate)) return false;  // later numbers are longer still
     if (win32::PathExists(candidate)) continue;  // a leftover is never reused
     FolderTree tree = MakeFolderTree(candidate);
     if (tree.failed) continue;

@@ -29,7 +29,8 @@ std::string ChooseTempFolder();
 std::string ChooseLogFolder();
 
 // A newly created work folder, base + "DUVERUR\qvx" + the first free number
-// from 1 to 100, without a final "\"; false when none could be made.
+// from 1 to 100, without a final "\"; false when none could be made, or when
+// the name would be longer than win32::kMaxFolderPath.
 bool MakeWorkFolder(std::string& folder);
 
 }  // namespace env

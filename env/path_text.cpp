@@ -1,23 +1,21 @@
 #include "env/path_text.h"
 
-#include <cctype>
-
 namespace env {
 
 std::string AddTrailingBackslash(const std::string& text) {
-  if (text.empty() || text.back() == '\\') return text;
+  if (text.empty() || win32::EndsWithChar(text, '\\')) return text;
   return text + '\\';
 }
 
 std::string StripTrailing(const std::string& text, char c) {
-  auto end = text.find_last_not_of(c);
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
-std::string ToUpper(const std::string& text) {
-  std::string out = text;
-  for (char& ch : out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return out;
+  const win32::LeadBytes& lead = win32::ProcessLeadBytes();
+  size_t keep = 0;  // the end of the last character that is not `c`
+  for (size_t at = 0; at < text.size();) {
+    size_t length = win32::CharLength(text, at, lead);
+    if (length == 2 || text[at] != c) keep = at + length;
+    at += length;
+  }
+  return text.substr(0, keep);
 }
 
 }  // namespace env

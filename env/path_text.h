@@ -1,6 +1,10 @@
 #pragma once
-// Small text operations on folder paths. No system calls.
+// Small text operations on folder paths, aware of the double-byte characters
+// of the process's code page (a "\" may be the second byte of one). No
+// system calls.
 #include <string>
+
+#include "win32/code_page_text.h"
 
 namespace env {
 
@@ -8,10 +12,11 @@ namespace env {
 // empty: a lone "\" would name the root of the current drive.
 std::string AddTrailingBackslash(const std::string& text);
 
-// Removes every occurrence of `c` from the end of the text.
+// Removes every occurrence of the single-byte character `c` from the end of
+// the text.
 std::string StripTrailing(const std::string& text, char c);
 
-// Upper case of 8-bit text in the current locale's single-byte sense.
-std::string ToUpper(const std::string& text);
+// Upper case of the letters a to z: the one case-fold of the programs.
+using win32::ToUpper;
 
 }  // namespace env

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "win32/code_page_text.h"
+
 namespace env {
 
 void RunEnvironment::SetLanguage(const std::string& language) {
@@ -23,7 +25,7 @@ void RunEnvironment::SetInstallFolder(const std::string& folder) {
     return;
   }
   std::string path(current, n);
-  auto cut = path.find_last_of('\\');
+  auto cut = win32::FindLastChar(path, win32::kBackslash);
   installFolder_ = (cut == std::string::npos ? path : path.substr(0, cut)) + "\\";
 }
 

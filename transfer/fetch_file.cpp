@@ -4,6 +4,7 @@
 
 #include "transfer/internet_error.h"
 #include "transfer/progress_messages.h"
+#include "win32/code_page_text.h"
 
 namespace transfer {
 namespace {
@@ -31,9 +32,11 @@ bool ParseLength(const char* text, uint64_t& value) {
 }  // namespace
 
 std::string ObjectPath(const std::string& relativePath) {
+  // A "\" that is the second byte of a double-byte character is no separator.
   std::string path = "/" + relativePath;
-  for (char& c : path)
-    if (c == '\\') c = '/';
+  for (size_t at = win32::FindChar(path, win32::kBackslash); at != std::string::npos;
+       at = win32::FindChar(path, win32::kBackslash, at + 1))
+    path[at] = '/';
   return path;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "win32/code_page_text.h"
 #include "win32/handles.h"
 
 namespace win32 {
@@ -42,8 +43,14 @@ bool TouchFile(const std::string& path, DWORD shareMode) {
   return static_cast<bool>(file);
 }
 
+bool FitsFolderLimit(const std::string& folder) {
+  size_t length = folder.size();
+  if (EndsWithChar(folder, '\\')) --length;
+  return length <= kMaxFolderPath;
+}
+
 std::string FolderOf(const std::string& path) {
-  auto cut = path.find_last_of('\\');
+  auto cut = FindLastChar(path, kBackslash);
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 

@@ -13,6 +13,13 @@ namespace win32 {
 constexpr size_t kMaxPath = MAX_PATH;
 inline bool FitsPathBuffer(const std::string& path) { return path.size() < kMaxPath; }
 
+// The longest folder path we create: CreateDirectoryA on Windows refuses more
+// than 248 characters (MAX_PATH less room for an 8.3 file name), and a folder
+// must leave room for the names of its files. Wine does not refuse them, so
+// the limit is ours to keep. One final "\" is not counted.
+constexpr size_t kMaxFolderPath = MAX_PATH - 12;
+bool FitsFolderLimit(const std::string& folder);
+
 // The directory entry of a path, found by a file search on the exact path.
 std::optional<WIN32_FIND_DATAA> FindEntry(const std::string& path);
 inline bool PathExists(const std::string& path) { return FindEntry(path).has_value(); }
@@ -28,7 +35,7 @@ bool AppendText(const std::string& path, const std::string& text);
 bool TouchFile(const std::string& path, DWORD shareMode);
 
 // Folder part of a path, up to and not including its last backslash (empty
-// when there is none).
+// when there is none); a backslash inside a double-byte character is not one.
 std::string FolderOf(const std::string& path);
 
 }  // namespace win32

@@ -21,7 +21,8 @@ bool IsAcceptableInstallFolder(const std::string& folder);
 std::vector<std::string> FolderLevels(const std::string& folder);
 
 // Creates every missing level of the folder, one CreateDirectoryA per level;
-// levels that exist are skipped. False when a level cannot be created.
+// levels that exist are skipped. False when a level cannot be created, and
+// for a folder longer than win32::kMaxFolderPath, of which nothing is made.
 bool CreateFolderLevels(const std::string& folder);
 
 }  // namespace dialogs

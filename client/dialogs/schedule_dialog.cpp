@@ -59,7 +59,7 @@ BOOL ScheduleDialog::OnInitDialog() {
                         storedFrequency >= 0 && storedFrequency <= 2 ? storedFrequency : 1, 0);
   ::SendDlgItemMessageA(Handle(), IDC_WEEKDAY, CB_SETCURSEL,
                         storedDay >= 0 && storedDay <= 6 ? storedDay : now.wDayOfWeek, 0);
-  ::SendDlgItemMessageA(Handle(), IDC_FOLDER, EM_LIMITTEXT, MAX_PATH - 2, 0);
+  ::SendDlgItemMessageA(Handle(), IDC_FOLDER, EM_LIMITTEXT, win32::kMaxFolderPath, 0);
   if (folderLocked) {
     for (int id : {IDC_FOLDER_LABEL, IDC_FOLDER, IDC_BROWSE}) EnableItem(id, false);
   }

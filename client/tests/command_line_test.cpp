@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/code_page.h"
+
 namespace {
 
 using client::ParseCommandLine;
@@ -129,6 +131,21 @@ TEST(ParseCommandLine, HostileCommandLinesAreHandled) {
   env::RunEnvironment environment;
   ParseCommandLine("/L:" + longName, flags, environment, [] { return std::string(); });
   EXPECT_EQ(environment.Language(), longName);
+}
+
+using namespace testing_support::shift_jis;
+
+class ParseCommandLineCodePage932 : public testing_support::CodePage932Test {};
+
+// A recorded folder that ends in "表" (0x95 0x5C) still needs its "\".
+TEST_F(ParseCommandLineCodePage932, AnInstallDirEndingInABackslashByteGetsItsSeparator) {
+  for (const std::string& installDir : {"C:\\" + kHyou, "C:\\" + kHyou + "\\"}) {
+    StartFlags flags;
+    env::RunEnvironment environment;
+    ParseCommandLine("/D", flags, environment, [&] { return installDir; });
+    EXPECT_EQ(environment.InstallFolder(), "C:\\" + kHyou + "\\") << installDir;
+    EXPECT_TRUE(flags.installDirKnown);
+  }
 }
 
 }  // namespace

@@ -89,6 +89,27 @@ TEST_F(Startup, ASecondStartEndsAtOnceButStillResetsThePluginValues) {
   ExpectPluginValuesReset();
 }
 
+// A client of another account holds a mutex this account may not open: its
+// security descriptor grants nobody anything (an empty access list).
+TEST_F(Startup, AMutexOfAnotherAccountAlsoEndsASecondStart) {
+  SECURITY_DESCRIPTOR descriptor;
+  ASSERT_TRUE(::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+  ACL nobody;
+  ASSERT_TRUE(::InitializeAcl(&nobody, sizeof nobody, ACL_REVISION));
+  ASSERT_TRUE(::SetSecurityDescriptorDacl(&descriptor, TRUE, &nobody, FALSE));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  win32::KernelHandle other(::CreateMutexA(&attributes, FALSE, "CadrelleProcess"));
+  ASSERT_TRUE(other);
+  // This is what the client meets: no handle, access denied.
+  ASSERT_EQ(::CreateMutexA(nullptr, FALSE, "CadrelleProcess"), nullptr);
+  ASSERT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  ASSERT_EQ(Run("/W"), 0u);
+  EXPECT_FALSE(win32::PathExists(TempPath("quorvex.log")));
+  EXPECT_FALSE(win32::PathExists(TempPath("DUVERUR")));
+  ExpectPluginValuesReset();
+}
+
 // A copy of the client whose language folders hold probe libraries that
 // record which one was loaded.
 class Language : public Startup {

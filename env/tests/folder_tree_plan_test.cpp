@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/code_page.h"
+
 namespace {
 
 using Parts = std::vector<std::string>;
@@ -41,6 +43,34 @@ TEST(FolderTreePlan, RefusedPaths) {
   // Too long for a 260-character buffer.
   EXPECT_FALSE(env::PlanFolderTree("C:\\" + std::string(300, 'a'), "C:\\WINDOWS"));
   EXPECT_TRUE(env::PlanFolderTree("C:\\" + std::string(250, 'a'), "C:\\WINDOWS"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testing_support::shift_jis;
+
+class FolderTreePlanCodePage932 : public testing_support::CodePage932Test {};
+
+TEST_F(FolderTreePlanCodePage932, NamesEndingInABackslashByteStayWhole) {
+  struct Case {
+    std::string path, start;
+    Parts parts;
+  } cases[] = {
+      {"C:\\" + kHyou, "C:\\", {kHyou}},
+      {"C:\\" + kHyou + "\\", "C:\\", {kHyou}},
+      {"C:\\a\\" + kHyou + "\\" + kSo + "/b", "C:\\", {"a", kHyou, kSo, "b"}},
+      {"\\" + kSo, "D:\\", {kSo}},
+      {"\\\\" + kHyou + "\\share\\x", "\\\\" + kHyou + "\\", {"share", "x"}},
+      {"\\\\s" + kHyou, "\\\\s" + kHyou + "\\", {}},
+  };
+  for (const Case& c : cases) {
+    auto plan = env::PlanFolderTree(c.path, "D:\\WINDOWS");
+    ASSERT_TRUE(plan) << c.path;
+    EXPECT_EQ(plan->start, c.start) << c.path;
+    EXPECT_EQ(plan->parts, c.parts) << c.path;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "env/path_text.h"
 #include "env/tests/env_guard.h"
+#include "testing/code_page.h"
+#include "testing/long_path.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
 
@@ -133,6 +135,74 @@ TEST_F(Folders, AllHundredWorkFolderNamesTaken) {
   std::string folder = "unchanged";
   EXPECT_FALSE(env::MakeWorkFolder(folder));
   EXPECT_EQ(folder, "unchanged");
+}
+
+// Folders of 248 characters are the longest that Windows creates; 249 must be
+// refused before Wine, which would create them, is asked.
+TEST_F(Folders, AWorkFolderNameLongerThanTheFolderLimitIsRefused) {
+  ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
+  const std::string name = "\\DUVERUR\\qvx1";
+  for (size_t length : {size_t{248}, size_t{249}}) {
+    SCOPED_TRACE(length);
+    std::string tmp = testing_support::PathOfLength(scratch_.Path(std::to_string(length)),
+                                                    length - name.size());
+    UseTemp(tmp, std::nullopt);
+    std::string folder = "unchanged";
+    bool made = env::MakeWorkFolder(folder);
+    const std::string expected = env::ToUpper(tmp) + name;
+    ASSERT_EQ(expected.size(), length);
+    if (length == 248) {
+      EXPECT_TRUE(made);
+      EXPECT_EQ(folder, expected);
+      EXPECT_TRUE(win32::IsFolder(expected));
+    } else {
+      EXPECT_FALSE(made);
+      EXPECT_EQ(folder, "unchanged");
+      EXPECT_FALSE(win32::PathExists(expected));
+    }
+  }
+}
+
+// Without a final "\" a folder may have 248 characters.
+TEST(FolderLimit, CountsNoFinalBackslash) {
+  EXPECT_EQ(win32::kMaxFolderPath, 248u);
+  EXPECT_TRUE(win32::FitsFolderLimit(std::string(248, 'a')));
+  EXPECT_TRUE(win32::FitsFolderLimit(std::string(248, 'a') + "\\"));
+  EXPECT_FALSE(win32::FitsFolderLimit(std::string(249, 'a')));
+  EXPECT_FALSE(win32::FitsFolderLimit(std::string(248, 'a') + "\\\\"));
+}
+
+using namespace testing_support::shift_jis;
+
+class FoldersCodePage932 : public testing_support::CodePage932Test {
+ protected:
+  ScratchFolder scratch_;
+  ScratchFolder elsewhere_;
+  ProcessStateGuard guard_;
+};
+
+TEST_F(FoldersCodePage932, MakeFolderTreeCreatesNamesThatEndInABackslashByte) {
+  std::string target = scratch_.Path(kDi + kHyou + "\\" + kSo);
+  env::FolderTree tree = env::MakeFolderTree(target);
+  EXPECT_FALSE(tree.failed);
+  EXPECT_EQ(tree.path, target + "\\");
+  EXPECT_TRUE(win32::IsFolder(scratch_.Path(kDi + kHyou)));
+  EXPECT_TRUE(win32::IsFolder(target));
+}
+
+// The temporary folder is upper-cased and stripped of its final "\": neither
+// may touch a double-byte character, or the work folder lands elsewhere.
+TEST_F(FoldersCodePage932, TheWorkFolderLiesInATempFolderOfDoubleByteNames) {
+  std::string tmp = scratch_.Path(kDi + kHyou);
+  ASSERT_TRUE(::CreateDirectoryA(tmp.c_str(), nullptr));
+  ProcessStateGuard::Set("TMP", tmp);
+  ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
+  EXPECT_EQ(env::ChooseTempFolder(), env::ToUpper(scratch_.Path()) + "\\" + kDi + kHyou);
+  EXPECT_EQ(env::ChooseLogFolder(), env::ToUpper(scratch_.Path()) + "\\" + kDi + kHyou + "\\");
+  std::string folder;
+  ASSERT_TRUE(env::MakeWorkFolder(folder));
+  EXPECT_EQ(folder, env::ToUpper(scratch_.Path()) + "\\" + kDi + kHyou + "\\DUVERUR\\qvx1");
+  EXPECT_TRUE(win32::IsFolder(tmp + "\\DUVERUR\\qvx1"));
 }
 
 }  // namespace

@@ -471,6 +471,27 @@ TEST_F(DialogsTest, ScheduleDialogRefusesADriveRoot) {
   EXPECT_EQ(caption, LoadResString(IDS_FOLDER_CAPTION));
 }
 
+// A folder may have 248 characters; typing stops there.
+TEST_F(DialogsTest, ScheduleDialogFolderTakesNoMoreThanTheFolderLimit) {
+  Driver driver;
+  dialogs::ScheduleDialog dialog;
+  LRESULT limit = 0;
+  std::string typed;
+  driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_FREQUENCY);
+    ASSERT_TRUE(w);
+    limit = ::SendDlgItemMessageA(w, IDC_FOLDER, EM_GETLIMITTEXT, 0, 0);
+    Driver::Type(w, IDC_FOLDER, "C:\\" + std::string(win32::kMaxFolderPath - 4, 'a'));
+    HWND edit = ::GetDlgItem(w, IDC_FOLDER);
+    ::SendMessageA(edit, EM_SETSEL, win32::kMaxFolderPath - 1, win32::kMaxFolderPath - 1);
+    for (char c : std::string("bc")) ::SendMessageA(edit, WM_CHAR, c, 0);
+    typed = Driver::Text(w, IDC_FOLDER);
+    Driver::Click(w, IDCANCEL);
+  });
+  EXPECT_EQ(limit, 248);
+  EXPECT_EQ(typed, "C:\\" + std::string(win32::kMaxFolderPath - 4, 'a') + "b");
+}
+
 TEST_F(DialogsTest, ScheduleDialogCreatesAMissingFolderLevelByLevelAfterAsking) {
   testing_support::ScratchFolder scratch;
   std::string target = scratch.Path("one\\two\\three");
