@@ -11,6 +11,7 @@
 #include "launcher/texts.h"
 #include "win32/files.h"
 #include "win32/help.h"
+#include "win32/message_box.h"
 #include "win32/resources.h"
 
 namespace launcher {
@@ -100,8 +101,7 @@ void FennickApp::Start(const Launch& launch) {
 }
 
 void FennickApp::ShowOwnMessage(const std::string& text) const {
-  ::MessageBoxA(nullptr, text.c_str(), OwnText(IDS_OWN_CAPTION).c_str(),
-                MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+  win32::ShowMessageBox(text, OwnText(IDS_OWN_CAPTION), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
 }
 
 int FennickApp::ExitInstance() {

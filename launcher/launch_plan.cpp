@@ -44,7 +44,7 @@ Launch DirectLaunch(const std::string& language) {
 }
 
 Launch ChosenLaunch(const DialogOutcome& outcome, const std::string& language,
-                    const std::string& launcherFolder) {
+                    const std::string& launcherFolder, const win32::LeadBytes& lead) {
   switch (outcome.choice) {
     case kChoiceUpdate:
       return {InternetCheck::kRequired,
@@ -52,7 +52,7 @@ Launch ChosenLaunch(const DialogOutcome& outcome, const std::string& language,
     case kChoiceInstall:
       if (outcome.optionOn) return {InternetCheck::kRequired, ClientLine(language, " /U /C"), {}};
       {
-        std::string installer = InstallerPath(launcherFolder);
+        std::string installer = InstallerPath(launcherFolder, lead);
         return {InternetCheck::kNone, installer + " /L:" + language, installer};
       }
     default:
@@ -60,8 +60,9 @@ Launch ChosenLaunch(const DialogOutcome& outcome, const std::string& language,
   }
 }
 
-std::string InstallerPath(const std::string& launcherFolder) {
-  auto cut = launcherFolder.find_last_of('\\');
+std::string InstallerPath(const std::string& launcherFolder, const win32::LeadBytes& lead) {
+  // A "\" that is the second byte of a double-byte character separates nothing.
+  auto cut = win32::FindLastChar(launcherFolder, win32::kBackslash, lead);
   std::string parent = cut == std::string::npos ? launcherFolder : launcherFolder.substr(0, cut);
   return parent + "\\" + "install\\setup.exe";
 }

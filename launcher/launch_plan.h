@@ -4,6 +4,8 @@
 // checked without starting anything.
 #include <string>
 
+#include "win32/code_page_text.h"
+
 namespace launcher {
 
 // The language named by "/L:", or "ENGLISH" when the switch is absent or
@@ -46,11 +48,14 @@ Launch DirectLaunch(const std::string& language);
 // The start chosen in the main dialog. `launcherFolder` is the launcher's
 // folder without a trailing backslash.
 Launch ChosenLaunch(const DialogOutcome& outcome, const std::string& language,
-                    const std::string& launcherFolder);
+                    const std::string& launcherFolder,
+                    const win32::LeadBytes& lead = win32::ProcessLeadBytes());
 
 // The first-time installer: the parent of the launcher folder (the folder
-// itself when it is a drive) + "\install\setup.exe".
-std::string InstallerPath(const std::string& launcherFolder);
+// itself when it is a drive) + "\install\setup.exe". The folder is a text of
+// the code page whose lead bytes are given.
+std::string InstallerPath(const std::string& launcherFolder,
+                          const win32::LeadBytes& lead = win32::ProcessLeadBytes());
 
 // The folder to make current for a folder text without trailing backslash:
 // a bare drive ("C:") needs its root, or the drive's current folder is meant.

@@ -100,6 +100,15 @@ TEST(LauncherLaunch, TheInstallerLiesBesideTheLauncherFolder) {
   for (const Case& c : cases) EXPECT_EQ(launcher::InstallerPath(c.launcherFolder), c.installer);
 }
 
+TEST(LauncherLaunch, ABackslashInsideADoubleByteCharacterIsNoSeparator) {
+  // Code page 932: "\x95\x5C" is one character whose second byte is "\".
+  const win32::LeadBytes japanese = win32::LeadBytes::FromRanges({{0x81, 0x9F}, {0xE0, 0xFC}});
+  EXPECT_EQ(launcher::InstallerPath("D:\\DISC\\\x95\x5C", japanese), "D:\\DISC\\install\\setup.exe");
+  EXPECT_EQ(launcher::InstallerPath("D:\\\x95\x5C\\Cadrelle", japanese), "D:\\\x95\x5C\\install\\setup.exe");
+  Launch launch = ChosenLaunch(DialogOutcome{0, false}, "JAPANESE", "D:\\DISC\\\x95\x5C", japanese);
+  EXPECT_EQ(launch.programPath, "D:\\DISC\\install\\setup.exe");
+}
+
 TEST(LauncherLaunch, ABareDriveIsMadeCurrentByItsRoot) {
   EXPECT_EQ(launcher::CurrentFolderText("D:"), "D:\\");
   EXPECT_EQ(launcher::CurrentFolderText("D:\\DISC"), "D:\\DISC");
