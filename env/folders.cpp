@@ -12,31 +12,26 @@ namespace env {
 namespace {
 
 // Results of 260 characters or more count as failures of the call.
-std::optional<std::string> FromBuffer(const char* buffer, DWORD length) {
-  if (length == 0 || length >= MAX_PATH) return std::nullopt;
-  return std::string(buffer, length);
-}
-
 std::optional<std::string> WindowsFolder() {
-  char buffer[MAX_PATH];
-  return FromBuffer(buffer, ::GetWindowsDirectoryA(buffer, MAX_PATH));
+  return win32::TextFromPathBuffer(
+      [](char* buffer, DWORD size) { return ::GetWindowsDirectoryA(buffer, size); });
 }
 
 std::optional<std::string> SystemTempPath() {
-  char buffer[MAX_PATH];
-  return FromBuffer(buffer, ::GetTempPathA(MAX_PATH, buffer));
+  return win32::TextFromPathBuffer(
+      [](char* buffer, DWORD size) { return ::GetTempPathA(size, buffer); });
 }
 
 std::optional<std::string> CurrentFolder() {
-  char buffer[MAX_PATH];
-  return FromBuffer(buffer, ::GetCurrentDirectoryA(MAX_PATH, buffer));
+  return win32::TextFromPathBuffer(
+      [](char* buffer, DWORD size) { return ::GetCurrentDirectoryA(size, buffer); });
 }
 
 // The variable is set and its value shorter than a path buffer.
 bool VariableUsable(const char* name) {
-  char buffer[MAX_PATH];
-  DWORD n = ::GetEnvironmentVariableA(name, buffer, MAX_PATH);
-  return n > 0 && n < MAX_PATH;
+  return win32::TextFromPathBuffer([name](char* buffer, DWORD size) {
+           return ::GetEnvironmentVariableA(name, buffer, size);
+         }).has_value();
 }
 
 // The system's temporary path and the current folder, when the variable is

@@ -24,10 +24,9 @@ int Application::Run(HINSTANCE instance, const char* commandLine) {
 }
 
 std::string ProgramPath() {
-  char path[MAX_PATH];
-  DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return {};
-  return std::string(path, n);
+  return TextFromPathBuffer([](char* buffer, DWORD size) {
+           return ::GetModuleFileNameA(nullptr, buffer, size);
+         }).value_or(std::string());
 }
 
 }  // namespace win32

@@ -13,6 +13,17 @@ namespace win32 {
 constexpr size_t kMaxPath = MAX_PATH;
 inline bool FitsPathBuffer(const std::string& path) { return path.size() < kMaxPath; }
 
+// For a system call that writes a text into a path buffer and returns its
+// length (GetTempPathA, GetModuleFileNameA, ...): call(buffer, kMaxPath).
+// Nullopt when the call fails (0) or the text does not fit (kMaxPath or more).
+template <typename Call>
+std::optional<std::string> TextFromPathBuffer(Call call) {
+  char buffer[kMaxPath];
+  DWORD length = call(buffer, static_cast<DWORD>(kMaxPath));
+  if (length == 0 || length >= kMaxPath) return std::nullopt;
+  return std::string(buffer, length);
+}
+
 // The longest folder path we create: CreateDirectoryA on Windows refuses more
 // than 248 characters (MAX_PATH less room for an 8.3 file name), and a folder
 // must leave room for the names of its files. Wine does not refuse them, so

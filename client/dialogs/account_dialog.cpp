@@ -3,6 +3,7 @@
 #include "client/dialogs/prompt_dialogs.h"
 #include "resources/ids.h"
 #include "win32/handles.h"
+#include "win32/placeholders.h"
 #include "win32/resources.h"
 
 namespace dialogs {
@@ -12,19 +13,15 @@ bool IsKnownUser(const std::string& userName) {
   using FreeBuffer = DWORD(WINAPI*)(LPVOID);
   win32::Module netapi(::LoadLibraryA("netapi32.dll"));
   if (!netapi) return false;
-  auto getInfo = reinterpret_cast<GetInfo>(
-      reinterpret_cast<void*>(::GetProcAddress(netapi.get(), "NetUserGetInfo")));
-  auto freeBuffer = reinterpret_cast<FreeBuffer>(
-      reinterpret_cast<void*>(::GetProcAddress(netapi.get(), "NetApiBufferFree")));
+  auto getInfo = win32::GetEntryPoint<GetInfo>(netapi.get(), "NetUserGetInfo");
+  auto freeBuffer = win32::GetEntryPoint<FreeBuffer>(netapi.get(), "NetApiBufferFree");
   if (!getInfo || !freeBuffer) return false;
   WCHAR name[256] = {};
   if (!userName.empty() &&
       ::MultiByteToWideChar(CP_ACP, 0, userName.c_str(), -1, name, 255) == 0)
     return false;  // longer than 255 characters
-  LPBYTE info = nullptr;
-  DWORD status = getInfo(nullptr, name, 0, &info);
-  if (info) freeBuffer(info);
-  return status == 0;
+  win32::LibraryBuffer<FreeBuffer> info(freeBuffer);  // before `netapi` goes
+  return getInfo(nullptr, name, 0, info.put<LPBYTE>()) == 0;
 }
 
 AccountDialog::AccountDialog(HWND owner) : win32::Dialog(kTemplate, owner) {}
@@ -56,9 +53,9 @@ void AccountDialog::OnOK() {
     EndDialog(IDOK);
     return;
   }
-  MessageDialog unknown(win32::Format(win32::LoadResString(IDS_ACCOUNT_UNKNOWN).c_str(),
-                                      userName.c_str()),
-                        Handle());
+  // A translated text: its placeholder is filled, it is not used as a format.
+  MessageDialog unknown(
+      win32::FillPlaceholders(win32::LoadResString(IDS_ACCOUNT_UNKNOWN), {userName}), Handle());
   unknown.DoModal();
   FillCurrentUser();
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "resources/ids.h"
 #include "win32/dialog.h"
 
 namespace dialogs {
@@ -15,7 +16,7 @@ bool IsKnownUser(const std::string& userName);
 
 class AccountDialog : public win32::Dialog {
  public:
-  static constexpr UINT kTemplate = 163;
+  static constexpr UINT kTemplate = IDD_ACCOUNT;
   explicit AccountDialog(HWND owner = nullptr);
 
   std::string userName;  // read after the modal call

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "resources/ids.h"
 #include "win32/dialog.h"
 
 namespace dialogs {
 
 class ConnectionDialog : public win32::Dialog {
  public:
-  static constexpr UINT kTemplate = 1016;
+  static constexpr UINT kTemplate = IDD_CONNECTION;
   explicit ConnectionDialog(HWND owner = nullptr);
 
   // Set before showing (a non-empty proxy text checks "use a proxy"); read

@@ -2,13 +2,14 @@
 // The choice when the update server cannot be reached (template 131).
 #include <windows.h>
 
+#include "resources/ids.h"
 #include "win32/dialog.h"
 
 namespace dialogs {
 
 class FailureChoiceDialog : public win32::Dialog {
  public:
-  static constexpr UINT kTemplate = 131;
+  static constexpr UINT kTemplate = IDD_FAILURE_CHOICE;
   static constexpr int kLocalInstall = 1;  // install from the local installer
   static constexpr int kTryAgain = 2;      // try the server again
   static constexpr int kStop = 3;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "resources/ids.h"
 #include "win32/dialog.h"
 
 namespace dialogs {
@@ -25,14 +26,14 @@ class PromptDialog : public win32::Dialog {
 
 class ConfirmDialog : public PromptDialog {
  public:
-  static constexpr UINT kTemplate = 142;
+  static constexpr UINT kTemplate = IDD_CONFIRM;
   ConfirmDialog(std::string promptText, std::string promptTitle, HWND owner = nullptr)
       : PromptDialog(kTemplate, owner, std::move(promptText), std::move(promptTitle)) {}
 };
 
 class DiskFullDialog : public PromptDialog {
  public:
-  static constexpr UINT kTemplate = 141;
+  static constexpr UINT kTemplate = IDD_DISK_FULL;
   DiskFullDialog(std::string promptText, std::string promptTitle, HWND owner = nullptr)
       : PromptDialog(kTemplate, owner, std::move(promptText), std::move(promptTitle)) {}
 };
@@ -40,7 +41,7 @@ class DiskFullDialog : public PromptDialog {
 // Information with an OK button (template 152).
 class MessageDialog : public win32::Dialog {
  public:
-  static constexpr UINT kTemplate = 152;
+  static constexpr UINT kTemplate = IDD_MESSAGE;
   explicit MessageDialog(std::string text, HWND owner = nullptr);
 
   std::string text;
@@ -53,7 +54,7 @@ class MessageDialog : public win32::Dialog {
 // schedule first (button 6), IDCANCEL = update now (button 7, Escape, close).
 class FirstRunDialog : public win32::Dialog {
  public:
-  static constexpr UINT kTemplate = 162;
+  static constexpr UINT kTemplate = IDD_FIRST_RUN;
   explicit FirstRunDialog(HWND owner = nullptr);
 
  protected:

@@ -5,7 +5,6 @@
 
 #include "client/dialogs/install_folder.h"
 #include "client/dialogs/prompt_dialogs.h"
-#include "env/settings_values.h"
 #include "resources/ids.h"
 #include "win32/files.h"
 #include "win32/handles.h"
@@ -19,12 +18,13 @@ constexpr UINT kFrequencyTexts[] = {IDS_FREQ_WEEKLY, IDS_FREQ_FOUR_WEEKS, IDS_FR
 
 }  // namespace
 
-ScheduleDialog::ScheduleDialog(HWND owner) : win32::Dialog(kTemplate, owner) {
+ScheduleDialog::ScheduleDialog(const StoredSchedule& stored, std::string defaultFolder, HWND owner)
+    : win32::Dialog(kTemplate, owner), stored_(stored), defaultFolder_(std::move(defaultFolder)) {
   ::GetLocalTime(&time);
-  folder = DefaultInstallFolder();
-  int hour = env::SettingNumber("Hour");
+  folder = defaultFolder_;
+  int hour = stored.hour;
   if (hour >= 0 && hour <= 23) {
-    int minute = env::SettingNumber("Minute"), second = env::SettingNumber("Second");
+    int minute = stored.minute, second = stored.second;
     time = SYSTEMTIME{};
     time.wYear = 2000;
     time.wMonth = 1;
@@ -51,8 +51,8 @@ BOOL ScheduleDialog::OnInitDialog() {
   for (UINT id = IDS_SUNDAY; id <= IDS_SATURDAY; ++id)
     ::SendDlgItemMessageA(Handle(), IDC_WEEKDAY, CB_ADDSTRING, 0,
                           reinterpret_cast<LPARAM>(win32::LoadResString(id).c_str()));
-  int storedFrequency = env::SettingNumber("Frequency");
-  int storedDay = env::SettingNumber("Day");
+  int storedFrequency = stored_.frequency;
+  int storedDay = stored_.day;
   SYSTEMTIME now;
   ::GetLocalTime(&now);
   ::SendDlgItemMessageA(Handle(), IDC_FREQUENCY, CB_SETCURSEL,
@@ -108,7 +108,7 @@ void ScheduleDialog::ShowFolderMessage(UINT text, UINT caption) {
 }
 
 void ScheduleDialog::ResetFolder() {
-  folder = DefaultInstallFolder();
+  folder = defaultFolder_;
   SetItemText(IDC_FOLDER, folder);
 }
 

@@ -4,17 +4,21 @@
 
 #include <string>
 
+#include "client/dialogs/stored_schedule.h"
+#include "resources/ids.h"
 #include "win32/dialog.h"
 
 namespace dialogs {
 
 class ScheduleDialog : public win32::Dialog {
  public:
-  static constexpr UINT kTemplate = 153;
+  static constexpr UINT kTemplate = IDD_SCHEDULE;
   static constexpr DWORD kHelpTopic = 105;
 
-  // Takes the stored time of day and the default folder from the registry.
-  explicit ScheduleDialog(HWND owner = nullptr);
+  // Starts from the stored schedule (its time of day, or now when none is
+  // stored; its frequency and weekday as the lists' selection) and the
+  // default installation folder, which also replaces a refused folder.
+  ScheduleDialog(const StoredSchedule& stored, std::string defaultFolder, HWND owner = nullptr);
 
   int frequency = -1;  // 0 every week, 1 every four weeks, 2 every twelve weeks
   int day = -1;        // 0 Sunday .. 6 Saturday
@@ -34,6 +38,9 @@ class ScheduleDialog : public win32::Dialog {
   void OnBrowseButton();
   void ResetFolder();
   void ShowFolderMessage(UINT text, UINT caption);
+
+  StoredSchedule stored_;
+  std::string defaultFolder_;
 };
 
 }  // namespace dialogs

@@ -1,9 +1,9 @@
 #include "client/dialogs/schedule_texts.h"
 
-#include <clocale>
 #include <cstdio>
 #include <ctime>
 
+#include "win32/placeholders.h"
 #include "win32/resources.h"
 
 namespace dialogs {
@@ -42,7 +42,8 @@ std::string LongDateText(int year, int month, int day) {
   for (int m = 1; m < month; ++m) date.tm_yday += DaysInMonth(year, m);
   date.tm_yday += day - 1;
   date.tm_isdst = -1;
-  std::setlocale(LC_ALL, "");
+  // In the locale the program chose at start-up (the user's): setting it
+  // here would change it for every thread of the process at once.
   char text[128] = {};
   size_t n = std::strftime(text, sizeof text, "%#x", &date);
   return std::string(text, n);
@@ -50,23 +51,7 @@ std::string LongDateText(int year, int month, int day) {
 
 std::string NextRunText(const std::string& nextRun, const std::string& date,
                         const std::string& time) {
-  // The string's own placeholders, filled one after the other; the texts put
-  // in are never read as formats.
-  std::string out;
-  const std::string* values[] = {&date, &time};
-  size_t used = 0;
-  for (size_t i = 0; i < nextRun.size(); ++i) {
-    if (nextRun[i] == '%' && i + 1 < nextRun.size() && nextRun[i + 1] == 's') {
-      if (used < 2) out += *values[used++];
-      ++i;
-    } else if (nextRun[i] == '%' && i + 1 < nextRun.size() && nextRun[i + 1] == '%') {
-      out += '%';
-      ++i;
-    } else {
-      out += nextRun[i];
-    }
-  }
-  return out;
+  return win32::FillPlaceholders(nextRun, {date, time});
 }
 
 std::string SwitchedOffNextRunText(const std::string& nextRun, const std::string& switchedOff) {

@@ -1,10 +1,8 @@
 #include "client/dialogs/scheduled_run_dialog.h"
 
-
 #include "client/dialogs/enter_key.h"
 #include "client/dialogs/prompt_dialogs.h"
 #include "client/dialogs/schedule_texts.h"
-#include "env/settings_values.h"
 #include "resources/ids.h"
 #include "win32/help.h"
 #include "win32/resources.h"
@@ -21,7 +19,8 @@ const DWORD ScheduledRunDialog::kHelpMap[] = {
     IDC_SWITCH_OFF,   103,     IDOK,           kNoHelp, IDC_CHANGE_LABEL, 104,
     IDC_CHANGE_SCHEDULE, 104,  kTemplate,      kNoHelp, 0, 0};
 
-ScheduledRunDialog::ScheduledRunDialog(HWND owner) : win32::Dialog(kTemplate, owner) {}
+ScheduledRunDialog::ScheduledRunDialog(const StoredSchedule& stored, HWND owner)
+    : win32::Dialog(kTemplate, owner), stored_(stored) {}
 
 BOOL ScheduledRunDialog::OnInitDialog() {
   ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
@@ -36,20 +35,17 @@ BOOL ScheduledRunDialog::OnInitDialog() {
 void ScheduledRunDialog::ShowScheduleTexts() {
   std::string nextRun = win32::LoadResString(IDS_NEXT_RUN);
   std::string nextRunText, frequencyPart;
-  if (env::UpdatesSwitchedOff()) {
+  if (stored_.switchedOff) {
     for (int id : {IDC_SWITCH_OFF, IDC_FREQUENCY_SENTENCE, IDC_NEXT_RUN}) EnableItem(id, false);
     frequencyPart = win32::LoadResString(IDS_SCHEDULE_OFF);
     nextRunText = SwitchedOffNextRunText(nextRun, frequencyPart);
   } else {
-    std::string date =
-        LongDateText(env::SettingDecimal("NextYearRun"), env::SettingDecimal("NextMonthRun"),
-                     env::SettingDecimal("NextDayRun"));
-    int hour = env::SettingNumber("Hour"), minute = env::SettingNumber("Minute"),
-        second = env::SettingNumber("Second");
+    std::string date = LongDateText(stored_.nextYear, stored_.nextMonth, stored_.nextDay);
+    int hour = stored_.hour, minute = stored_.minute, second = stored_.second;
     std::string time = TimeOfDayText(hour < 0 ? 0 : hour, minute < 0 ? 0 : minute,
                                      second < 0 ? 0 : second);
     nextRunText = NextRunText(nextRun, date, time);
-    frequencyPart = FrequencyPart(env::SettingNumber("Frequency"),
+    frequencyPart = FrequencyPart(stored_.frequency,
                                   win32::LoadResString(IDS_FREQ_WEEKLY),
                                   win32::LoadResString(IDS_FREQ_FOUR_WEEKS),
                                   win32::LoadResString(IDS_FREQ_TWELVE_WEEKS));

@@ -3,19 +3,22 @@
 // switch automatic updates off, or change the schedule.
 #include <windows.h>
 
+#include "client/dialogs/stored_schedule.h"
+#include "resources/ids.h"
 #include "win32/dialog.h"
 
 namespace dialogs {
 
 class ScheduledRunDialog : public win32::Dialog {
  public:
-  static constexpr UINT kTemplate = 156;
+  static constexpr UINT kTemplate = IDD_SCHEDULED_RUN;
   static constexpr int kUpdateNow = 0;
   static constexpr int kNotNow = 1;
   static constexpr int kSwitchOff = 2;
   static constexpr int kChangeSchedule = 3;
 
-  explicit ScheduledRunDialog(HWND owner = nullptr);
+  // Shows the next run and the frequency of the stored schedule.
+  explicit ScheduledRunDialog(const StoredSchedule& stored, HWND owner = nullptr);
 
   int choice = kUpdateNow;   // read after the modal call
   bool installMode = false;  // set before showing: "not now" reads "close without updating"
@@ -40,6 +43,8 @@ class ScheduledRunDialog : public win32::Dialog {
   void OnChangeScheduleButton();
   void AskToStop();
   void SetChangeButtonHot(bool hot);
+
+  StoredSchedule stored_;
 };
 
 }  // namespace dialogs

@@ -154,10 +154,15 @@ class Driver {
     ::GetGUIThreadInfo(::GetWindowThreadProcessId(dialog, nullptr), &info);
     return info.hwndFocus && ::IsChild(dialog, info.hwndFocus) ? info.hwndFocus : dialog;
   }
-  // Returns once the dialog's thread has handled everything queued so far.
+  // Returns once the dialog's thread has dispatched what was posted to it
+  // before. A sent message overtakes posted ones (it is handled as soon as
+  // the thread looks at its queue), so one send proves little; the second is
+  // handled only at the thread's next look, after the posted message that
+  // came first has been dispatched (or inside a loop its handler opened).
   static void Settle(HWND dialog) {
     DWORD_PTR ignored;
-    ::SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 300, &ignored);
+    for (int i = 0; i < 2; ++i)
+      ::SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &ignored);
     ::Sleep(30);
   }
 

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "testing/scratch.h"
+#include "win32/app.h"
 
 namespace {
 
@@ -42,6 +43,38 @@ TEST(Files, EntryAndFolderQueries) {
   EXPECT_FALSE(win32::EntrySize(scratch.Path("missing")).has_value());
   EXPECT_EQ(win32::FolderOf("C:\\a\\b.txt"), "C:\\a");
   EXPECT_EQ(win32::FolderOf("b.txt"), "");
+}
+
+// A system call that fills a path buffer: its length decides.
+TEST(Files, TextFromAPathBuffer) {
+  const struct {
+    const char* name;
+    DWORD length;  // what the call returns
+    bool text;
+  } cases[] = {
+      {"failed", 0, false},
+      {"one character", 1, true},
+      {"longest that fits", win32::kMaxPath - 1, true},
+      {"filled the buffer (truncated)", win32::kMaxPath, false},
+      {"size needed", 300, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DWORD sizeGiven = 0;
+    auto text = win32::TextFromPathBuffer([&](char* buffer, DWORD size) {
+      sizeGiven = size;
+      for (DWORD i = 0; i < c.length && i < size; ++i) buffer[i] = 'x';
+      return c.length;
+    });
+    EXPECT_EQ(sizeGiven, win32::kMaxPath);
+    ASSERT_EQ(text.has_value(), c.text);
+    if (c.text) {
+      EXPECT_EQ(*text, std::string(c.length, 'x'));
+    }
+  }
+  std::string program = win32::ProgramPath();
+  EXPECT_NE(program.find("win32_tests.exe"), std::string::npos) << program;
+  EXPECT_EQ(win32::ProgramFolder(), win32::FolderOf(program));
 }
 
 }  // namespace

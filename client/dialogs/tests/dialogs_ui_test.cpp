@@ -16,7 +16,7 @@
 #include "client/dialogs/prompt_dialogs.h"
 #include "client/dialogs/schedule_dialog.h"
 #include "client/dialogs/scheduled_run_dialog.h"
-#include "client/dialogs/tests/settings_guard.h"
+#include "client/dialogs/stored_schedule.h"
 #include "resources/ids.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
@@ -31,9 +31,9 @@ using dialog_testing::RecordedHelp;
 using dialog_testing::WinHelpCapture;
 using win32::LoadResString;
 
-const char* const kScheduleValues[] = {"Hour",   "Minute",      "Second",       "Frequency",
-                                       "Day",    "Disable",     "NextYearRun",  "NextMonthRun",
-                                       "NextDayRun", "InstallDir"};
+// The dialogs take the stored schedule and the default folder from their
+// caller: nothing here reads or writes the registry.
+const char kDefaultFolder[] = "C:\\Default\\Place";
 
 class DialogsTest : public ::testing::Test {
  protected:
@@ -50,7 +50,6 @@ class DialogsTest : public ::testing::Test {
   }
   void SetUp() override { RecordedHelp().clear(); }
 
-  SettingsGuard settings{{std::begin(kScheduleValues), std::end(kScheduleValues)}};
   static HMODULE library_;
 };
 HMODULE DialogsTest::library_ = nullptr;
@@ -331,6 +330,29 @@ TEST_F(DialogsTest, ConnectionWithAStoredProxyStartsChecked) {
   }
 }
 
+// The stored proxy and port come back unchanged from an OK without edits:
+// nothing read the half-filled controls back while they were being filled.
+TEST_F(DialogsTest, ConnectionKeepsTheStoredProxyThroughOk) {
+  Driver driver;
+  dialogs::ConnectionDialog dialog;
+  dialog.proxyText = "10.1.2.3";
+  dialog.port = 8080;
+  std::string host, port;
+  INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+    HWND w = d.WaitForDialog(IDC_USE_PROXY);
+    ASSERT_TRUE(w);
+    host = Driver::Text(w, IDC_PROXY_HOST);
+    port = Driver::Text(w, IDC_PROXY_PORT);
+    Driver::Click(w, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(host, "10.1.2.3");
+  EXPECT_EQ(port, "8080");
+  EXPECT_EQ(dialog.proxyText, "10.1.2.3");
+  EXPECT_EQ(dialog.port, 8080);
+  EXPECT_TRUE(dialog.useProxy);
+}
+
 TEST_F(DialogsTest, ConnectionUncheckedEndsWithoutProxy) {
   Driver driver;
   dialogs::ConnectionDialog dialog;
@@ -366,14 +388,14 @@ TEST_F(DialogsTest, ConnectionEnterInAnEditCannotPassADisabledOk) {
 
 TEST_F(DialogsTest, ScheduleDialogTakesTheStoredScheduleAndGivesItBack) {
   testing_support::ScratchFolder scratch;
-  SettingsGuard::Number("Hour", 7);
-  SettingsGuard::Number("Minute", 5);
-  SettingsGuard::Number("Second", 30);
-  SettingsGuard::Number("Frequency", 2);
-  SettingsGuard::Number("Day", 3);
-  SettingsGuard::Text("InstallDir", scratch.Path());
+  dialogs::StoredSchedule stored;
+  stored.hour = 7;
+  stored.minute = 5;
+  stored.second = 30;
+  stored.frequency = 2;
+  stored.day = 3;
   Driver driver;
-  dialogs::ScheduleDialog dialog;
+  dialogs::ScheduleDialog dialog(stored, scratch.Path());
   EXPECT_EQ(dialog.folder, scratch.Path());
   EXPECT_EQ(dialog.time.wYear, 2000);  // a stored time is a time of 1 January 2000
   EXPECT_EQ(dialog.time.wMonth, 1);
@@ -403,10 +425,6 @@ TEST_F(DialogsTest, ScheduleDialogTakesTheStoredScheduleAndGivesItBack) {
 }
 
 TEST_F(DialogsTest, ScheduleDialogDefaultsWithoutStoredSchedule) {
-  for (const char* name : kScheduleValues) SettingsGuard::Remove(name);
-  std::string programFiles = env::ReadTextValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
-                                                "ProgramFilesDir", HKEY_LOCAL_MACHINE);
-  EXPECT_EQ(dialogs::DefaultInstallFolder(), programFiles + "\\Quorvex\\Install");
   auto ticks = [](const SYSTEMTIME& t) {
     FILETIME f{};
     ::SystemTimeToFileTime(&t, &f);
@@ -415,8 +433,9 @@ TEST_F(DialogsTest, ScheduleDialogDefaultsWithoutStoredSchedule) {
   SYSTEMTIME before, after;
   ::GetLocalTime(&before);
   Driver driver;
-  dialogs::ScheduleDialog dialog;
+  dialogs::ScheduleDialog dialog({}, kDefaultFolder);
   ::GetLocalTime(&after);
+  EXPECT_EQ(dialog.folder, kDefaultFolder);
   // Without a stored time the dialog starts at the present moment.
   EXPECT_LE(ticks(before), ticks(dialog.time));
   EXPECT_LE(ticks(dialog.time), ticks(after));
@@ -431,7 +450,7 @@ TEST_F(DialogsTest, ScheduleDialogDefaultsWithoutStoredSchedule) {
   EXPECT_EQ(dialog.frequency, -1);  // Cancel reads nothing back
   Driver again;
   ::GetLocalTime(&before);
-  dialogs::ScheduleDialog shown;
+  dialogs::ScheduleDialog shown({}, kDefaultFolder);
   std::string folderText;
   shown.folder = "C:\\windows";  // exists: OK closes at once
   INT_PTR result = again.Run([&] { return shown.DoModal(); }, [&](Driver& d) {
@@ -448,7 +467,7 @@ TEST_F(DialogsTest, ScheduleDialogDefaultsWithoutStoredSchedule) {
 
 TEST_F(DialogsTest, ScheduleDialogRefusesADriveRoot) {
   Driver driver;
-  dialogs::ScheduleDialog dialog;
+  dialogs::ScheduleDialog dialog({}, kDefaultFolder);
   std::string message, caption;
   bool stillOpen = false;
   INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
@@ -474,7 +493,7 @@ TEST_F(DialogsTest, ScheduleDialogRefusesADriveRoot) {
 // A folder may have 248 characters; typing stops there.
 TEST_F(DialogsTest, ScheduleDialogFolderTakesNoMoreThanTheFolderLimit) {
   Driver driver;
-  dialogs::ScheduleDialog dialog;
+  dialogs::ScheduleDialog dialog({}, kDefaultFolder);
   LRESULT limit = 0;
   std::string typed;
   driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
@@ -496,7 +515,7 @@ TEST_F(DialogsTest, ScheduleDialogCreatesAMissingFolderLevelByLevelAfterAsking) 
   testing_support::ScratchFolder scratch;
   std::string target = scratch.Path("one\\two\\three");
   Driver driver;
-  dialogs::ScheduleDialog dialog;
+  dialogs::ScheduleDialog dialog({}, kDefaultFolder);
   std::string question, title;
   INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
     HWND w = d.WaitForDialog(IDC_FREQUENCY);
@@ -519,7 +538,6 @@ TEST_F(DialogsTest, ScheduleDialogCreatesAMissingFolderLevelByLevelAfterAsking) 
 TEST_F(DialogsTest, ScheduleDialogDeclinedOrFailedCreationFallsBackToTheDefault) {
   testing_support::ScratchFolder scratch;
   ASSERT_TRUE(win32::AppendText(scratch.Path("file"), "x"));
-  SettingsGuard::Text("InstallDir", "C:\\Default\\Place");
   const struct {
     const char* name;
     std::string folder;
@@ -532,7 +550,7 @@ TEST_F(DialogsTest, ScheduleDialogDeclinedOrFailedCreationFallsBackToTheDefault)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Driver driver;
-    dialogs::ScheduleDialog dialog;
+    dialogs::ScheduleDialog dialog({}, kDefaultFolder);
     std::string folderShown, boxText, boxCaption;
     bool stillOpen = false;
     INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
@@ -558,7 +576,7 @@ TEST_F(DialogsTest, ScheduleDialogDeclinedOrFailedCreationFallsBackToTheDefault)
     });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(folderShown, "C:\\Default\\Place");
+    EXPECT_EQ(folderShown, kDefaultFolder);
     EXPECT_FALSE(win32::PathExists(c.folder));
     if (c.expectFailureBox) {
       EXPECT_EQ(boxText, LoadResString(IDS_FOLDER_CREATE_FAILED));
@@ -593,7 +611,7 @@ TEST_F(DialogsTest, ScheduleDialogBrowseButtonTakesTheChosenFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Driver driver;
-    dialogs::ScheduleDialog dialog;
+    dialogs::ScheduleDialog dialog({}, kDefaultFolder);
     dialog.folder = "C:\\Before";
     HWND owner = nullptr, browserOwner = nullptr;
     std::string folderShown;
@@ -635,7 +653,7 @@ TEST_F(DialogsTest, ScheduleDialogBrowseButtonTakesTheChosenFolder) {
 
 TEST_F(DialogsTest, ScheduleDialogWithLockedFolder) {
   Driver driver;
-  dialogs::ScheduleDialog dialog;
+  dialogs::ScheduleDialog dialog({}, kDefaultFolder);
   dialog.folderLocked = true;
   bool label = true, edit = true, browse = true, frequency = false;
   driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
@@ -656,7 +674,7 @@ TEST_F(DialogsTest, ScheduleDialogWithLockedFolder) {
 TEST_F(DialogsTest, ScheduleDialogHelpShowsTopic105) {
   WinHelpCapture capture;
   Driver driver;
-  dialogs::ScheduleDialog dialog;
+  dialogs::ScheduleDialog dialog({}, kDefaultFolder);
   driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
     HWND w = d.WaitForDialog(IDC_FREQUENCY);
     ASSERT_TRUE(w);
@@ -679,9 +697,9 @@ struct RunTexts {
   bool switchOff = false, nextRunEnabled = false, sentenceEnabled = false, updateNowChecked = false;
 };
 
-RunTexts ShowScheduledRun(bool installMode = false) {
+RunTexts ShowScheduledRun(const dialogs::StoredSchedule& stored, bool installMode = false) {
   Driver driver;
-  dialogs::ScheduledRunDialog dialog;
+  dialogs::ScheduledRunDialog dialog(stored);
   dialog.installMode = installMode;
   RunTexts texts;
   driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
@@ -700,8 +718,9 @@ RunTexts ShowScheduledRun(bool installMode = false) {
 }
 
 TEST_F(DialogsTest, ScheduledRunSwitchedOff) {
-  SettingsGuard::Text("Disable", "1");
-  RunTexts texts = ShowScheduledRun();
+  dialogs::StoredSchedule stored;
+  stored.switchedOff = true;
+  RunTexts texts = ShowScheduledRun(stored);
   std::string nextRun = LoadResString(IDS_NEXT_RUN);
   std::string off = LoadResString(IDS_SCHEDULE_OFF);
   EXPECT_EQ(texts.nextRun, nextRun.substr(0, nextRun.find('%')) + off);
@@ -713,13 +732,13 @@ TEST_F(DialogsTest, ScheduledRunSwitchedOff) {
 }
 
 TEST_F(DialogsTest, ScheduledRunShowsTheNextRunTime) {
-  SettingsGuard::Text("Disable", "0");
-  SettingsGuard::Text("NextYearRun", "2027");
-  SettingsGuard::Text("NextMonthRun", "5");
-  SettingsGuard::Text("NextDayRun", "3");
-  SettingsGuard::Number("Hour", 7);
-  SettingsGuard::Number("Minute", 5);
-  SettingsGuard::Number("Second", 30);
+  dialogs::StoredSchedule stored;
+  stored.nextYear = 2027;
+  stored.nextMonth = 5;
+  stored.nextDay = 3;
+  stored.hour = 7;
+  stored.minute = 5;
+  stored.second = 30;
   const struct {
     int frequency;  // -1: absent
     UINT text;      // 0: empty
@@ -727,11 +746,8 @@ TEST_F(DialogsTest, ScheduledRunShowsTheNextRunTime) {
                {2, IDS_FREQ_TWELVE_WEEKS}, {5, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frequency);
-    if (c.frequency < 0)
-      SettingsGuard::Remove("Frequency");
-    else
-      SettingsGuard::Number("Frequency", c.frequency);
-    RunTexts texts = ShowScheduledRun();
+    stored.frequency = c.frequency;
+    RunTexts texts = ShowScheduledRun(stored);
     EXPECT_NE(texts.nextRun.find(" 7:05:30"), std::string::npos) << texts.nextRun;
     EXPECT_NE(texts.nextRun.find("2027"), std::string::npos) << texts.nextRun;
     EXPECT_EQ(texts.sentence,
@@ -742,8 +758,8 @@ TEST_F(DialogsTest, ScheduledRunShowsTheNextRunTime) {
 }
 
 TEST_F(DialogsTest, ScheduledRunInInstallModeOffersToCloseWithoutUpdating) {
-  EXPECT_EQ(ShowScheduledRun(true).notNow, LoadResString(IDS_CLOSE_WITHOUT_UPDATE));
-  EXPECT_NE(ShowScheduledRun(false).notNow, LoadResString(IDS_CLOSE_WITHOUT_UPDATE));
+  EXPECT_EQ(ShowScheduledRun({}, true).notNow, LoadResString(IDS_CLOSE_WITHOUT_UPDATE));
+  EXPECT_NE(ShowScheduledRun({}, false).notNow, LoadResString(IDS_CLOSE_WITHOUT_UPDATE));
 }
 
 TEST_F(DialogsTest, ScheduledRunChoices) {
@@ -775,7 +791,7 @@ TEST_F(DialogsTest, ScheduledRunChoices) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Driver driver;
-    dialogs::ScheduledRunDialog dialog;
+    dialogs::ScheduledRunDialog dialog({});
     INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
       HWND w = d.WaitForDialog(IDC_UPDATE_NOW);
       ASSERT_TRUE(w);
@@ -798,7 +814,7 @@ TEST_F(DialogsTest, ScheduledRunEscapeAndCloseAskBeforeStopping) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Driver driver;
-    dialogs::ScheduledRunDialog dialog;
+    dialogs::ScheduledRunDialog dialog({});
     std::string question, title;
     bool stayedAfterNo = false;
     INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
@@ -828,7 +844,7 @@ TEST_F(DialogsTest, ScheduledRunEscapeAndCloseAskBeforeStopping) {
 TEST_F(DialogsTest, ScheduledRunPerControlHelpOnF1AndRightClick) {
   auto previous = win32::SetHelpFunction(&dialog_testing::RecordHelp);
   Driver driver;
-  dialogs::ScheduledRunDialog dialog;
+  dialogs::ScheduledRunDialog dialog({});
   HWND radio = nullptr, change = nullptr;
   driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
     HWND w = d.WaitForDialog(IDC_UPDATE_NOW);
@@ -860,15 +876,22 @@ TEST_F(DialogsTest, ScheduledRunPerControlHelpOnF1AndRightClick) {
 
 TEST_F(DialogsTest, ScheduledRunChangeButtonLooksPushedUnderTheMouse) {
   Driver driver;
-  dialogs::ScheduledRunDialog dialog;
+  dialogs::ScheduledRunDialog dialog({});
   bool overButton = false, offButton = true;
   driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
     HWND w = d.WaitForDialog(IDC_UPDATE_NOW);
     ASSERT_TRUE(w);
     HWND button = ::GetDlgItem(w, IDC_CHANGE_SCHEDULE);
+    // The pointer really goes there: otherwise the leave tracking that the
+    // first move starts reports at once that the mouse has left again.
+    RECT onButton, onDialog;
+    ::GetWindowRect(button, &onButton);
+    ::GetWindowRect(w, &onDialog);
+    ::SetCursorPos(onButton.left + 3, onButton.top + 3);
     ::PostMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
     Driver::Settle(w);
     overButton = (::SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+    ::SetCursorPos(onDialog.left + 2, onDialog.bottom - 2);
     ::PostMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
     Driver::Settle(w);
     offButton = (::SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <string>
 
 namespace {
@@ -76,6 +78,14 @@ TEST(ScheduleTexts, LongDateOfNoRealDayIsEmpty) {
   EXPECT_EQ(dialogs::LongDateText(2027, 2, 29), "");   // not a leap year
   EXPECT_EQ(dialogs::LongDateText(2100, 2, 29), "");
   EXPECT_EQ(dialogs::LongDateText(2027, 5, 0), "");
+}
+
+// The C runtime's locale is process-wide: a formatter that set it would
+// change it under every other thread's feet.
+TEST(ScheduleTexts, LongDateLeavesTheProcessLocaleAlone) {
+  std::setlocale(LC_ALL, "C");
+  EXPECT_FALSE(dialogs::LongDateText(2027, 5, 3).empty());
+  EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
 }
 
 }  // namespace
