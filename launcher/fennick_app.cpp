@@ -12,6 +12,7 @@
 #include "win32/files.h"
 #include "win32/help.h"
 #include "win32/message_box.h"
+#include "win32/placeholders.h"
 #include "win32/resources.h"
 
 namespace launcher {
@@ -54,7 +55,7 @@ bool FennickApp::InitInstance() {
   MainDialog dialog;
   if (dialog.DoModal() == -1) {
     // Without the dialog there is no choice to act on: start nothing.
-    ShowOwnMessage(win32::Format(OwnText(IDS_OWN_NO_WINDOW).c_str(), libraryPath_.c_str()));
+    ShowOwnMessage(win32::FillPlaceholders(OwnText(IDS_OWN_NO_WINDOW), {libraryPath_}));
     exitCode_ = kNoMainDialog;
     return false;
   }
@@ -84,7 +85,7 @@ bool FennickApp::LoadResourceLibrary(const std::string& folder, const std::strin
     }
     return true;
   }
-  ShowOwnMessage(win32::Format(OwnText(IDS_OWN_NO_LIBRARY).c_str(), tried.c_str()));
+  ShowOwnMessage(win32::FillPlaceholders(OwnText(IDS_OWN_NO_LIBRARY), {tried}));
   return false;
 }
 
