@@ -9,6 +9,7 @@
 #include "env/os_kind.h"
 #include "env/settings_store.h"
 #include "resources/ids.h"
+#include "schedule/set_up_schedule.h"
 #include "win32/callback_guard.h"
 #include "win32/dialog.h"
 #include "win32/files.h"
@@ -74,9 +75,14 @@ bool UpdateApp::InitInstance() {
   win32::SetFailureReporter(&LogCallbackFailure);
 
   if (LoadResourceLibrary(programFolder)) {
-    // Still to come at this point: the schedule decision (SetUpSchedule),
-    // then at most one update run or local installer launch, then the
-    // clean-up of the work folder while cleanUpPending is set.
+    // The schedule step may set the client up, and decides whether a
+    // scheduled start goes ahead.
+    if (schedule::SetUpSchedule(flags, *environment)) {
+      // Still to come at this point: at most one update run or local
+      // installer launch.
+    }
+    // Still to come: the clean-up of the work folder while cleanUpPending
+    // is set.
   }
 
   environment.reset();

@@ -4,6 +4,7 @@
 
 #include "transfer/internet_error.h"
 #include "transfer/progress_messages.h"
+#include "transfer/read_size.h"
 #include "win32/code_page_text.h"
 
 namespace transfer {
@@ -79,17 +80,15 @@ FetchResult HttpRequest::ReadBody(const ChunkWriter& write) {
   result.announcedLength = ContentLength();
   // The one buffer of this transfer; each chunk is written before the next read.
   auto buffer = std::make_unique<char[]>(kReadBufferSize);
+  ReadSize readSize(kReadBufferSize);
   for (;;) {
-    // A read waits until it has filled what it asked for: ask for what has
-    // arrived, so that a slow line still reports progress as bytes come in.
-    DWORD available = 0;
-    if (!::InternetQueryDataAvailable(request_.get(), &available, 0, 0))
-      throw InternetError::FromLastError("InternetQueryDataAvailable");
-    const DWORD ask = available == 0 || available > kReadBufferSize ? kReadBufferSize : available;
+    const DWORD ask = readSize.Next();
+    const DWORD started = ::GetTickCount();
     DWORD got = 0;
     if (!::InternetReadFile(request_.get(), buffer.get(), ask, &got))
       throw InternetError::FromLastError("InternetReadFile");
     if (got == 0) break;
+    readSize.Done(got, ::GetTickCount() - started);
     if (!write(buffer.get(), got)) {
       result.stopped = true;
       break;

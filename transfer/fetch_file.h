@@ -15,9 +15,10 @@
 
 namespace transfer {
 
-// Bytes asked for by each read. WinINet's cost here is per call, not per
-// byte: 1023-byte reads ran at 8 MiB/s, 256 KiB reads close to curl's speed
-// (bench/run download). One buffer of this size exists per transfer.
+// The buffer of a transfer, and the most a read asks for. WinINet's cost
+// here is per call, not per byte: 1023-byte reads ran at 8 MiB/s, 256 KiB
+// reads close to curl's speed (bench/run download-sweep). Reads start
+// smaller and grow while the line keeps up (transfer/read_size.h).
 inline constexpr DWORD kReadBufferSize = 256 * 1024;
 
 // The object path of a file: "/" + the relative path with every backslash
@@ -66,6 +67,8 @@ class HttpRequest {
 
   HINTERNET Handle() const { return request_.get(); }
   void Close() { request_.reset(); }
+  // Gives the handle up without closing it (another owner closed it).
+  HINTERNET Release() { return request_.release(); }
 
  private:
   win32::InternetHandle request_;

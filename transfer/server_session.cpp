@@ -89,6 +89,7 @@ HWND ServerSession::StatusWindow() const {
 }
 
 std::unique_ptr<ServerSession> ReplaceSession(std::unique_ptr<ServerSession> old) {
+  if (!old) return nullptr;
   const bool useProxy = old->UsesProxy();
   const std::string proxyName = old->GetProxyName();
   const uint16_t proxyPort = old->GetProxyPort();

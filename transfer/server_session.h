@@ -101,7 +101,7 @@ class ServerSession {
 // (the same proxy choice, name and port), with the settings loaded again
 // and Connect called. `old` is disconnected without the hang-up offer and
 // deleted first. The caller checks GetConnection of the result. Throws
-// InternetError when WinINet cannot open the new session.
+// InternetError when WinINet cannot open the new session; null for a null `old`.
 std::unique_ptr<ServerSession> ReplaceSession(std::unique_ptr<ServerSession> old);
 
 }  // namespace transfer

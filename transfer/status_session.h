@@ -7,6 +7,7 @@
 #include <wininet.h>
 
 #include <atomic>
+#include <string>
 
 #include "win32/handles.h"
 
@@ -27,7 +28,10 @@ class StatusSession {
 
   // The window that receives the status texts; null drops them. Set from any
   // thread: the dialog sets it while a worker's call reports.
-  void SetStatusWindow(HWND window) noexcept { statusWindow_ = window; }
+  void SetStatusWindow(HWND window) noexcept {
+    statusWindow_ = window;
+    ++windowChanges_;
+  }
   HWND StatusWindow() const noexcept { return statusWindow_; }
 
   // The context value that connections and requests of this session carry:
@@ -35,7 +39,8 @@ class StatusSession {
   DWORD_PTR Context() const noexcept { return reinterpret_cast<DWORD_PTR>(this); }
 
   // One status notification, on the thread that made the WinINet call. The
-  // text is sent synchronously, so it may live on this stack.
+  // text is sent synchronously, so it may live on this stack. A text equal
+  // to the one sent just before to the same window is not sent again.
   void OnStatusCallback(DWORD_PTR context, DWORD status, const void* info, DWORD length) noexcept;
 
  private:
@@ -43,6 +48,14 @@ class StatusSession {
                                 DWORD length);
 
   std::atomic<HWND> statusWindow_{nullptr};
+  std::atomic<unsigned> windowChanges_{0};
+  // The last text sent, and to which setting of the window. A body brings two notifications per
+  // read; sending the same text again would change nothing on the screen
+  // but cost a thread switch each. Touched only by the reporting thread
+  // (one worker at a time).
+  unsigned lastWindowChange_ = ~0u;
+  unsigned lastStringId_ = 0;
+  std::string lastInformation_;
   win32::InternetHandle session_;
 };
 

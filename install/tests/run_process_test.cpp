@@ -63,7 +63,7 @@ TEST(RunProcess, WithoutWaitingGivesTheStillActiveCode) {
   ::Sleep(3200);
 }
 
-TEST(RunProcess, ThePogramReceivesTheLineByteForByteInTheCallersFolder) {
+TEST(RunProcess, TheProgramReceivesTheLineByteForByteInTheCallersFolder) {
   ScratchFolder scratch;
   ProbeInFolder probe(scratch.Path());
   ASSERT_TRUE(probe.Copied());

@@ -15,7 +15,7 @@ Paths (anything else: 404 with a page):
     /close-mid-body.bin     announces 100000 bytes, sends 40000, closes
     /short-length.bin       announces 10 bytes, sends 30, closes
     /changing.bin           6000 bytes whose content changes with every request
-    /drip.bin               1000 bytes in 20 pieces, 0.1 s apart
+    /drip.bin               10000 bytes in 20 pieces of 500 ("A" to "T"), 0.1 s apart
     /auth/<name>            401 with a Basic challenge until an account is sent;
                             then 200 with the body "account=<user>:<password>"
     /garbage/status         a reply without any HTTP status line
@@ -76,6 +76,19 @@ class Handler(socketserver.StreamRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
 
+    def finish(self):
+        # Close gracefully: end our side, then wait for the client to close
+        # its own. A close with the client's bytes still unread would reset
+        # the connection under a reply the client is still reading.
+        try:
+            super().finish()
+            self.request.shutdown(socket.SHUT_WR)
+            self.request.settimeout(5)
+            while self.request.recv(65536):
+                pass
+        except OSError:
+            pass
+
     def send(self, data):
         self.wfile.write(data)
         self.wfile.flush()
@@ -95,10 +108,10 @@ class Handler(socketserver.StreamRequestHandler):
                 n = changing_counter[0]
             self.send(response(b"200 OK", (b"%08d" % n) * 750))
         elif path == "/drip.bin":
-            self.send(response(b"200 OK", b"", length=1000))
+            self.send(response(b"200 OK", b"", length=10000))
             for i in range(20):
                 time.sleep(0.1)
-                self.send(bytes([65 + i]) * 50)
+                self.send(bytes([65 + i]) * 500)
         elif path.startswith("/auth/"):
             auth = headers.get("authorization", "")
             if not auth.lower().startswith("basic "):

@@ -57,6 +57,7 @@ TREE = {
     "pattern-300k.bin": 300 * 1024 + 17,
     "pattern-3m.bin": 3 * 1024 * 1024 + 5,
     "folder/sub/nested.bin": 70000,
+    "with space/file name.bin": 3000,
 }
 
 

@@ -110,12 +110,14 @@ TEST_F(FaultTest, SlowBodyArrivesWholeInSeveralChunks) {
   std::string saved;
   FetchResult result = Fetch("drip.bin", &saved, window.Window());
   window.Pump();
-  EXPECT_EQ(saved.size(), 1000u);
-  EXPECT_EQ(saved.substr(0, 50), std::string(50, 'A'));
-  EXPECT_EQ(saved.substr(950), std::string(50, 'T'));
+  EXPECT_EQ(saved.size(), 10000u);
+  EXPECT_EQ(saved.substr(0, 500), std::string(500, 'A'));
+  EXPECT_EQ(saved.substr(9500), std::string(500, 'T'));
   EXPECT_TRUE(result.Complete());
-  EXPECT_EQ(window.ProgressTotal(), 1000u);
-  EXPECT_GE(window.progressAmounts.size(), 2u) << "each chunk reports as it arrives";
+  EXPECT_EQ(window.ProgressTotal(), 10000u);
+  // Two seconds of slow bytes: the progress moves while they come in, not
+  // only when the buffer is full.
+  EXPECT_GE(window.progressAmounts.size(), 5u);
 }
 
 TEST_F(FaultTest, AccountIsSentOnlyAfterTheChallenge) {

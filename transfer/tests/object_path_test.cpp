@@ -1,3 +1,4 @@
+// The server object path of a file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,9 +10,20 @@ namespace {
 
 using namespace testing_support::shift_jis;
 
-TEST(ObjectPath, BackslashesBecomeSlashes) {
-  EXPECT_EQ(transfer::ObjectPath("versions.in_"), "/versions.in_");
-  EXPECT_EQ(transfer::ObjectPath("Install\\ENGLISH\\a.dl_"), "/Install/ENGLISH/a.dl_");
+TEST(ObjectPath, SlashThenThePathWithForwardSlashes) {
+  const struct {
+    const char* relative;
+    const char* expected;
+  } cases[] = {
+      {"versions.in_", "/versions.in_"},
+      {"directories.in_", "/directories.in_"},
+      {"Install\\ENGLISH\\a.dl_", "/Install/ENGLISH/a.dl_"},
+      {"a\\b\\c\\d.ex_", "/a/b/c/d.ex_"},
+      {"already/forward.txt", "/already/forward.txt"},
+      {"with space\\file name.bin", "/with space/file name.bin"},
+      {"", "/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(transfer::ObjectPath(c.relative), c.expected);
 }
 
 class ObjectPathCodePage932 : public testing_support::CodePage932Test {};

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testing/scratch.h"
 #include "testing/servers/test_servers.h"
@@ -80,7 +83,8 @@ TEST_F(SessionTest, FetchesEveryServedFileWholeWithProgressPerChunk) {
   ASSERT_NE(ServerPort("nginx"), 0) << "nginx is not running";
   const char* files[] = {"empty.bin",      "small.txt",         "exact-1023.bin",
                          "exact-1024.bin", "catalogue-5000.bin", "pattern-300k.bin",
-                         "pattern-3m.bin", "folder\\sub\\nested.bin"};
+                         "pattern-3m.bin", "folder\\sub\\nested.bin",
+                         "with space\\file name.bin"};
   auto session = Connected(ServerAddress("nginx"));
   for (const char* relative : files) {
     SCOPED_TRACE(relative);
@@ -146,6 +150,39 @@ TEST_F(SessionTest, StatusTextsReachTheStatusWindowFormatted) {
   }
 }
 
+TEST_F(SessionTest, WorkerThreadFetchesWhileTheWindowThreadTakesTheMessages) {
+  // As in the progress dialog: the fetch runs on a worker, the status texts
+  // are sent to and the progress posted to a window of this thread.
+  auto session = Connected(ServerAddress("nginx"));
+  MessageRecorder window;
+  session->SetStatusWindow(window.Window());
+  const std::string local = scratch.Path("threaded.bin");
+  const std::string expected = ReadFileBytes(ServedFolder() + "\\pattern-3m.bin");
+  FetchResult result;
+  std::string failure;
+  const DWORD mainThread = ::GetCurrentThreadId();
+  std::thread worker([&] {
+    try {
+      auto file = OpenDownloadFile(local);
+      result = FetchFile(session->GetConnection(), "pattern-3m.bin", file.get(), window.Window());
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    ::PostThreadMessageA(mainThread, WM_APP, 0, 0);
+  });
+  MSG message;
+  while (::GetMessageA(&message, nullptr, 0, 0) > 0 && message.message != WM_APP)
+    ::DispatchMessageA(&message);
+  worker.join();
+  window.Pump();
+  session->SetStatusWindow(nullptr);
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(result.statusCode, 200u);
+  EXPECT_TRUE(ReadFileBytes(local) == expected);
+  EXPECT_EQ(window.ProgressTotal(), expected.size());
+  EXPECT_FALSE(window.statusTexts.empty());
+}
+
 TEST_F(SessionTest, WithoutStatusWindowTextsAreDropped) {
   auto session = Connected(ServerAddress("nginx"));
   MessageRecorder window;
@@ -155,6 +192,53 @@ TEST_F(SessionTest, WithoutStatusWindowTextsAreDropped) {
   Fetch(*session, "small.txt", &saved);
   EXPECT_TRUE(window.statusTexts.empty());
   EXPECT_EQ(saved, ReadFileBytes(ServedFolder() + "\\small.txt"));
+}
+
+TEST_F(SessionTest, StatusCallbackPicksTheStringAndFormatsOnlyWhereItSays) {
+  transfer::StatusSession session(ServerSession::kDirectAgent, INTERNET_OPEN_TYPE_PRECONFIG,
+                                  nullptr, nullptr, 0);
+  MessageRecorder window;
+  const char host[] = "updates.example.com";
+  // Without a window nothing is sent.
+  session.OnStatusCallback(session.Context(), 10, host, sizeof host);
+  session.SetStatusWindow(window.Window());
+  session.OnStatusCallback(session.Context(), 10, host, sizeof host);
+  // An address as information, but a text without "%s": shown unformatted.
+  session.OnStatusCallback(session.Context(), 30, host, sizeof host);
+  // Codes outside the table, one with information that is not text.
+  const DWORD number = 12345;
+  session.OnStatusCallback(session.Context(), 999, &number, sizeof number);
+  session.OnStatusCallback(session.Context(), 12, nullptr, 0);
+  session.OnStatusCallback(session.Context(), 21, nullptr, 0);
+  const std::vector<std::string> expected = {
+      win32::Format(win32::LoadResString(1037).c_str(), host),
+      win32::LoadResString(1041),
+      win32::LoadResString(1031),  // 999
+      // 12 gives 1031 again: the same text is not sent twice in a row.
+      win32::Format(win32::LoadResString(1040).c_str(), ""),
+  };
+  EXPECT_EQ(window.statusTexts, expected);
+  EXPECT_EQ(expected[0], "Looking up updates.example.com...");
+}
+
+TEST_F(SessionTest, FailuresOfTheNamedCallsRaiseTheInternetErrorWithItsCode) {
+  try {
+    transfer::StatusSession session("agent", INTERNET_OPEN_TYPE_PROXY, nullptr, nullptr, 0);
+    FAIL() << "InternetOpenA took a proxy session without a proxy";
+  } catch (const InternetError& error) {
+    EXPECT_EQ(error.Operation(), "InternetOpenA");
+    EXPECT_NE(error.Code(), 0u);
+  }
+  try {
+    transfer::HttpRequest request(nullptr, "small.txt");
+    FAIL() << "HttpOpenRequestA took no connection";
+  } catch (const InternetError& error) {
+    EXPECT_EQ(error.Operation(), "HttpOpenRequestA");
+    EXPECT_NE(error.Code(), 0u);
+  }
+  EXPECT_EQ(InternetError("x", 0).Code(), static_cast<DWORD>(ERROR_INTERNET_INTERNAL_ERROR))
+      << "an error must never carry the code of success";
+  EXPECT_STREQ(InternetError("HttpSendRequestA", 12029).what(), "HttpSendRequestA failed #12029");
 }
 
 TEST_F(SessionTest, DisconnectClosesOnceAndLeavesNothingToUse) {
@@ -172,6 +256,23 @@ TEST_F(SessionTest, DisconnectClosesOnceAndLeavesNothingToUse) {
   EXPECT_FALSE(session->IsOpen());
   EXPECT_FALSE(session->Connect());
   EXPECT_EQ(session->LastConnectError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(SessionTest, RequestClosedAfterItsSessionIsGoneIsHarmless) {
+  // The retry path replaces the session while the worker still holds the
+  // request it opened on the old connection, and releases that request later.
+  auto session = Connected(ServerAddress("nginx"));
+  MessageRecorder window;
+  session->SetStatusWindow(window.Window());
+  auto request = std::make_unique<transfer::HttpRequest>(session->GetConnection(), "small.txt");
+  request->Send();
+  session->Disconnect(false);
+  session.reset();
+  request.reset();
+  auto fresh = Connected(ServerAddress("nginx"));
+  std::string saved;
+  Fetch(*fresh, "small.txt", &saved);
+  EXPECT_EQ(saved, ReadFileBytes(ServedFolder() + "\\small.txt"));
 }
 
 TEST_F(SessionTest, ServerNamesThatCannotNameAServerAreRefusedByConnect) {
@@ -219,8 +320,33 @@ TEST_F(SessionTest, ProxiedSessionFetchesThroughTheProxy) {
       << "the proxy did not see the request for " << name;
   EXPECT_EQ(log.find(target + direct), std::string::npos)
       << "the direct session went through the proxy";
+  // Each kind of session names itself with its own agent string.
+  const std::string access = ReadFileBytes(ServerStateFolder("nginx") + "\\access.log");
+  auto agentOf = [&](const std::string& file) {
+    auto at = access.find("GET /" + file + " ");
+    if (at == std::string::npos) return std::string("(no request)");
+    auto lineEnd = access.find('\n', at);
+    auto close = access.rfind('"', lineEnd);
+    auto open = access.rfind('"', close - 1);
+    return access.substr(open + 1, close - open - 1);
+  };
+  EXPECT_EQ(agentOf(name), ServerSession::kProxyAgent);
+  EXPECT_EQ(agentOf(direct), ServerSession::kDirectAgent);
   ::DeleteFileA((ServedFolder() + "\\" + name).c_str());
   ::DeleteFileA((ServedFolder() + "\\" + direct).c_str());
+}
+
+TEST_F(SessionTest, ProxyTextIsBothTheProxyAndTheBypassList) {
+  const std::string proxyText = ServerSession::ProxyText("127.0.0.1", 3128);
+  ServerSession session(proxyText);
+  char buffer[1024] = {};
+  DWORD size = sizeof buffer;
+  ASSERT_TRUE(::InternetQueryOptionA(session.Session()->Handle(), INTERNET_OPTION_PROXY, buffer,
+                                     &size));
+  const auto* info = reinterpret_cast<const INTERNET_PROXY_INFO*>(buffer);
+  EXPECT_EQ(info->dwAccessType, static_cast<DWORD>(INTERNET_OPEN_TYPE_PROXY));
+  EXPECT_STREQ(reinterpret_cast<const char*>(info->lpszProxy), proxyText.c_str());
+  EXPECT_STREQ(reinterpret_cast<const char*>(info->lpszProxyBypass), proxyText.c_str());
 }
 
 TEST_F(SessionTest, ProxyWithoutServerBehindItAnswersWithItsOwnPage) {

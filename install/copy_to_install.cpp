@@ -1,0 +1,60 @@
+#include "install/copy_to_install.h"
+
+#include <windows.h>
+
+#include <fstream>
+
+#include "catalogue/safe_path.h"
+#include "env/settings_store.h"
+#include "resources/ids.h"
+#include "win32/files.h"
+#include "win32/resources.h"
+
+namespace install {
+namespace {
+
+std::string Caption(const std::string& detail) {
+  return win32::LoadResString(IDS_ERROR_CAPTION) + detail;
+}
+
+}  // namespace
+
+bool CopyToInstallDir(const env::RunEnvironment& run, transfer::ErrorReport& report) {
+  return CopyListedFiles(run, env::ReadSetting("InstallDir"), report);
+}
+
+bool CopyListedFiles(const env::RunEnvironment& run, const std::string& installDir,
+                     transfer::ErrorReport& report) {
+  if (installDir.empty()) {
+    report.ReportSystemError(Caption(" CopyToInstallDir[InstallDir]"), ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  std::ifstream log(run.CopyLogFile());
+  if (!log) {
+    report.ReportSystemError(Caption(" CopyToInstallDir[" + run.CopyLogFile() + "]"),
+                             ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  bool allCopied = true;
+  std::string line;
+  while (std::getline(log, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!catalogue::IsSafeRelativePath(line)) {
+      report.LogText(Caption(" CopyToInstallDir"), "unsafe path skipped: " + line);
+      allCopied = false;
+      continue;
+    }
+    const std::string target = installDir + "\\" + line;
+    auto cut = line.find_last_of('\\');
+    ::CreateDirectoryA((installDir + "\\" + line.substr(0, cut == std::string::npos ? 0 : cut)).c_str(),
+                       nullptr);
+    if (!::CopyFileA((run.WorkFolder() + line).c_str(), target.c_str(), FALSE)) {
+      DWORD error = ::GetLastError();
+      report.ReportSystemError(Caption(" CopyFile[" + target + "]"), error);
+      allCopied = false;
+    }
+  }
+  return allCopied;
+}
+
+}  // namespace install

@@ -1,0 +1,24 @@
+#pragma once
+// Placement of the expanded files into the installation folder.
+#include <string>
+
+#include "env/run_environment.h"
+#include "transfer/error_report.h"
+
+namespace install {
+
+// Copies every file the copy log lists from the work folder into the folder
+// of the registry value InstallDir (one folder level created per file,
+// existing files overwritten). A line that is not a safe relative path is
+// skipped with a log line; a file that cannot be copied is reported. True
+// only when every listed file was copied: otherwise the run keeps the old
+// versions.ini, so that the next run tries again. An empty InstallDir or an
+// unreadable copy log copies nothing and gives false.
+bool CopyToInstallDir(const env::RunEnvironment& run, transfer::ErrorReport& report);
+
+// The same with the installation folder given (InstallDir as read, without
+// a trailing backslash).
+bool CopyListedFiles(const env::RunEnvironment& run, const std::string& installDir,
+                     transfer::ErrorReport& report);
+
+}  // namespace install

@@ -1,0 +1,138 @@
+// Expansion of the catalogues with the setup API, and the placement of the
+// listed files into the installation folder.
+#include "install/expand_catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include "install/copy_to_install.h"
+#include "install/tests/expansion_fixture.h"
+#include "testing/scratch.h"
+#include "win32/files.h"
+
+namespace {
+
+using install_tests::ExpansionFixture;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+class ExpandCatalogue : public ExpansionFixture {
+ protected:
+  bool Expand(const std::string& name, const install::SetupLibraryNames& libraries = {}) {
+    return install::ExpandCatalogueFile(run_, name, [this] { return ++prompts_, false; }, report_,
+                                        libraries);
+  }
+  int prompts_ = 0;
+};
+
+TEST_F(ExpandCatalogue, VersionsAndDirectoriesBesideThemselves) {
+  WriteCompressed("versions.in_", "[Install]\r\nInstall\\A.DLL=1;NA;1;0\r\n", 'i');
+  WriteCompressed("directories.in_", "[Directories]\r\nINSTALL\r\n", 'i');
+  EXPECT_TRUE(Expand("versions.in_"));
+  EXPECT_TRUE(Expand("directories.in_"));
+  EXPECT_EQ(ReadFileBytes(work_ + "versions.ini"), "[Install]\r\nInstall\\A.DLL=1;NA;1;0\r\n");
+  EXPECT_EQ(ReadFileBytes(work_ + "directories.ini"), "[Directories]\r\nINSTALL\r\n");
+  EXPECT_EQ(prompts_, 0);
+  EXPECT_EQ(EventLog(), "");
+}
+
+TEST_F(ExpandCatalogue, AMissingDownloadIsReportedWithTheCallsResult) {
+  EXPECT_FALSE(Expand("versions.in_"));
+  EXPECT_NE(EventLog().find("pfnSetupDecompressOrCopyFile"), std::string::npos) << EventLog();
+  EXPECT_EQ(report_.ErrorCode(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(ExpandCatalogue, AMissingLibraryEndsWithFalseNotWithAnUnexpandedCatalogue) {
+  WriteCompressed("versions.in_", "[Install]\r\n", 'i');
+  install::SetupLibraryNames missingSetup;
+  missingSetup.setupApi = "qvx-missing-setupapi.dll";
+  EXPECT_FALSE(Expand("versions.in_", missingSetup));
+  EXPECT_NE(EventLog().find(" LoadLibraryEx[" + run_.InstallFolder() +
+                            "install\\ENGLISH\\qvx-missing-setupapi.dll]"),
+            std::string::npos)
+      << EventLog();
+  EXPECT_FALSE(win32::PathExists(work_ + "versions.ini"));
+
+  install::SetupLibraryNames missingManager;
+  missingManager.configurationManager = "qvx-missing-cfgmgr32.dll";
+  EXPECT_FALSE(Expand("versions.in_", missingManager));
+  EXPECT_NE(EventLog().find("qvx-missing-cfgmgr32.dll]"), std::string::npos);
+}
+
+TEST_F(ExpandCatalogue, AnEntryPointMissingFromTheLibraryIsReported) {
+  install::SetupLibraryNames wrongLibrary;
+  wrongLibrary.setupApi = "kernel32.dll";
+  WriteCompressed("versions.in_", "[Install]\r\n", 'i');
+  EXPECT_FALSE(Expand("versions.in_", wrongLibrary));
+  EXPECT_NE(EventLog().find(" GetProcAddress[SetupDecompressOrCopyFile]"), std::string::npos);
+}
+
+TEST_F(ExpandCatalogue, TheLibraryFromTheClientsLanguageFolderWhenTheSystemHasNone) {
+  // A copy of the system's library under another name, in
+  // installFolder\install\ENGLISH\: only the second place finds it.
+  std::string folder = run_.InstallFolder() + "install\\ENGLISH";
+  ::CreateDirectoryA(run_.InstallFolder().c_str(), nullptr);
+  ::CreateDirectoryA((run_.InstallFolder() + "install").c_str(), nullptr);
+  ::CreateDirectoryA(folder.c_str(), nullptr);
+  char system[MAX_PATH] = {};
+  ::GetSystemDirectoryA(system, MAX_PATH);
+  ASSERT_TRUE(::CopyFileA((std::string(system) + "\\setupapi.dll").c_str(),
+                          (folder + "\\qvxsetup.dll").c_str(), FALSE));
+  WriteCompressed("versions.in_", "[Install]\r\n", 'i');
+  install::SetupLibraryNames local;
+  local.setupApi = "qvxsetup.dll";
+  EXPECT_TRUE(Expand("versions.in_", local)) << EventLog();
+  EXPECT_EQ(ReadFileBytes(work_ + "versions.ini"), "[Install]\r\n");
+}
+
+TEST_F(ExpandCatalogue, ANameThatLeavesTheWorkFolderIsRefused) {
+  EXPECT_FALSE(Expand("..\\versions.in_"));
+  EXPECT_FALSE(Expand("versions.ini"));  // would expand onto itself
+}
+
+class CopyToInstall : public ExpansionFixture {
+ protected:
+  void SetUp() override {
+    installDir_ = scratch_.Path("Printer Client");
+    ::CreateDirectoryA(installDir_.c_str(), nullptr);
+    ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+    ::CreateDirectoryA((work_ + "INSTALL\\SUB").c_str(), nullptr);
+  }
+  std::string installDir_;
+};
+
+TEST_F(CopyToInstall, EveryListedFileWithItsFolderLevel) {
+  WriteFileBytes(work_ + "INSTALL\\SUB\\FILE.DLL", "dll");
+  WriteFileBytes(work_ + "TOP.TXT", "top");
+  WriteFileBytes(installDir_ + "\\TOP.TXT", "old");
+  WriteFileBytes(run_.CopyLogFile(), "INSTALL\\SUB\\FILE.DLL\r\nTOP.TXT\r\n");
+  ::CreateDirectoryA((installDir_ + "\\INSTALL").c_str(), nullptr);
+  EXPECT_TRUE(install::CopyListedFiles(run_, installDir_, report_));
+  EXPECT_EQ(ReadFileBytes(installDir_ + "\\INSTALL\\SUB\\FILE.DLL"), "dll");
+  EXPECT_EQ(ReadFileBytes(installDir_ + "\\TOP.TXT"), "top");
+  EXPECT_EQ(EventLog(), "");
+}
+
+TEST_F(CopyToInstall, UnsafeLinesAndMissingFilesAreReportedTheRestCopied) {
+  WriteFileBytes(work_ + "INSTALL\\GOOD.DLL", "good");
+  WriteFileBytes(scratch_.Path("first.last\\EVIL.DLL"), "evil");
+  WriteFileBytes(installDir_ + "\\INSTALLED.DLL", "keep");
+  WriteFileBytes(run_.CopyLogFile(),
+                 "..\\..\\EVIL.DLL\r\nC:\\EVIL.DLL\r\nINSTALL\\GONE.DLL\r\nNUL\r\nINSTALL\\GOOD.DLL\r\n");
+  ::CreateDirectoryA((installDir_ + "\\INSTALL").c_str(), nullptr);
+  EXPECT_FALSE(install::CopyListedFiles(run_, installDir_, report_));
+  EXPECT_EQ(ReadFileBytes(installDir_ + "\\INSTALL\\GOOD.DLL"), "good");
+  EXPECT_EQ(ReadFileBytes(installDir_ + "\\INSTALLED.DLL"), "keep");
+  EXPECT_FALSE(win32::PathExists(scratch_.Path("EVIL.DLL")));
+  std::string log = EventLog();
+  EXPECT_NE(log.find("unsafe path skipped: ..\\..\\EVIL.DLL"), std::string::npos) << log;
+  EXPECT_NE(log.find("CopyFile[" + installDir_ + "\\INSTALL\\GONE.DLL]"), std::string::npos);
+}
+
+TEST_F(CopyToInstall, WithoutAnInstallationFolderNothingIsCopied) {
+  WriteFileBytes(work_ + "TOP.TXT", "top");
+  WriteFileBytes(run_.CopyLogFile(), "TOP.TXT\r\n");
+  EXPECT_FALSE(install::CopyListedFiles(run_, "", report_));
+  EXPECT_NE(EventLog().find("CopyToInstallDir[InstallDir]"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// Expansion of downloaded component files with the system's LZ library, on
+// SZDD files from our compressor: targets, copy log and time stamps on disk.
+#include "install/expand_components.h"
+
+#include <gtest/gtest.h>
+
+#include <lzexpand.h>
+
+#include "install/tests/expansion_fixture.h"
+#include "szdd_cases.h"
+#include "testing/scratch.h"
+#include "win32/files.h"
+#include "win32/handles.h"
+
+namespace {
+
+using install_tests::ExpansionFixture;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+uint64_t LastWrite(const std::string& path) {
+  auto entry = win32::FindEntry(path);
+  if (!entry) return 0;
+  return (uint64_t{entry->ftLastWriteTime.dwHighDateTime} << 32) | entry->ftLastWriteTime.dwLowDateTime;
+}
+
+uint64_t Now() {
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  return (uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+}
+
+// Our compressor against the system's LZ library: every file of the table
+// comes back byte for byte, under the name the library works out.
+TEST(SzddThroughTheLzLibrary, EveryFileOfTheTableComesBack) {
+  testing_support::ScratchFolder scratch;
+  for (const szdd_cases::Case& c : szdd_cases::Table()) {
+    char missing = 0;
+    std::string packedName = szdd::CompressedName(c.name, &missing);
+    std::vector<uint8_t> packed = szdd::Compress(c.bytes, missing);
+    std::string source = scratch.Path(packedName);
+    ASSERT_TRUE(WriteFileBytes(source, std::string(packed.begin(), packed.end())));
+
+    char expanded[MAX_PATH] = {};
+    ASSERT_EQ(::GetExpandedNameA(source.data(), expanded), 1) << c.name;
+    std::string expectedName = scratch.Path(c.name) + (missing == 0 ? "." : "");
+    EXPECT_EQ(std::string(expanded), expectedName);
+
+    OFSTRUCT open{};
+    win32::LzFile from(::LZOpenFileA(source.data(), &open, OF_READ));
+    std::string target = scratch.Path(c.name + ".out");
+    win32::LzFile to(::LZOpenFileA(target.data(), &open, OF_CREATE));
+    ASSERT_TRUE(from && to);
+    EXPECT_EQ(::LZCopy(from.get(), to.get()), static_cast<LONG>(c.bytes.size())) << c.name;
+    to.reset();
+    EXPECT_EQ(ReadFileBytes(target), std::string(c.bytes.begin(), c.bytes.end())) << c.name;
+  }
+}
+
+class ExpandComponents : public ExpansionFixture {
+ protected:
+  bool Expand(const catalogue::TextList& list) {
+    return install::ExpandComponentFiles(run_, list, [this] {
+      ++prompts_;
+      return retries_-- > 0;
+    }, report_);
+  }
+  int prompts_ = 0;
+  int retries_ = 0;
+};
+
+TEST_F(ExpandComponents, TargetsCopyLogAndTimeStamps) {
+  ::CreateDirectoryA((work_ + "INSTALL_\\SUB").c_str(), nullptr);
+  // One folder level is made per file: the run's folder map made INSTALL.
+  ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+  WriteCompressed("INSTALL_\\SUB\\file.dl_", "driver bytes driver bytes driver bytes", 'l');
+  WriteCompressed("INSTALL_\\README._", "read me, read me, read me", 0);
+  WriteCompressed("INSTALL_\\A._", "one letter", 'c');
+  WriteCompressed("INSTALL_\\NOKEY.TX_", "no key", 't');
+  WriteFileBytes(work_ + "versions.ini",
+                 "[Install]\r\n"
+                 "Install\\FILE.DLL=1.2;125911584000000000;38;1234abcd\r\n"
+                 "install\\readme=1.0;NA;25;0\r\n"
+                 "Install\\A.C=1.0;130000000000000000;10;0\r\n");
+  uint64_t before = Now() - 20'000'000;  // two seconds of clock grain
+
+  ASSERT_TRUE(Expand({"INSTALL_\\SUB\\file.dl_", "INSTALL_\\README._", "INSTALL_\\A._",
+                      "INSTALL_\\NOKEY.TX_"}))
+      << EventLog() << CopyLog();
+  EXPECT_EQ(prompts_, 0);
+  EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\SUB\\FILE.DLL"), "driver bytes driver bytes driver bytes");
+  EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\README"), "read me, read me, read me");
+  EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\A.C"), "one letter");
+  EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\NOKEY.TXT"), "no key");
+  EXPECT_EQ(CopyLog(),
+            "INSTALL\\SUB\\FILE.DLL\r\nINSTALL\\README\r\nINSTALL\\A.C\r\nINSTALL\\NOKEY.TXT\r\n");
+
+  EXPECT_EQ(LastWrite(work_ + "INSTALL\\SUB\\FILE.DLL"), 125911584000000000u);
+  EXPECT_EQ(LastWrite(work_ + "INSTALL\\A.C"), 130000000000000000u);
+  // "NA" reads as file time 0, which the system takes as "leave it": both
+  // keep the time of expansion.
+  EXPECT_GE(LastWrite(work_ + "INSTALL\\README"), before);
+  EXPECT_GE(LastWrite(work_ + "INSTALL\\NOKEY.TXT"), before);
+  EXPECT_EQ(EventLog(), "");
+}
+
+TEST_F(ExpandComponents, NothingIsWrittenAgainstTheWorkFoldersOwnPath) {
+  ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+  WriteCompressed("INSTALL_\\README._", "text", 0);
+  ASSERT_TRUE(Expand({"INSTALL_\\README._"}));
+  EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\README"), "text");
+  // The uncut work folder: no C:\...\FIRST, no ...\INSTALLX.
+  EXPECT_FALSE(win32::PathExists(scratch_.Path("FIRST")));
+  EXPECT_FALSE(win32::PathExists(scratch_.Path("first.last\\installx")));
+}
+
+TEST_F(ExpandComponents, OnlyOneFolderLevelIsMadeAMissingParentAsksToRetry) {
+  ::CreateDirectoryA((work_ + "INSTALL_\\SUB").c_str(), nullptr);
+  WriteCompressed("INSTALL_\\SUB\\DEEP.TX_", "deep", 'T');
+  EXPECT_FALSE(Expand({"INSTALL_\\SUB\\DEEP.TX_"}));
+  EXPECT_EQ(prompts_, 1);
+  EXPECT_EQ(CopyLog(), "");
+  ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+  EXPECT_TRUE(Expand({"INSTALL_\\SUB\\DEEP.TX_"}));
+  EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\SUB\\DEEP.TXT"), "deep");
+}
+
+TEST_F(ExpandComponents, CancellingTheThirdOfFiveKeepsTheFirstTwo) {
+  for (const char* name : {"ONE.TX_", "TWO.TX_", "FOUR.TX_", "FIVE.TX_"})
+    WriteCompressed(std::string("INSTALL_\\") + name, name, 'T');
+  ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+  retries_ = 2;  // retry twice, then cancel
+  EXPECT_FALSE(Expand({"INSTALL_\\ONE.TX_", "INSTALL_\\TWO.TX_", "INSTALL_\\THREE.TX_",
+                       "INSTALL_\\FOUR.TX_", "INSTALL_\\FIVE.TX_"}));
+  EXPECT_EQ(prompts_, 3);
+  EXPECT_EQ(CopyLog(), "INSTALL\\ONE.TXT\r\nINSTALL\\TWO.TXT\r\n");
+  EXPECT_TRUE(win32::PathExists(work_ + "INSTALL\\TWO.TXT"));
+  EXPECT_FALSE(win32::PathExists(work_ + "INSTALL\\FOUR.TXT"));
+  EXPECT_FALSE(win32::PathExists(work_ + "INSTALL\\FIVE.TXT"));
+}
+
+TEST_F(ExpandComponents, TwoEntriesToOneTargetTheLaterWinsBothAreLogged) {
+  ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+  WriteCompressed("INSTALL_\\SAME.DL_", "first", 'L');
+  WriteCompressed("INSTALL\\SAME.DL_", "second", 'L');
+  ASSERT_TRUE(Expand({"INSTALL_\\SAME.DL_", "INSTALL\\SAME.DL_"}));
+  EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\SAME.DLL"), "second");
+  EXPECT_EQ(CopyLog(), "INSTALL\\SAME.DLL\r\nINSTALL\\SAME.DLL\r\n");
+}
+
+TEST_F(ExpandComponents, UnsafeEntriesAreSkippedAndLogged) {
+  WriteCompressed("INSTALL_\\GOOD.TX_", "good", 'T');
+  WriteCompressed("EVIL.TX_", "evil", 'T');
+  ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+  ASSERT_TRUE(Expand({"INSTALL_\\..\\..\\EVIL.TX_", "..\\DUVERUR\\EVIL.TX_", "C:\\EVIL.TX_",
+                      "INSTALL_\\CON.TX_", "INSTALL_\\NUL", "", "INSTALL_\\GOOD.TX_"}));
+  EXPECT_EQ(CopyLog(), "INSTALL\\GOOD.TXT\r\n");
+  EXPECT_FALSE(win32::PathExists(scratch_.Path("first.last\\EVIL.TXT")));
+  EXPECT_FALSE(win32::PathExists(work_ + "EVIL.TXT"));
+  std::string log = EventLog();
+  EXPECT_NE(log.find("unsafe path skipped: INSTALL_\\..\\..\\EVIL.TX_"), std::string::npos) << log;
+  EXPECT_NE(log.find("unsafe path skipped: C:\\EVIL.TX_"), std::string::npos);
+  EXPECT_NE(log.find("unsafe path skipped: INSTALL_\\CON.TX_"), std::string::npos);
+}
+
+TEST_F(ExpandComponents, DamagedFilesAreReportedAndLeaveNothingHalfWritten) {
+  std::string text(5000, 'x');
+  for (size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
+  ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+  // The damaged files were compressed from a name ending in "t".
+  for (const szdd_cases::Damage& d : szdd_cases::DamagedFiles()) {
+    if (d.name == "wrong-magic" || d.name == "short-header") continue;  // plain files to the LZ library
+    SCOPED_TRACE(d.name);
+    WriteFileBytes(run_.CopyLogFile(), "");
+    WriteFileBytes(work_ + "INSTALL_\\BROKEN.DL_", std::string(d.bytes.begin(), d.bytes.end()));
+    WriteFileBytes(work_ + "INSTALL\\BROKEN.DLT", "the copy before");
+    WriteFileBytes(scratch_.Path("quorvex.log"), "");
+    EXPECT_FALSE(Expand({"INSTALL_\\BROKEN.DL_", "INSTALL_\\LATER.DL_"}));
+    EXPECT_FALSE(win32::PathExists(work_ + "INSTALL\\BROKEN.DLT"));
+    EXPECT_EQ(CopyLog(), "");
+    // Either the library notices (the retry prompt, given up here) or the
+    // length check does (a report).
+    EXPECT_TRUE(prompts_ > 0 || EventLog().find("LZCopy[INSTALL_\\BROKEN.DL_]") != std::string::npos);
+    prompts_ = 0;
+  }
+  // A file without the SZDD magic is no compressed file: copied as it is.
+  WriteFileBytes(work_ + "INSTALL_\\PLAIN.DL_", "MZ plain");
+  EXPECT_TRUE(Expand({"INSTALL_\\PLAIN.DL_"}));
+  EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\PLAIN.DL_"), "MZ plain");
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#include "install/work_folder_guard.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace install {
+
+std::string CleanUpArgument(const std::string& workFolder) {
+  // Measured on " " + folder: the last backslash of "C:\DUVERUR\" is at 11,
+  // that of "C:\" at 3.
+  std::string line = " " + workFolder;
+  auto last = line.find_last_of('\\');
+  if (last == std::string::npos || last <= 3) return {};
+  return line.substr(1, last - 1);
+}
+
+bool IsOwnTemporaryFolder(const std::string& workFolder) {
+  if (workFolder.empty()) return false;
+  std::string folder = workFolder.substr(0, workFolder.size() - 1);
+  std::transform(folder.begin(), folder.end(), folder.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return folder.find("DUVERUR") != std::string::npos;
+}
+
+}  // namespace install

@@ -1,0 +1,156 @@
+#include "schedule/schedule.h"
+
+#include "env/settings_store.h"
+#include "resources/ids.h"
+#include "schedule/command_text.h"
+#include "schedule/schedule_rules.h"
+#include "win32/resources.h"
+
+namespace schedule {
+
+HRESULT CreateSystemTaskScheduler(ITaskScheduler** scheduler) {
+  return ::CoCreateInstance(CLSID_CTaskScheduler, nullptr, CLSCTX_INPROC_SERVER,
+                            IID_ITaskScheduler, reinterpret_cast<void**>(scheduler));
+}
+
+Schedule::Schedule(const std::string& logFile)
+    : report_(std::make_unique<transfer::ErrorReport>(logFile)) {}
+
+Schedule::~Schedule() {
+  taskScheduler_.reset();
+  if (comStarted_) ::CoUninitialize();
+}
+
+void Schedule::SetFrequency(int frequency) { frequency_ = NormalFrequency(frequency); }
+
+void Schedule::SetTimeOfDay(int hour, int minute, int second) {
+  hour_ = hour;
+  minute_ = minute;
+  second_ = second;
+}
+
+LocalTime Schedule::Now() const { return (clock_ ? clock_ : &systemClock_)->Now(); }
+
+void Schedule::Fail(const std::string& step, DWORD code) {
+  report_->ReportSystemError(win32::LoadResString(IDS_ERROR_CAPTION) + step, code);
+}
+
+bool Schedule::Initialize() {
+  mode_ = SchedulerMode::RunEntryOnly;
+  taskScheduler_.reset();
+  if (!comStarted_) {
+    HRESULT started = ::CoInitialize(nullptr);
+    if (SUCCEEDED(started)) {
+      comStarted_ = true;
+    } else {
+      Fail(": CoInitialize failed", static_cast<DWORD>(started));
+    }
+  }
+  if (comStarted_) {
+    if (SUCCEEDED(factory_(taskScheduler_.put())) && taskScheduler_) {
+      mode_ = SchedulerMode::TaskScheduler;
+      return true;
+    }
+    taskScheduler_.reset();
+    ::CoUninitialize();
+    comStarted_ = false;
+  }
+  if (osKind_ == env::WinNT) mode_ = SchedulerMode::NetworkJob;
+  return true;
+}
+
+bool Schedule::CreateSchedule() {
+  RemoveSchedule();
+  switch (mode_) {
+    case SchedulerMode::RunEntryOnly:
+      return true;
+    case SchedulerMode::NetworkJob:
+      return CreateNetworkJob();
+    case SchedulerMode::TaskScheduler:
+      return CreateWorkItem();
+  }
+  return false;
+}
+
+bool Schedule::UpdateSchedule() {
+  switch (mode_) {
+    case SchedulerMode::RunEntryOnly:
+      return true;
+    case SchedulerMode::NetworkJob:
+      return RemoveSchedule() && CreateSchedule();
+    case SchedulerMode::TaskScheduler:
+      return UpdateWorkItem();
+  }
+  return false;
+}
+
+bool Schedule::RemoveSchedule() {
+  switch (mode_) {
+    case SchedulerMode::RunEntryOnly:
+      DeleteRunValue();
+      return true;
+    case SchedulerMode::NetworkJob:
+      return RemoveNetworkJob();
+    case SchedulerMode::TaskScheduler:
+      return RemoveWorkItem();
+  }
+  return false;
+}
+
+void Schedule::WriteSchedule() {
+  env::WriteSetting("InstallDir", installFolder_);
+  const char* numbers[] = {"Day", "Frequency", "Hour", "Minute", "Second"};
+  const int values[] = {day_, frequency_, hour_, minute_, second_};
+  for (size_t i = 0; i < std::size(numbers); ++i)
+    env::WriteNumberValue(env::kSettingsKey, numbers[i], static_cast<DWORD>(values[i]),
+                          HKEY_LOCAL_MACHINE);
+
+  if (mode_ == SchedulerMode::NetworkJob) {
+    env::WriteNumberValue(env::kSettingsKey, "WhatWeek", 1, HKEY_LOCAL_MACHINE);
+  } else if (std::optional<std::string> line = ScheduledCommandLine(installFolder_, language_)) {
+    // With the Task Scheduler too: the client also starts at each logon and
+    // its due check lets it go on only when the date has come.
+    env::WriteTextValue(kRunKey, kRunValue, *line, HKEY_LOCAL_MACHINE);
+  } else {
+    // A cut path would start another program; an entry for an earlier
+    // folder would start a client that is no longer the scheduled one.
+    DeleteRunValue();
+  }
+
+  // The day as stored; when it cannot be read back, the one just chosen.
+  int day = env::ReadSmallNumber(env::kSettingsKey, "Day", HKEY_LOCAL_MACHINE);
+  if (day < 0 || day > 6) day = day_;
+  CalendarDate next = NextRunDate(Now().date, frequency_, day);
+  env::WriteSetting("NextMonthRun", std::to_string(next.month));
+  env::WriteSetting("NextDayRun", std::to_string(next.day));
+  env::WriteSetting("NextYearRun", std::to_string(next.year));
+}
+
+bool Schedule::IsRunDue() const {
+  return IsDue(Now().date, StoredRunDate(env::ReadSetting("NextYearRun"),
+                                         env::ReadSetting("NextMonthRun"),
+                                         env::ReadSetting("NextDayRun")));
+}
+
+void Schedule::CreateFolders() const {
+  for (size_t at = installFolder_.find('\\'); at != std::string::npos;
+       at = installFolder_.find('\\', at + 1)) {
+    if (at > 0) ::CreateDirectoryA(installFolder_.substr(0, at).c_str(), nullptr);
+  }
+  ::CreateDirectoryA(installFolder_.c_str(), nullptr);
+}
+
+std::wstring Schedule::WorkItemName() const {
+  std::string name = win32::LoadResString(IDS_WORK_ITEM_NAME);
+  wchar_t wide[256] = {};
+  ::MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide, 255);
+  return wide;
+}
+
+void DeleteRunValue() {
+  win32::RegKey key;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_WRITE, key.put()) == ERROR_SUCCESS)
+    ::RegDeleteValueA(key.get(), kRunValue);
+}
+
+}  // namespace schedule

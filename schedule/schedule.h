@@ -1,0 +1,134 @@
+#pragma once
+// One schedule of automatic updates and the system mechanism that carries
+// it: a Task Scheduler work item, a network schedule job (Windows NT 4.0),
+// or only the Run entry with the client's own due check. Lives for one
+// schedule step; reports every failure through its own error report.
+#include <windows.h>
+#include <mstask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "env/run_environment.h"
+#include "schedule/clock.h"
+#include "schedule/schedule_ui.h"
+#include "transfer/error_report.h"
+#include "win32/handles.h"
+
+namespace schedule {
+
+enum class SchedulerMode {
+  TaskScheduler,  // a weekly work item of the Task Scheduler
+  NetworkJob,     // a weekly job of the network schedule service
+  RunEntryOnly,   // neither could be reached: the Run entry alone
+};
+
+// The Run entry that starts the client at each logon.
+inline constexpr const char* kRunKey = "software\\microsoft\\windows\\CurrentVersion\\Run";
+inline constexpr const char* kRunValue = "QvxDrevon";
+
+// Creates the Task Scheduler object. Tests put a double in its place.
+using TaskSchedulerFactory = std::function<HRESULT(ITaskScheduler** scheduler)>;
+HRESULT CreateSystemTaskScheduler(ITaskScheduler** scheduler);
+
+class Schedule {
+ public:
+  // The report writes its lines to `logFile`, the run's event log.
+  explicit Schedule(const std::string& logFile);
+  ~Schedule();
+  Schedule(const Schedule&) = delete;
+  Schedule& operator=(const Schedule&) = delete;
+
+  void SetInstallFolder(const std::string& folder) { installFolder_ = folder; }
+  void SetOsKind(int osKind) { osKind_ = osKind; }
+  void SetLanguage(const std::string& language) { language_ = language; }
+  // A frequency outside 0..2 is stored as weekly (0).
+  void SetFrequency(int frequency);
+  void SetDay(int day) { day_ = day; }
+  void SetTimeOfDay(int hour, int minute, int second);
+
+  // Seams: the clock, the dialogs of the account question, the Task
+  // Scheduler object, the network library's name, the pause after a
+  // service start.
+  void SetClock(const Clock* clock) { clock_ = clock; }
+  void SetUi(ScheduleUi* ui) { ui_ = ui; }
+  void SetTaskSchedulerFactory(TaskSchedulerFactory factory) { factory_ = std::move(factory); }
+  void SetNetworkLibrary(const std::string& name) { networkLibrary_ = name; }
+  void SetServiceStartPause(DWORD ms) { serviceStartPauseMs_ = ms; }
+
+  // Makes sure the scheduler runs: the "Schedule" service on Windows NT, the
+  // scheduler agent on Windows 95/98. 0, or the system error code.
+  DWORD StartScheduler();
+  // Chooses the mechanism; never fails (the Run entry is the last resort).
+  bool Initialize();
+  // Replaces any existing work item or job with one for this schedule.
+  bool CreateSchedule();
+  // Changes the existing work item or job to this schedule.
+  bool UpdateSchedule();
+  // Removes the work item or job (in Run-entry mode: the Run entry).
+  bool RemoveSchedule();
+  // Stores the schedule, the Run entry (or the week counter) and the next
+  // run date.
+  void WriteSchedule();
+  // Whether the stored next-run date has come.
+  bool IsRunDue() const;
+  // Puts the client's shortcut into the Start menu.
+  void CreateShortcut();
+  // Creates every folder along the installation folder.
+  void CreateFolders() const;
+
+  // Reports a failed step: caption 1059 followed by `step`, and the code.
+  void ReportFailure(const std::string& step, DWORD code) { Fail(step, code); }
+
+  SchedulerMode Mode() const { return mode_; }
+  transfer::ErrorReport& Report() { return *report_; }
+  int Frequency() const { return frequency_; }
+  int Day() const { return day_; }
+  const std::string& InstallFolder() const { return installFolder_; }
+
+ private:
+  bool CreateWorkItem();
+  bool UpdateWorkItem();
+  bool RemoveWorkItem();
+  bool CreateNetworkJob();
+  bool RemoveNetworkJob();
+  // Application name, parameters, flags and a fresh trigger on the task.
+  // With `replaceTrigger` the task's first trigger is deleted first.
+  bool ConfigureTask(ITask* task, bool replaceTrigger);
+  // False when the user declined to give an account.
+  bool SetAccount(ITask* task);
+  win32::ComPtr<IPersistFile> PersistenceOf(ITask* task);
+  bool SaveTask(IPersistFile* file, bool reportNameExists);
+  TASK_TRIGGER BuildTrigger() const;
+  std::wstring WorkItemName() const;
+  DWORD StartService();
+  DWORD StartAgent();
+  // Caption 1059 followed by the failed step, and the code.
+  void Fail(const std::string& step, DWORD code);
+  LocalTime Now() const;
+
+  std::unique_ptr<transfer::ErrorReport> report_;
+  win32::ComPtr<ITaskScheduler> taskScheduler_;  // m_pITaskScheduler
+  std::string installFolder_;
+  int osKind_ = env::Win2000;
+  std::string language_;
+  bool comStarted_ = false;
+  int frequency_ = 0;
+  int day_ = 0;
+  int hour_ = 0, minute_ = 0, second_ = 0;
+  SchedulerMode mode_ = SchedulerMode::RunEntryOnly;
+
+  SystemClock systemClock_;
+  const Clock* clock_ = nullptr;
+  ScheduleUi* ui_ = nullptr;
+  TaskSchedulerFactory factory_ = CreateSystemTaskScheduler;
+  std::string networkLibrary_ = "netapi32.dll";
+  DWORD serviceStartPauseMs_ = 3000;
+};
+
+// Deletes the Run entry; errors are ignored.
+void DeleteRunValue();
+
+}  // namespace schedule

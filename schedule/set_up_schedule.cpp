@@ -1,0 +1,245 @@
+#include "schedule/set_up_schedule.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "env/path_text.h"
+#include "env/settings_store.h"
+#include "env/settings_values.h"
+#include "resources/ids.h"
+#include "schedule/command_text.h"
+#include "schedule/schedule_rules.h"
+#include "win32/resources.h"
+
+namespace schedule {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// The folder as it is stored: no trailing backslash, so that every path
+// made from it has one separator.
+std::string StoredFolder(const std::string& folder) {
+  std::string stored = env::StripTrailing(folder, '\\');
+  return stored.size() == 2 && stored[1] == ':' ? stored + "\\" : stored;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  return env::ToUpper(CollapseBackslashes(StoredFolder(a))) ==
+         env::ToUpper(CollapseBackslashes(StoredFolder(b)));
+}
+
+class ScheduleStep {
+ public:
+  ScheduleStep(client::StartFlags& flags, const env::RunEnvironment& environment,
+               const ScheduleStepServices& services)
+      : flags_(flags), environment_(environment), services_(services) {
+    if (!services_.ui) {
+      ownUi_ = MakeDialogUi();
+      ui_ = ownUi_.get();
+    } else {
+      ui_ = services_.ui;
+    }
+  }
+
+  int Run();
+
+ private:
+  std::unique_ptr<Schedule> NewSchedule() {
+    auto schedule = std::make_unique<Schedule>(environment_.LogFile());
+    schedule->SetUi(ui_);
+    if (services_.prepare) services_.prepare(*schedule);
+    return schedule;
+  }
+  void TakeChoice(Schedule& schedule, const ScheduleChoice& choice) {
+    schedule.SetFrequency(choice.frequency);
+    schedule.SetDay(choice.day);
+    schedule.SetTimeOfDay(choice.hour, choice.minute, choice.second);
+    schedule.SetLanguage(environment_.Language());
+  }
+  // False when the step is to end without an update run.
+  bool SetUp();
+  bool PlaceClientFiles(Schedule& schedule, const std::string& targetFolder);
+  void Register(Schedule& schedule);
+  bool StartScheduler(Schedule& schedule);
+  int AskAtScheduledStart(Schedule& schedule);
+
+  client::StartFlags& flags_;
+  const env::RunEnvironment& environment_;
+  const ScheduleStepServices& services_;
+  std::unique_ptr<ScheduleUi> ownUi_;
+  ScheduleUi* ui_ = nullptr;
+  bool installed_ = false;
+};
+
+int ScheduleStep::Run() {
+  if (flags_.installMode) {
+    if (!env::ReadSetting("InstallDir").empty()) {
+      installed_ = true;
+      flags_.scheduledRun = true;
+    } else {
+      INT_PTR answer = ui_->AskFirstRun();
+      if (answer == IDOK) {
+        flags_.setUpMode = true;
+      } else if (answer == IDCANCEL) {
+        flags_.runUpdate = true;
+        flags_.scheduledRun = false;
+      }
+    }
+  }
+
+  if (flags_.setUpMode && !SetUp()) return 0;
+
+  std::unique_ptr<Schedule> schedule = NewSchedule();
+  if (!flags_.scheduledRun) return 1;
+
+  if (!installed_) {
+    if (!schedule->IsRunDue()) return 0;
+    if (environment_.GetOsKind() == env::WinNT) {
+      WeekCounterStep step = StepWeekCounter(
+          env::ReadSmallNumber(env::kSettingsKey, "WhatWeek", HKEY_LOCAL_MACHINE),
+          env::ReadSmallNumber(env::kSettingsKey, "Frequency", HKEY_LOCAL_MACHINE));
+      if (step.store)
+        env::WriteNumberValue(env::kSettingsKey, "WhatWeek", static_cast<DWORD>(*step.store),
+                              HKEY_LOCAL_MACHINE);
+      if (!step.goOn) return 0;
+    }
+  }
+
+  if (flags_.firstInstall) {
+    flags_.runUpdate = true;
+    flags_.installMode = true;
+    return 1;
+  }
+  return AskAtScheduledStart(*schedule);
+}
+
+bool ScheduleStep::SetUp() {
+  flags_.scheduleUpdateRun = true;
+  std::unique_ptr<Schedule> schedule = NewSchedule();
+  ScheduleChoice choice;
+  INT_PTR answer = ui_->AskSchedule(flags_.installSwitch, choice);
+  if (answer == IDCANCEL) return false;
+  if (answer != IDOK) return true;
+
+  TakeChoice(*schedule, choice);
+  schedule->SetInstallFolder(StoredFolder(choice.folder));
+  schedule->CreateFolders();
+  schedule->SetOsKind(environment_.GetOsKind());
+  if (flags_.firstInstall) {
+    if (!StartScheduler(*schedule)) return false;
+  } else {
+    if (!PlaceClientFiles(*schedule, schedule->InstallFolder())) return false;
+    // The files are in place: a scheduler that does not start still leaves
+    // the Run entry and the shortcut worth making.
+    schedule->StartScheduler();
+  }
+  Register(*schedule);
+  return true;
+}
+
+bool ScheduleStep::StartScheduler(Schedule& schedule) {
+  DWORD error = schedule.StartScheduler();
+  if (error == 0) return true;
+  schedule.ReportFailure("oSchedule->StartScheduler()", error);
+  return false;
+}
+
+void ScheduleStep::Register(Schedule& schedule) {
+  schedule.Initialize();
+  schedule.CreateSchedule();
+  schedule.WriteSchedule();
+  schedule.CreateShortcut();
+}
+
+bool ScheduleStep::PlaceClientFiles(Schedule& schedule, const std::string& targetFolder) {
+  std::string sourceFolder = environment_.InstallFolder();
+  // The client already lives there: its files are in place.
+  if (SameFolder(sourceFolder, targetFolder)) return true;
+
+  std::unique_ptr<ClientFilesPlacement> ownPlacement;
+  ClientFilesPlacement* placement = services_.placement;
+  if (!placement) {
+    ownPlacement = MakeDirectPlacement(schedule.Report());
+    placement = ownPlacement.get();
+  }
+
+  std::string title = win32::LoadResString(IDS_SETUP_TITLE);
+  catalogue::TextList copyList;
+  {
+    std::string cataloguePath = sourceFolder + "versions.ini";
+    std::string directoryMapPath = sourceFolder + "directories.ini";
+    OpenFile catalogueFile(std::fopen(cataloguePath.c_str(), "r"));
+    OpenFile directoryMapFile(std::fopen(directoryMapPath.c_str(), "r"));
+    if (!catalogueFile || !directoryMapFile) {
+      // Without the installed catalogue nothing says which files are the
+      // client's: copying none would leave a schedule that starts nothing.
+      schedule.ReportFailure(" " + (catalogueFile ? directoryMapPath : cataloguePath),
+                             ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+    std::string status = win32::LoadResString(IDS_SETUP_LIST_STATUS);
+    schedule.Report().LogText(title, status);
+    if (placement->ListClientFiles(environment_, targetFolder, catalogueFile.get(),
+                                   directoryMapFile.get(), copyList, title,
+                                   status) != kPhaseDone)
+      return false;
+  }
+  std::string status = win32::LoadResString(IDS_SETUP_COPY_STATUS);
+  schedule.Report().LogText(title, status);
+  return placement->CopyClientFiles(sourceFolder, targetFolder, copyList, title, status) ==
+         kPhaseDone;
+}
+
+int ScheduleStep::AskAtScheduledStart(Schedule& schedule) {
+  for (;;) {
+    int choice = 0;
+    if (ui_->AskScheduledRun(flags_.installMode, choice) == IDCANCEL) return 0;
+    switch (choice) {
+      case 0:  // update now
+        flags_.runUpdate = true;
+        flags_.installMode = true;
+        return 1;
+      case 1:  // not now
+        return 0;
+      case 2:  // switch automatic updates off
+        schedule.SetOsKind(environment_.GetOsKind());
+        if (!StartScheduler(schedule)) return 0;
+        schedule.Initialize();
+        schedule.RemoveSchedule();
+        env::WriteSetting("Disable", "1");
+        DeleteRunValue();
+        return 0;
+      case 3: {  // change the schedule
+        flags_.runSetup = false;
+        ScheduleChoice change;
+        // The client stays where it is: only the timing changes here.
+        if (ui_->AskSchedule(true, change) != IDOK) continue;
+        TakeChoice(schedule, change);
+        schedule.SetInstallFolder(env::ReadSetting("InstallDir"));
+        schedule.SetOsKind(environment_.GetOsKind());
+        if (!StartScheduler(schedule)) return 0;
+        schedule.Initialize();
+        if (env::UpdatesSwitchedOff()) schedule.CreateSchedule();
+        schedule.UpdateSchedule();
+        schedule.WriteSchedule();
+        env::WriteSetting("Disable", "0");
+        continue;
+      }
+      default:
+        return 1;
+    }
+  }
+}
+
+}  // namespace
+
+int SetUpSchedule(client::StartFlags& flags, const env::RunEnvironment& environment,
+                  const ScheduleStepServices& services) {
+  return ScheduleStep(flags, environment, services).Run();
+}
+
+}  // namespace schedule

@@ -1,0 +1,30 @@
+#pragma once
+// The schedule step of start-up: the first set-up (schedule dialog, the
+// client's files placed in the chosen folder, the scheduler registration,
+// the Start-menu shortcut) and, at a scheduled start, the decision whether
+// the update run goes ahead.
+#include <functional>
+
+#include "client/command_line.h"
+#include "env/run_environment.h"
+#include "schedule/client_files.h"
+#include "schedule/schedule.h"
+#include "schedule/schedule_ui.h"
+
+namespace schedule {
+
+struct ScheduleStepServices {
+  ScheduleUi* ui = nullptr;                   // null: the client's dialogs
+  ClientFilesPlacement* placement = nullptr;  // null: placement without a window
+  // Called on every Schedule the step makes, before it is used (tests put
+  // their clock and doubles in place here).
+  std::function<void(Schedule&)> prepare;
+};
+
+// 1 when the update run goes ahead, 0 when the start ends without one. May
+// change setUpMode, runUpdate, runSetup, scheduledRun, installMode and
+// scheduleUpdateRun.
+int SetUpSchedule(client::StartFlags& flags, const env::RunEnvironment& environment,
+                  const ScheduleStepServices& services = {});
+
+}  // namespace schedule

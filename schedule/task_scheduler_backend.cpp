@@ -1,0 +1,196 @@
+// The schedule as a weekly work item of the Task Scheduler.
+#include "resources/ids.h"
+#include "schedule/command_text.h"
+#include "schedule/schedule.h"
+#include "schedule/schedule_rules.h"
+#include "win32/resources.h"
+
+namespace schedule {
+
+namespace {
+
+constexpr HRESULT kNameExists = static_cast<HRESULT>(0x80070050);    // ERROR_FILE_EXISTS
+constexpr HRESULT kNoWorkItem = static_cast<HRESULT>(0x80070002);    // ERROR_FILE_NOT_FOUND
+constexpr HRESULT kNoSecurity = static_cast<HRESULT>(0x80041312);    // SCHED_E_NO_SECURITY_SERVICES
+constexpr HRESULT kSharingViolation = static_cast<HRESULT>(0x80070020);  // ERROR_SHARING_VIOLATION
+constexpr int kDeleteRetries = 10;
+constexpr DWORD kDeleteRetryPauseMs = 100;
+constexpr size_t kTaskTextLimit = 255;
+constexpr size_t kAccountTextLimit = 64;
+
+DWORD Code(HRESULT result) { return static_cast<DWORD>(result); }
+
+// ANSI text as UTF-16 for the scheduler; nothing when it does not fit.
+std::optional<std::wstring> Wide(const std::string& text, size_t limit) {
+  if (text.size() > limit) return std::nullopt;
+  std::wstring wide(limit + 1, L'\0');
+  int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(),
+                                     static_cast<int>(wide.size()));
+  if (length <= 0) return std::nullopt;
+  wide.resize(static_cast<size_t>(length - 1));
+  return wide;
+}
+
+}  // namespace
+
+TASK_TRIGGER Schedule::BuildTrigger() const {
+  CalendarDate today = Now().date;
+  TASK_TRIGGER trigger{};
+  trigger.cbTriggerSize = sizeof trigger;
+  trigger.wBeginYear = static_cast<WORD>(today.year);
+  trigger.wBeginMonth = static_cast<WORD>(today.month);
+  trigger.wBeginDay = static_cast<WORD>(today.day);
+  trigger.wStartHour = static_cast<WORD>(hour_);
+  trigger.wStartMinute = static_cast<WORD>(minute_);
+  trigger.TriggerType = TASK_TIME_TRIGGER_WEEKLY;
+  trigger.Type.Weekly.WeeksInterval = static_cast<WORD>(WeeksInterval(frequency_));
+  trigger.Type.Weekly.rgfDaysOfTheWeek = WorkItemDayBits(day_);
+  return trigger;
+}
+
+bool Schedule::ConfigureTask(ITask* task, bool replaceTrigger) {
+  std::optional<std::string> program = ClientProgramPath(installFolder_);
+  std::optional<std::wstring> application =
+      program ? Wide(*program, kTaskTextLimit) : std::nullopt;
+  if (!application) {
+    // A cut path would name another program.
+    Fail("Set application name", ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  HRESULT result = task->SetApplicationName(application->c_str());
+  if (FAILED(result)) {
+    Fail("Set application name", Code(result));
+    return false;
+  }
+  std::optional<std::wstring> parameters = Wide(ScheduledParameters(language_), kTaskTextLimit);
+  result = parameters ? task->SetParameters(parameters->c_str()) : E_INVALIDARG;
+  if (FAILED(result)) {
+    Fail("Set parameters", Code(result));
+    return false;
+  }
+  result = task->SetFlags(TASK_FLAG_INTERACTIVE);
+  if (FAILED(result)) {
+    Fail("Set flags", Code(result));
+    return false;
+  }
+  TASK_TRIGGER record = BuildTrigger();
+  if (record.Type.Weekly.rgfDaysOfTheWeek == 0) {
+    // A trigger without a day never fires.
+    Fail("Create Trigger", ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (replaceTrigger) task->DeleteTrigger(0);
+  WORD index = 0;
+  win32::ComPtr<ITaskTrigger> trigger;
+  result = task->CreateTrigger(&index, trigger.put());
+  if (FAILED(result)) {
+    Fail("Create Trigger", Code(result));
+    return false;
+  }
+  result = trigger->SetTrigger(&record);
+  if (FAILED(result)) {
+    Fail("Set Trigger", Code(result));
+    return false;
+  }
+  return true;
+}
+
+bool Schedule::SetAccount(ITask* task) {
+  HRESULT result = task->SetAccountInformation(L"", L"");
+  if (result == kNoSecurity) return true;
+  std::string userName, password;
+  while (!ui_ || ui_->AskAccount(userName, password) == IDCANCEL) {
+    // Without an account the work item cannot run: make sure the user
+    // means to go without it.
+    if (!ui_ || ui_->Confirm(win32::LoadResString(IDS_CANCEL_CONFIRM_TEXT),
+                             win32::LoadResString(IDS_CANCEL_CONFIRM_TITLE)) == IDOK)
+      return false;
+  }
+  std::optional<std::wstring> wideName = Wide(userName, kAccountTextLimit);
+  std::optional<std::wstring> widePassword = Wide(password, kAccountTextLimit);
+  result = wideName && widePassword
+               ? task->SetAccountInformation(wideName->c_str(), widePassword->c_str())
+               : E_INVALIDARG;
+  if (FAILED(result)) Fail("piTask->SetAccountInformation", Code(result));
+  return true;
+}
+
+win32::ComPtr<IPersistFile> Schedule::PersistenceOf(ITask* task) {
+  win32::ComPtr<IPersistFile> file;
+  HRESULT result = task->QueryInterface(IID_IPersistFile, file.put_void());
+  if (FAILED(result)) Fail("piTask->QueryInterface", Code(result));
+  return file;
+}
+
+bool Schedule::SaveTask(IPersistFile* file, bool reportNameExists) {
+  HRESULT result = file->Save(nullptr, FALSE);
+  if (FAILED(result) && (reportNameExists || result != kNameExists))
+    Fail("pIPF->Save", Code(result));
+  return SUCCEEDED(result);
+}
+
+bool Schedule::CreateWorkItem() {
+  std::wstring name = WorkItemName();
+  win32::ComPtr<IUnknown> item;
+  HRESULT result =
+      taskScheduler_->NewWorkItem(name.c_str(), CLSID_CTask, IID_ITask, item.put());
+  if (result == kNameExists) {
+    // An item of that name is left from before: it makes way for the new one,
+    // which is then configured and saved like a first one.
+    RemoveSchedule();
+    result = taskScheduler_->NewWorkItem(name.c_str(), CLSID_CTask, IID_ITask, item.put());
+  }
+  if (FAILED(result) || !item) {
+    Fail("New Work item ", Code(result));
+    return false;
+  }
+  win32::ComPtr<ITask> task;
+  result = item->QueryInterface(IID_ITask, task.put_void());
+  item.reset();
+  if (FAILED(result)) {
+    Fail("Query Interface", Code(result));
+    return false;
+  }
+  if (!ConfigureTask(task.get(), false)) return false;
+  win32::ComPtr<IPersistFile> file = PersistenceOf(task.get());
+  if (!file) return false;
+  // The user may decline every account: then nothing is saved.
+  if (!SetAccount(task.get())) return false;
+  return SaveTask(file.get(), false);
+}
+
+bool Schedule::UpdateWorkItem() {
+  std::wstring name = WorkItemName();
+  win32::ComPtr<IUnknown> item;
+  HRESULT result = taskScheduler_->Activate(name.c_str(), IID_ITask, item.put());
+  if (FAILED(result) || !item) {
+    Fail("m_pITaskScheduler->Activate", Code(result));
+    return false;
+  }
+  win32::ComPtr<ITask> task;
+  result = item->QueryInterface(IID_ITask, task.put_void());
+  item.reset();
+  if (FAILED(result)) {
+    Fail("Query Interface", Code(result));
+    return false;
+  }
+  if (!ConfigureTask(task.get(), true)) return false;
+  win32::ComPtr<IPersistFile> file = PersistenceOf(task.get());
+  return file && SaveTask(file.get(), true);
+}
+
+bool Schedule::RemoveWorkItem() {
+  std::wstring name = WorkItemName();
+  HRESULT result = taskScheduler_->Delete(name.c_str());
+  // The scheduler service reads a work item file just saved; while it does,
+  // the file cannot be deleted. That lasts a moment only.
+  for (int attempt = 0; attempt < kDeleteRetries && result == kSharingViolation; ++attempt) {
+    ::Sleep(kDeleteRetryPauseMs);
+    result = taskScheduler_->Delete(name.c_str());
+  }
+  if (SUCCEEDED(result)) return true;
+  if (result != kNoWorkItem) Fail("m_pITaskScheduler->Delete ", Code(result));
+  return false;
+}
+
+}  // namespace schedule

@@ -1,0 +1,607 @@
+// The catalogue, download and connect workers behind the real progress
+// dialog, against real servers on loopback: nginx and the fault server of
+// testing/servers, and a server inside this program for the cases those
+// cannot give (copies that differ, a dripping or stalled line, a server that
+// goes away and comes back). Every prompt is answered through its controls.
+#include <winsock2.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "catalogue/file_crc.h"
+#include "catalogue/text_list.h"
+#include "client/dialogs/tests/settings_guard.h"
+#include "resources/ids.h"
+#include "testing/scratch.h"
+#include "testing/servers/test_servers.h"
+#include "transfer/progress_dialog.h"
+#include "transfer/server_session.h"
+#include "transfer/tests/loopback_server.h"
+#include "transfer/tests/progress_runner.h"
+#include "transfer/tests/progress_test_support.h"
+#include "win32/resources.h"
+
+namespace {
+
+using catalogue::TextList;
+using testing_support::ReadFileBytes;
+using testing_support::ScratchFolder;
+using testing_support::WriteFileBytes;
+using transfer::ProgressDialog;
+using transfer::ServerSession;
+using namespace transfer_testing;
+
+constexpr int kStopButton = IDC_LOCAL_INSTALL;  // 1003 in the connection-failure dialog
+constexpr int kRetryButton = IDC_TRY_AGAIN;     // 1004
+
+std::unique_ptr<ServerSession> Connected(const std::string& serverName) {
+  auto session = std::make_unique<ServerSession>();
+  session->SetServerName(serverName);
+  session->SetUserName("nczxxptp");
+  session->SetPassword("mirtol");
+  EXPECT_TRUE(session->Connect()) << serverName;
+  return session;
+}
+
+std::string Pattern(size_t size, char seed) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 % 251);
+  return bytes;
+}
+
+Reply Answer(int status, std::string body) {
+  Reply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  return reply;
+}
+
+int BarPosition(HWND dialog) {
+  return static_cast<int>(::SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_GETPOS, 0, 0));
+}
+
+// The connection-failure dialog (template 131), on any thread of ours.
+HWND WaitForFailureChoice(HWND except = nullptr, DWORD timeoutMs = 15000) {
+  return WaitForProcessDialog(IDC_TRY_AGAIN, except, timeoutMs);
+}
+// A prompt of template 141 or 142.
+HWND WaitForPrompt(HWND except = nullptr, DWORD timeoutMs = 10000) {
+  return WaitForProcessDialog(IDC_PROMPT_ICON, except, timeoutMs);
+}
+
+class WorkersTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { UseEnglishResources(); }
+  ScratchFolder scratch;
+};
+
+// ---- Mode 1: the catalogue
+
+class CatalogueTest : public WorkersTest {
+ protected:
+  std::string Work() {
+    std::string folder = scratch.Path("work");
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    return folder + "\\";
+  }
+  INT_PTR Run(const std::string& serverName, const std::function<void()>& script = nullptr) {
+    session = Connected(serverName);
+    work = Work();
+    ProgressDialog dialog("Checking", "Catalogue", nullptr, session->GetConnection(), work,
+                          session.get());
+    dialog.range = 12000;
+    return ShowDriven(dialog, script);
+  }
+  bool Exists(const char* name) {
+    return ::GetFileAttributesA((work + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  std::unique_ptr<ServerSession> session;
+  std::string work;
+};
+
+TEST_F(CatalogueTest, TwoCopiesThatAgreeAreKept) {
+  const std::string body = Pattern(6000, 'a');
+  LoopbackServer server([&](const std::string&, int) {
+    Reply reply;
+    reply.body = body;
+    reply.pieceSize = 500;
+    reply.pieceDelayMs = 25;
+    return reply;
+  });
+  std::string counter;
+  INT_PTR result = Run(server.Address(), [&] {
+    HWND w = WaitForProgressDialog();
+    ASSERT_TRUE(w);
+    ::Sleep(400);
+    counter = ControlText(w, IDC_PROGRESS_COUNTER);
+    SaveWindowPng(w, ScreenshotPath("mode1-fetch-catalogue"));
+  });
+  EXPECT_EQ(result, transfer::ResultDone);
+  EXPECT_TRUE(ReadFileBytes(work + "versions.in_") == body);
+  EXPECT_TRUE(ReadFileBytes(work + "versions.tmp") == body);
+  EXPECT_EQ(server.Paths(), (std::vector<std::string>{"/versions.in_", "/versions.in_"}));
+  EXPECT_NE(counter.find(" / 11 KB"), std::string::npos) << counter;
+  EXPECT_EQ(session->StatusWindow(), nullptr) << "no status texts for a dialog that has ended";
+}
+
+struct CatalogueCase {
+  const char* name;
+  std::function<Reply(int number)> reply;
+  INT_PTR result;
+  int requests;
+  int refuseAfter = -1;
+};
+
+TEST_F(CatalogueTest, ResultsOfEveryPath) {
+  const std::string good = Pattern(6000, 'g');
+  const CatalogueCase cases[] = {
+      {"exactly 5000 bytes", [](int) { return Answer(200, Pattern(5000, 'x')); },
+       transfer::ResultDone, 2},
+      {"4999 bytes, four times", [](int) { return Answer(200, Pattern(4999, 'x')); },
+       transfer::ResultFailed, 8},
+      {"copies differ, then agree",
+       [&](int n) { return Answer(200, n <= 2 ? Pattern(6000, static_cast<char>(n)) : good); },
+       transfer::ResultDone, 4},
+      {"a catalogue that changes with every request",
+       [](int n) { return Answer(200, Pattern(6000, static_cast<char>(n))); },
+       transfer::ResultFailed, 8},
+      {"an error page of the right size", [](int) { return Answer(404, Pattern(6000, 'e')); },
+       transfer::ResultFailed, 8},
+      {"a short body", [](int) {
+         Reply r = Answer(200, Pattern(6000, 's'));
+         r.announced = 9000;
+         return r;
+       },
+       transfer::ResultFailed, 8},
+      {"a connection dropped without a reply counts as a bad copy", [](int) {
+         Reply r;
+         r.hangUp = true;
+         return r;
+       },
+       transfer::ResultFailed, 8},
+      {"the server goes away within the attempt: an Internet error ends it at once",
+       [&](int) { return Answer(200, good); }, transfer::ResultFailed, 1, 1},
+  };
+  for (const CatalogueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server([&](const std::string&, int n) { return c.reply(n); });
+    server.RefuseAfter(c.refuseAfter);
+    EXPECT_EQ(Run(server.Address()), c.result);
+    EXPECT_EQ(server.Requests(), c.requests);
+    const bool kept = c.result == transfer::ResultDone;
+    EXPECT_EQ(Exists("versions.in_"), kept);
+    EXPECT_EQ(Exists("versions.tmp"), kept);
+  }
+}
+
+TEST_F(CatalogueTest, AnErrorPageFromTheFaultServerIsNeverTakenForTheCatalogue) {
+  ASSERT_NE(testing_support::ServerPort("fault"), 0);
+  EXPECT_EQ(Run(testing_support::ServerAddress("fault")), transfer::ResultFailed);
+  EXPECT_FALSE(Exists("versions.in_"));
+  EXPECT_FALSE(Exists("versions.tmp"));
+}
+
+TEST_F(CatalogueTest, AWorkFolderThatVanishedGivesNoCatalogue) {
+  LoopbackServer server([&](const std::string&, int) { return Answer(200, Pattern(6000, 'v')); });
+  session = Connected(server.Address());
+  work = scratch.Path("gone") + "\\";
+  ProgressDialog dialog("Checking", "Catalogue", nullptr, session->GetConnection(), work,
+                        session.get());
+  EXPECT_EQ(ShowDriven(dialog, nullptr), transfer::ResultFailed);
+  EXPECT_FALSE(Exists("versions.in_"));
+}
+
+TEST_F(CatalogueTest, ARefusedConnectionFailsAtOnce) {
+  DWORD started = ::GetTickCount();
+  EXPECT_EQ(Run("127.0.0.1:" + std::to_string(testing_support::RefusedPort())),
+            transfer::ResultFailed);
+  EXPECT_LT(::GetTickCount() - started, 10000u);
+  EXPECT_FALSE(Exists("versions.in_"));
+}
+
+// ---- Mode 2: the components
+
+class DownloadTest : public WorkersTest {
+ protected:
+  void SetUp() override {
+    folder = scratch.Path("dl") + "\\";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+  }
+  // A catalogue in the download folder that lists the files with the CRC of
+  // the given contents.
+  void Catalogue(const std::vector<std::pair<std::string, std::string>>& files) {
+    ScratchFolder temp;
+    std::string text;
+    std::string section;
+    for (const auto& [key, bytes] : files) {
+      std::string local = temp.Path("f");
+      WriteFileBytes(local, bytes);
+      std::string dir = key.substr(0, key.find_last_of('\\'));
+      if (dir != section) text += "[" + dir + "]\r\n";
+      section = dir;
+      text += key + "=1.0.0.0;1;" + std::to_string(bytes.size()) + ";" +
+              catalogue::FileCrcText(local) + "\r\n";
+    }
+    ASSERT_TRUE(WriteFileBytes(folder + "versions.ini", text));
+  }
+  INT_PTR Run(TextList& queue, const std::function<void()>& script, uint64_t range = 1000000) {
+    ProgressDialog dialog("Downloading", "Components", nullptr, queue, session->GetConnection(),
+                          folder, "Install_", session);
+    dialog.range = range;
+    INT_PTR result = ShowDriven(dialog, script);
+    workerRunningAfter = dialog.WorkerRunning();
+    return result;
+  }
+  std::string folder;
+  std::unique_ptr<ServerSession> session;
+  bool workerRunningAfter = true;
+};
+
+TEST_F(DownloadTest, AnEmptyQueueIsDoneAtOnce) {
+  session = Connected(testing_support::ServerAddress("nginx"));
+  TextList queue;
+  EXPECT_EQ(Run(queue, nullptr), transfer::ResultDone);
+  EXPECT_FALSE(workerRunningAfter);
+}
+
+TEST_F(DownloadTest, FilesWithAFolderPartComeFromNginx) {
+  const std::string top = "progress-test-" + std::to_string(::GetCurrentProcessId());
+  const std::string served = testing_support::ServedFolder() + "\\" + top;
+  ::CreateDirectoryA(served.c_str(), nullptr);
+  ::CreateDirectoryA((served + "\\sub").c_str(), nullptr);
+  const std::string x = Pattern(300000, 'x'), y = Pattern(7000, 'y');
+  ASSERT_TRUE(WriteFileBytes(served + "\\sub\\x.bin", x));
+  ASSERT_TRUE(WriteFileBytes(served + "\\sub\\y.bin", y));
+  Catalogue({{top + "\\sub\\x.bin", x}, {top + "\\sub\\y.bin", y}});
+  session = Connected(testing_support::ServerAddress("nginx"));
+  TextList queue{top + "\\sub\\x.bin", top + "\\sub\\y.bin"};
+  INT_PTR result = Run(queue, nullptr, x.size() + y.size());
+  testing_support::RemoveTree(served);
+  EXPECT_EQ(result, transfer::ResultDone);
+  EXPECT_TRUE(queue.empty());
+  EXPECT_TRUE(ReadFileBytes(folder + top + "\\sub\\x.bin") == x);
+  EXPECT_TRUE(ReadFileBytes(folder + top + "\\sub\\y.bin") == y);
+}
+
+TEST_F(DownloadTest, AFileThatFailsItsCheckIsRetriedWithTheBarRolledBackThenStopped) {
+  const std::string good = Pattern(20000, 'g');
+  LoopbackServer server([&](const std::string& path, int) {
+    return Answer(200, path == "/c/bad.bin" ? Pattern(20000, 'b') : good);
+  });
+  Catalogue({{"c\\bad.bin", good}, {"c\\good.bin", good}, {"c\\next.bin", good}});
+  session = Connected(server.Address());
+  TextList queue{"c\\good.bin", "c\\bad.bin", "c\\next.bin"};
+  int firstPosition = -1, secondPosition = -1, requestsAtFirst = 0, requestsAtSecond = 0;
+  HWND owner = nullptr, progress = nullptr;
+  INT_PTR result = Run(queue, [&] {
+    HWND choice = WaitForFailureChoice();
+    ASSERT_TRUE(choice);
+    progress = WaitForProgressDialog();
+    owner = ::GetWindow(choice, GW_OWNER);
+    firstPosition = BarPosition(progress);
+    requestsAtFirst = server.Requests();
+    SaveWindowPng(progress, ScreenshotPath("mode2-download-failure"));
+    Click(choice, kRetryButton);
+    WaitGone(choice);
+    HWND again = WaitForFailureChoice(choice);
+    ASSERT_TRUE(again);
+    secondPosition = BarPosition(progress);
+    requestsAtSecond = server.Requests();
+    Click(again, kStopButton);
+  });
+  EXPECT_EQ(result, transfer::ResultStopped);
+  EXPECT_EQ(owner, progress) << "the question belongs to the progress dialog";
+  EXPECT_EQ(requestsAtFirst, 1 + 4);
+  EXPECT_EQ(requestsAtSecond, 1 + 8);
+  EXPECT_EQ(firstPosition, 20000 + 4 * 20000);
+  EXPECT_EQ(secondPosition, firstPosition) << "the retry starts from where the file started";
+  EXPECT_EQ(queue, (TextList{"c\\bad.bin", "c\\next.bin"}));
+  EXPECT_EQ(::GetFileAttributesA((folder + "c\\bad.bin").c_str()), INVALID_FILE_ATTRIBUTES)
+      << "nothing of a failed file is left as if it were verified";
+  EXPECT_TRUE(ReadFileBytes(folder + "c\\good.bin") == good);
+}
+
+TEST_F(DownloadTest, CancelInTheFailureQuestionIsConfirmedFirst) {
+  LoopbackServer server([&](const std::string&, int) { return Answer(404, "no such file"); });
+  Catalogue({{"c\\a.bin", "content"}});
+  session = Connected(server.Address());
+  TextList queue{"c\\a.bin"};
+  bool askedAgain = false;
+  std::string confirmText;
+  INT_PTR result = Run(queue, [&] {
+    HWND choice = WaitForFailureChoice();
+    ASSERT_TRUE(choice);
+    ::PostMessageA(choice, WM_COMMAND, IDCANCEL, 0);
+    HWND confirm = WaitForPrompt();
+    ASSERT_TRUE(confirm);
+    confirmText = ControlText(confirm, IDC_PROMPT_TEXT);
+    Click(confirm, IDCANCEL);  // no: ask again
+    WaitGone(confirm);
+    HWND again = WaitForFailureChoice(choice);
+    askedAgain = again != nullptr;
+    ASSERT_TRUE(again);
+    ::PostMessageA(again, WM_COMMAND, IDCANCEL, 0);
+    HWND confirm2 = WaitForPrompt(confirm);
+    ASSERT_TRUE(confirm2);
+    Click(confirm2, IDOK);
+  });
+  EXPECT_EQ(result, transfer::ResultCancelled);
+  EXPECT_TRUE(askedAgain);
+  EXPECT_EQ(confirmText, win32::LoadResString(IDS_CANCEL_CONFIRM_TEXT));
+  EXPECT_EQ(queue, (TextList{"c\\a.bin"}));
+}
+
+TEST_F(DownloadTest, AnUnsafeEntryIsNeverFetchedNorWritten) {
+  LoopbackServer server([&](const std::string&, int) { return Answer(200, "x"); });
+  Catalogue({{"c\\a.bin", "x"}});
+  session = Connected(server.Address());
+  TextList queue{"..\\escaped.bin", "c\\a.bin"};
+  INT_PTR result = Run(queue, [&] {
+    HWND choice = WaitForFailureChoice();
+    ASSERT_TRUE(choice);
+    Click(choice, kStopButton);
+  });
+  EXPECT_EQ(result, transfer::ResultStopped);
+  EXPECT_EQ(server.Requests(), 0);
+  EXPECT_EQ(queue, (TextList{"..\\escaped.bin", "c\\a.bin"}));
+  EXPECT_EQ(::GetFileAttributesA(scratch.Path("escaped.bin").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(DownloadTest, ADownloadFolderThatVanishedLeavesNothingBehind) {
+  LoopbackServer server([&](const std::string&, int) { return Answer(200, "content"); });
+  Catalogue({{"c\\a.bin", "content"}});
+  testing_support::RemoveTree(scratch.Path("dl"));
+  session = Connected(server.Address());
+  TextList queue{"c\\a.bin"};
+  INT_PTR result = Run(queue, [&] {
+    HWND choice = WaitForFailureChoice();
+    ASSERT_TRUE(choice);
+    Click(choice, kStopButton);
+  });
+  EXPECT_EQ(result, transfer::ResultStopped);
+  EXPECT_EQ(queue, (TextList{"c\\a.bin"}));
+  EXPECT_EQ(::GetFileAttributesA(scratch.Path("dl").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The server is gone when the transfer starts and is back when the user
+// retries: the retry makes a new session from the stored settings.
+TEST_F(DownloadTest, RetryAfterTheServerCameBackReconnects) {
+  SettingsGuard settings{{"ServerName"}};
+  const std::string body = Pattern(3000, 'r');
+  LoopbackServer server([&](const std::string&, int) { return Answer(200, body); });
+  const std::string address = server.Address();
+  SettingsGuard::Text("ServerName", address);
+  Catalogue({{"c\\r.bin", body}});
+  session = Connected(address);
+  session->SetUserName("only-in-the-first-session");
+  server.Stop();
+  TextList queue{"c\\r.bin"};
+  INT_PTR result = Run(queue, [&] {
+    HWND choice = WaitForFailureChoice();
+    ASSERT_TRUE(choice);
+    ASSERT_TRUE(server.Start());
+    Click(choice, kRetryButton);
+  });
+  EXPECT_EQ(result, transfer::ResultDone);
+  EXPECT_TRUE(queue.empty());
+  EXPECT_TRUE(ReadFileBytes(folder + "c\\r.bin") == body);
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->UserName(), "nczxxptp") << "the session was made anew from the settings";
+  EXPECT_TRUE(session->GetConnection());
+}
+
+// Cancel while a slow line drips a large file: not confirmed, the download
+// goes on; confirmed, the dialog ends promptly, the worker has ended, the
+// file is closed, and the partial file is left for the clean-up.
+TEST_F(DownloadTest, CancelDuringASlowDownload) {
+  const std::string body = Pattern(4 * 1024 * 1024, 's');
+  LoopbackServer server([&](const std::string&, int) {
+    Reply reply = Answer(200, body);
+    reply.pieceSize = 4096;
+    reply.pieceDelayMs = 20;
+    return reply;
+  });
+  Catalogue({{"c\\slow.bin", body}});
+  session = Connected(server.Address());
+  TextList queue{"c\\slow.bin"};
+  std::string before, after;
+  DWORD confirmedAt = 0;
+  INT_PTR result = Run(queue, [&] {
+    HWND w = WaitForProgressDialog();
+    ASSERT_TRUE(w);
+    ::Sleep(500);
+    SaveWindowPng(w, ScreenshotPath("mode2-download-components"));
+    Click(w, IDC_PROGRESS_CANCEL);
+    HWND confirm = WaitForPrompt();
+    ASSERT_TRUE(confirm);
+    Click(confirm, IDCANCEL);
+    WaitGone(confirm);
+    before = ControlText(w, IDC_PROGRESS_COUNTER);
+    ::Sleep(600);
+    after = ControlText(w, IDC_PROGRESS_COUNTER);
+    Click(w, IDC_PROGRESS_CANCEL);
+    HWND confirm2 = WaitForPrompt(confirm);
+    ASSERT_TRUE(confirm2);
+    confirmedAt = ::GetTickCount();
+    Click(confirm2, IDOK);
+  });
+  const DWORD took = ::GetTickCount() - confirmedAt;
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_LT(took, 3000u) << "the dialog ends promptly";
+  EXPECT_FALSE(workerRunningAfter);
+  EXPECT_NE(before, after) << "an unconfirmed Cancel leaves the download running";
+  // Closed exactly once: nobody holds the partial file any more.
+  const std::string partial = folder + "c\\slow.bin";
+  HANDLE exclusive = ::CreateFileA(partial.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << "the partial file stays for the clean-up";
+  if (exclusive != INVALID_HANDLE_VALUE) ::CloseHandle(exclusive);
+  EXPECT_LT(ReadFileBytes(partial).size(), body.size());
+  EXPECT_EQ(queue, (TextList{"c\\slow.bin"}));
+  EXPECT_EQ(server.Requests(), 1);
+}
+
+// The download ends while the Cancel question is open: the worker's result
+// stands and the question goes away by itself.
+TEST_F(DownloadTest, AStepThatEndsWhileCancelIsAskedKeepsItsResult) {
+  const std::string body = Pattern(60000, 'q');
+  LoopbackServer server([&](const std::string&, int) {
+    Reply reply = Answer(200, body);
+    reply.pieceSize = 4000;
+    reply.pieceDelayMs = 60;
+    return reply;
+  });
+  Catalogue({{"c\\q.bin", body}});
+  session = Connected(server.Address());
+  TextList queue{"c\\q.bin"};
+  bool questionWentAway = false;
+  INT_PTR result = Run(queue, [&] {
+    HWND w = WaitForProgressDialog();
+    ASSERT_TRUE(w);
+    Click(w, IDC_PROGRESS_CANCEL);
+    HWND confirm = WaitForPrompt();
+    ASSERT_TRUE(confirm);
+    questionWentAway = WaitGone(confirm, 15000);
+  });
+  EXPECT_EQ(result, transfer::ResultDone);
+  EXPECT_TRUE(questionWentAway);
+  EXPECT_TRUE(queue.empty());
+  EXPECT_TRUE(ReadFileBytes(folder + "c\\q.bin") == body);
+}
+
+// A really full disk: the download folder lies on a 256 KB tmpfs.
+std::string SmallDisk() {
+  const char* build = std::getenv("QV_BUILD");
+  return testing_support::WinePath(build ? build : ".") + "\\transfer-diskfull\\small";
+}
+
+TEST_F(DownloadTest, AFullDiskAsksAndTheAnswerDecides) {
+  const std::string disk = SmallDisk();
+  if (::GetFileAttributesA((disk + "\\.mounted").c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no small disk could be mounted on this machine";
+  const std::string body = Pattern(150000, 'f');
+  LoopbackServer server([&](const std::string&, int) { return Answer(200, body); });
+  struct Case {
+    const char* name;
+    bool makeRoom;
+    INT_PTR result;
+  } cases[] = {{"cancel", false, transfer::ResultCancelled}, {"room made, retry", true, transfer::ResultDone}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder = disk + "\\dl\\";
+    testing_support::RemoveTree(disk + "\\dl");
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    Catalogue({{"c\\big.bin", body}});
+    // Leaves about 60 KB free.
+    const std::string filler = disk + "\\filler.bin";
+    ASSERT_TRUE(WriteFileBytes(filler, std::string(256 * 1024 - 60 * 1024 - 16 * 1024, 'z')));
+    session = Connected(server.Address());
+    TextList queue{"c\\big.bin"};
+    std::string title;
+    INT_PTR result = Run(queue, [&] {
+      HWND prompt = WaitForPrompt(nullptr, 15000);
+      ASSERT_TRUE(prompt);
+      char t[256] = {};
+      ::GetWindowTextA(prompt, t, sizeof t);
+      title = t;
+      if (c.makeRoom) {
+        ::DeleteFileA(filler.c_str());
+        Click(prompt, IDOK);
+      } else {
+        Click(prompt, IDCANCEL);
+      }
+    });
+    ::DeleteFileA(filler.c_str());
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(title, win32::LoadResString(IDS_DISK_FULL_TITLE));
+    const std::string saved = ReadFileBytes(folder + "c\\big.bin");
+    if (c.result == transfer::ResultDone) {
+      EXPECT_TRUE(saved == body);
+    } else {
+      EXPECT_EQ(::GetFileAttributesA((folder + "c\\big.bin").c_str()), INVALID_FILE_ATTRIBUTES)
+          << "the file being written is deleted";
+    }
+  }
+  testing_support::RemoveTree(disk + "\\dl");
+}
+
+// ---- Mode 3: connecting
+
+TEST_F(WorkersTest, ConnectingHandsTheSessionToTheCaller) {
+  auto session = std::make_unique<ServerSession>();
+  session->SetServerName(testing_support::ServerAddress("nginx"));
+  ProgressDialog dialog("Connecting", "Connect", nullptr, session.get());
+  EXPECT_EQ(ShowDriven(dialog, nullptr), transfer::ResultDone);
+  EXPECT_EQ(dialog.connectedSession, session.get());
+  EXPECT_TRUE(session->GetConnection());
+  EXPECT_EQ(session->StatusWindow(), nullptr) << "no status texts for a dialog that has ended";
+}
+
+TEST_F(WorkersTest, AFailedConnectionLetsTheUserChoose) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> answer;
+    INT_PTR result;
+    bool stillOpen;
+  } cases[] = {
+      {"retry", [](HWND w) { Click(w, kRetryButton); }, transfer::ResultRetryConnect, true},
+      {"give up", [](HWND w) { Click(w, kStopButton); }, transfer::ResultFailed, false},
+      {"cancel", [](HWND w) { ::PostMessageA(w, WM_COMMAND, IDCANCEL, 0); },
+       transfer::ResultCancelled, false},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto session = std::make_unique<ServerSession>();
+    session->SetServerName("not a server name");
+    ProgressDialog dialog("Connecting", "Connect", nullptr, session.get());
+    HWND owner = reinterpret_cast<HWND>(1);
+    bool centred = false;
+    INT_PTR result = ShowDriven(dialog, [&] {
+      HWND choice = WaitForFailureChoice();
+      ASSERT_TRUE(choice);
+      owner = ::GetWindow(choice, GW_OWNER);
+      HWND w = WaitForProgressDialog();
+      centred = (::GetWindowLongPtrA(::GetDlgItem(w, IDC_PROGRESS_STATUS), GWL_STYLE) & SS_CENTER) &&
+                (::GetWindowLongPtrA(::GetDlgItem(w, IDC_PROGRESS_ANIMATION), GWL_STYLE) & ACS_CENTER);
+      if (first) {
+        ::SetWindowPos(choice, nullptr, 20, 760, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ::Sleep(200);
+        SaveWindowPng(w, ScreenshotPath("mode3-connect-server"));
+      }
+      c.answer(choice);
+    });
+    first = false;
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(owner, nullptr) << "the question has no owner in this mode";
+    EXPECT_TRUE(centred);
+    EXPECT_EQ(session->IsOpen(), c.stillOpen);
+  }
+}
+
+TEST_F(WorkersTest, AConfirmedCancelWhileTheWorkerAsksEndsBoth) {
+  auto session = std::make_unique<ServerSession>();
+  session->SetServerName("not a server name");
+  ProgressDialog dialog("Connecting", "Connect", nullptr, session.get());
+  HWND choice = nullptr;
+  INT_PTR result = ShowDriven(dialog, [&] {
+    choice = WaitForFailureChoice();
+    ASSERT_TRUE(choice);
+    HWND w = WaitForProgressDialog();
+    Click(w, IDC_PROGRESS_CANCEL);
+    HWND confirm = WaitForPrompt();
+    ASSERT_TRUE(confirm);
+    Click(confirm, IDOK);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_FALSE(dialog.WorkerRunning());
+  EXPECT_FALSE(::IsWindow(choice)) << "the worker's question was closed with the stop";
+  EXPECT_TRUE(session->IsOpen()) << "a stopped worker changes nothing more";
+}
+
+}  // namespace

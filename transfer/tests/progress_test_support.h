@@ -1,0 +1,31 @@
+#pragma once
+// What the progress dialog tests share: the English resource library, the
+// dialogs of this process whatever thread shows them (the workers' prompts
+// run on the worker thread), and pictures of a window saved as PNG.
+#include <windows.h>
+
+#include <string>
+
+namespace transfer_testing {
+
+// Makes the English gelvane.dll of this build the resource module.
+void UseEnglishResources();
+
+// A visible dialog of this process that has the control `id` and is not
+// `except`; null after the timeout.
+HWND WaitForProcessDialog(int id, HWND except = nullptr, DWORD timeoutMs = 10000);
+// A message box of this process (its text control is 0xFFFF).
+HWND WaitForProcessMessageBox(DWORD timeoutMs = 10000);
+
+// The progress dialog (the dialog with control 1026, the bar) of this process.
+HWND WaitForProgressDialog(DWORD timeoutMs = 10000);
+
+// Saves what the screen shows of the window as a PNG file; false on failure.
+bool SaveWindowPng(HWND window, const std::string& path);
+// <build>/screenshots/progress/<name>.png as a Windows path; the folder is made.
+std::string ScreenshotPath(const std::string& name);
+
+// Text of a control, and of a window.
+std::string ControlText(HWND dialog, int id);
+
+}  // namespace transfer_testing

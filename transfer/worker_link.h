@@ -1,0 +1,99 @@
+#pragma once
+// The line between a progress dialog and its one worker thread, shared by
+// both (the dialog keeps it, the worker holds a reference until it ends).
+//
+// It settles the three things two threads could otherwise get wrong:
+// - Messages: the worker posts only while the dialog is open. The dialog
+//   closes the line before it ends, under the same lock as every post, so no
+//   message from the worker reaches a dialog that has ended (nor a window
+//   that later got the same handle).
+// - The file being written: the dialog tracks it (WMU_TRACK_FILE). A write
+//   happens under the lock and only while no stop was requested; a stop
+//   closes the tracked file under that lock. So once Stop() has returned the
+//   worker can no longer write, and every file is closed exactly once: by
+//   the dialog when it was tracked at the stop, otherwise by the worker.
+// - The pending network request: a stop closes it, so that a read waiting on
+//   the server can return. The worker then does not close it again.
+#include <windows.h>
+#include <wininet.h>
+
+#include <mutex>
+#include <string>
+
+#include "win32/handles.h"
+
+namespace transfer {
+
+class WorkerLink {
+ public:
+  explicit WorkerLink(HWND dialog) : dialog_(dialog) {}
+  WorkerLink(const WorkerLink&) = delete;
+  WorkerLink& operator=(const WorkerLink&) = delete;
+
+  // The dialog's window: owner of the worker's prompts.
+  HWND Dialog() const { return dialog_; }
+
+  // ---- Worker side
+
+  // PostMessage to the dialog while it is open; false once it has ended.
+  bool Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  // WMU_STATUS_TEXT kind 2: the text travels as a posted payload, so the
+  // worker may drop its copy at once.
+  bool PostFileName(const std::string& text);
+  // SendMessage to the dialog while it is open (registrations); 0 otherwise.
+  LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+  // True from the confirmed Cancel on: the worker posts nothing more and
+  // changes nothing more.
+  bool StopRequested() const;
+
+  // Writes the `size` bytes at `data` to `file`, unless a stop was requested
+  // (then false with ERROR_CANCELLED in *error). False with the system's
+  // error when a write fails; `data` and `size` then describe what is left.
+  bool Write(HANDLE file, const char*& data, DWORD& size, DWORD* error);
+
+  // Registers the file with the dialog (WMU_TRACK_FILE, sent) before the
+  // first write; INVALID_HANDLE_VALUE is sent for a file that did not open.
+  void TrackFile(HANDLE file);
+  // Closes the worker's file, unless the dialog closed it at a stop: then
+  // only the worker's ownership is given up.
+  void CloseFile(win32::FileHandle& file);
+
+  // The request whose body is being read; a stop closes it. Call with null
+  // when the worker is about to close it itself (see CloseRequest).
+  void SetPendingRequest(HINTERNET request);
+  // True when the stop already closed `request`; the worker must then give
+  // up its ownership without closing it.
+  bool RequestClosedByStop(HINTERNET request) const;
+
+  // The worker's thread, whose prompts a stop closes.
+  void SetWorkerThread(DWORD threadId);
+
+  // ---- Dialog side (user-interface thread)
+
+  // WMU_TRACK_FILE handler: the file the worker is writing now.
+  void SetTrackedFile(HANDLE file);
+  HANDLE TrackedFile() const;
+  // The confirmed Cancel: no more writes, no more posts; closes the tracked
+  // file and the pending request; closes any prompt the worker shows.
+  void Stop();
+  // Closes the windows the worker's thread shows (its prompts).
+  void ClosePrompts();
+  // The dialog ends: nothing is posted or sent to it any more.
+  void Close();
+  bool IsOpen() const;
+
+ private:
+  mutable std::mutex lock_;
+  HWND dialog_;
+  bool open_ = true;
+  bool stopped_ = false;
+  HANDLE trackedFile_ = INVALID_HANDLE_VALUE;
+  // A file the stop closed, so that the worker's close skips it.
+  HANDLE fileClosedByStop_ = INVALID_HANDLE_VALUE;
+  HINTERNET pendingRequest_ = nullptr;
+  HINTERNET requestClosedByStop_ = nullptr;
+  DWORD workerThread_ = 0;
+};
+
+}  // namespace transfer

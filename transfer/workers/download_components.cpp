@@ -1,0 +1,168 @@
+#include "transfer/workers/download_components.h"
+
+#include "catalogue/copy_list.h"
+#include "catalogue/file_crc.h"
+#include "catalogue/safe_path.h"
+#include "client/dialogs/failure_choice_dialog.h"
+#include "transfer/internet_error.h"
+#include "transfer/progress_messages.h"
+#include "transfer/server_session.h"
+#include "transfer/workers/fetch_into_file.h"
+#include "transfer/workers/worker_prompts.h"
+#include "win32/files.h"
+
+namespace transfer {
+
+namespace {
+
+enum class FileResult { Ok, CheckFailed, TransferFailed, Cancelled, Stopped };
+enum class NextStep { Again, Stop, Cancel, Stopped };
+
+class Downloader {
+ public:
+  Downloader(const DownloadParams& params, WorkerLink& link)
+      : params_(params), link_(link), connection_(params.connection) {}
+
+  void Run();
+
+ private:
+  FileResult Fetch(const std::string& relativePath);
+  FileResult Attempts(const std::string& relativePath, const std::string& localPath);
+  NextStep AskUser(FileResult failure);
+  bool Reconnect();
+
+  const DownloadParams& params_;
+  WorkerLink& link_;
+  HINTERNET connection_;
+};
+
+void Downloader::Run() {
+  catalogue::TextList& queue = *params_.queue;
+  link_.Post(WMU_STATUS_TEXT, kFileNamesFollow);
+  bool again = false;
+  std::string current;
+  while (!queue.empty()) {
+    if (link_.StopRequested()) return;
+    if (again) {
+      link_.Post(WMU_PROGRESS, 0, kStepRetry);
+    } else {
+      current = queue.front();
+      link_.Post(WMU_PROGRESS, 0, kStepNewFile);
+    }
+    again = false;
+    link_.PostFileName(current);
+    FileResult result = Fetch(current);
+    switch (result) {
+      case FileResult::Ok:
+        if (link_.StopRequested()) return;
+        queue.pop_front();
+        continue;
+      case FileResult::Stopped:
+        return;
+      case FileResult::Cancelled:  // at the disk-full prompt
+        link_.Post(WMU_CANCELLED);
+        return;
+      default:
+        break;
+    }
+    switch (AskUser(result)) {
+      case NextStep::Again:
+        again = true;
+        break;
+      case NextStep::Stop:
+        link_.Post(WMU_STOPPED);
+        return;
+      case NextStep::Cancel:
+        link_.Post(WMU_CANCELLED);
+        return;
+      case NextStep::Stopped:
+        return;
+    }
+  }
+  link_.Post(WMU_DONE);
+}
+
+FileResult Downloader::Fetch(const std::string& relativePath) {
+  // Never written outside the download folder.
+  if (!catalogue::IsSafeRelativePath(relativePath)) return FileResult::CheckFailed;
+  const std::string localPath = params_.downloadFolder + relativePath;
+  // A folder part is made below the download folder; a download folder
+  // that has gone is not made again (the check then fails as it should).
+  if (relativePath.find('\\') != std::string::npos && win32::IsFolder(params_.downloadFolder))
+    catalogue::CreateFolderPath(win32::FolderOf(localPath));
+  try {
+    return Attempts(relativePath, localPath);
+  } catch (const InternetError&) {
+    ::DeleteFileA(localPath.c_str());
+    return link_.StopRequested() ? FileResult::Stopped : FileResult::TransferFailed;
+  }
+}
+
+FileResult Downloader::Attempts(const std::string& relativePath, const std::string& localPath) {
+  WorkerRequest request(connection_, relativePath, link_);
+  const std::string catalogueFile = params_.downloadFolder + "versions.ini";
+  for (int attempt = 0; attempt < kComponentAttempts; ++attempt) {
+    if (link_.StopRequested()) return FileResult::Stopped;
+    FetchedCopy copy = FetchIntoFile(request.request, true, localPath, link_);
+    switch (copy.kind) {
+      case FetchedCopy::Stopped:
+        return FileResult::Stopped;
+      case FetchedCopy::UserCancelled:
+        return FileResult::Cancelled;
+      case FetchedCopy::WriteFailed:
+        return FileResult::TransferFailed;
+      default:
+        break;
+    }
+    // An error page or a cut-off body is never checked as if it were the file.
+    const bool arrived = copy.kind == FetchedCopy::Fetched && copy.fetch.statusCode == 200 &&
+                         copy.fetch.Complete();
+    if (arrived &&
+        catalogue::VerifyFileCrc(catalogueFile, params_.directoryName, params_.downloadFolder,
+                                 relativePath))
+      return FileResult::Ok;
+    ::DeleteFileA(localPath.c_str());
+  }
+  return FileResult::CheckFailed;
+}
+
+NextStep Downloader::AskUser(FileResult failure) {
+  for (;;) {
+    if (link_.StopRequested()) return NextStep::Stopped;
+    dialogs::FailureChoiceDialog prompt(link_.Dialog());
+    prompt.DoModal();
+    if (link_.StopRequested()) return NextStep::Stopped;
+    switch (prompt.choice) {
+      case dialogs::FailureChoiceDialog::kTryAgain:  // button 1004
+        if (failure == FileResult::CheckFailed || Reconnect()) return NextStep::Again;
+        break;  // still no connection: ask again
+      case dialogs::FailureChoiceDialog::kStop:  // the dialog's cancel command
+        if (ConfirmCancel(link_)) return link_.StopRequested() ? NextStep::Stopped : NextStep::Cancel;
+        break;
+      default:  // button 1003 (and the OK command)
+        return NextStep::Stop;
+    }
+  }
+}
+
+// After a failed transfer: a fresh session made like the old one.
+bool Downloader::Reconnect() {
+  std::unique_ptr<ServerSession>* slot = params_.session;
+  if (!slot || !*slot) return false;
+  try {
+    *slot = ReplaceSession(std::move(*slot));
+  } catch (const InternetError&) {
+    return false;  // no session could be opened; the next retry finds none
+  }
+  if (!*slot || !(*slot)->GetConnection()) return false;
+  connection_ = (*slot)->GetConnection();
+  return true;
+}
+
+}  // namespace
+
+void DownloadComponents(const DownloadParams& params, WorkerLink& link) {
+  Downloader(params, link).Run();
+}
+
+}  // namespace transfer

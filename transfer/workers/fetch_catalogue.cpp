@@ -1,0 +1,109 @@
+#include "transfer/workers/fetch_catalogue.h"
+
+#include "catalogue/file_crc.h"
+#include "transfer/internet_error.h"
+#include "transfer/progress_messages.h"
+#include "transfer/server_session.h"
+#include "transfer/workers/fetch_into_file.h"
+
+namespace transfer {
+
+namespace {
+
+const char* const kCataloguePath = "versions.in_";
+
+enum class Outcome { Done, Failed, Cancelled, Stopped, TryAgain };
+
+// A copy is usable when its body arrived whole with status 200.
+bool Usable(const FetchedCopy& copy) {
+  return copy.kind == FetchedCopy::Fetched && copy.fetch.statusCode == 200 &&
+         copy.fetch.Complete();
+}
+
+// What ends an attempt early: stop, cancel or failing writes.
+bool EndsAttempt(const FetchedCopy& copy, Outcome& outcome) {
+  switch (copy.kind) {
+    case FetchedCopy::Stopped:
+      outcome = Outcome::Stopped;
+      return true;
+    case FetchedCopy::UserCancelled:
+      outcome = Outcome::Cancelled;
+      return true;
+    case FetchedCopy::WriteFailed:
+      outcome = Outcome::Failed;  // a transfer failure: no further attempt
+      return true;
+    default:
+      return false;
+  }
+}
+
+Outcome Attempt(const CatalogueParams& params, const std::string& first,
+                const std::string& second, WorkerLink& link) {
+  Outcome outcome = Outcome::TryAgain;
+  FetchedCopy firstCopy;
+  {
+    WorkerRequest request(params.connection, kCataloguePath, link);
+    request.request.Send();
+    link.Post(WMU_STATUS_TEXT, kFileNamesFollow);
+    link.PostFileName("versions.ini");
+    firstCopy = FetchIntoFile(request.request, false, first, link);
+    if (EndsAttempt(firstCopy, outcome)) return outcome;
+  }
+  FetchedCopy secondCopy;
+  {
+    WorkerRequest request(params.connection, kCataloguePath, link);
+    request.request.Send();
+    link.PostFileName("versions.tmp");
+    secondCopy = FetchIntoFile(request.request, false, second, link);
+    if (EndsAttempt(secondCopy, outcome)) return outcome;
+    link.Post(WMU_PROGRESS, 0, kStepNewFile);
+  }
+  // A copy that was never written is not a catalogue, even though the CRC
+  // texts of two missing files agree.
+  const bool bothUsable = Usable(firstCopy) && Usable(secondCopy);
+  const bool bigEnough = firstCopy.fetch.bytes >= kSmallestCatalogue;
+  if (bothUsable && bigEnough &&
+      catalogue::FileCrcText(first) == catalogue::FileCrcText(second))
+    return Outcome::Done;
+  return Outcome::TryAgain;
+}
+
+}  // namespace
+
+void FetchCatalogue(const CatalogueParams& params, WorkerLink& link) {
+  if (params.session) params.session->SetStatusWindow(params.dialog);
+  const std::string first = params.workFolder + "versions.in_";
+  const std::string second = params.workFolder + "versions.tmp";
+  Outcome outcome = Outcome::TryAgain;
+  try {
+    for (int attempt = 0; attempt < kCatalogueAttempts && outcome == Outcome::TryAgain; ++attempt) {
+      if (link.StopRequested()) return;
+      outcome = Attempt(params, first, second, link);
+      // Nothing of a failed or cancelled attempt may pass for a catalogue.
+      if (outcome != Outcome::Done && outcome != Outcome::Stopped) {
+        ::DeleteFileA(first.c_str());
+        ::DeleteFileA(second.c_str());
+      }
+    }
+  } catch (const InternetError&) {
+    if (link.StopRequested()) return;
+    outcome = Outcome::Failed;  // no further attempt
+    ::DeleteFileA(first.c_str());
+    ::DeleteFileA(second.c_str());
+  }
+  switch (outcome) {
+    case Outcome::Done:
+      link.Post(WMU_DONE);
+      break;
+    case Outcome::Cancelled:
+      link.Post(WMU_CANCELLED);
+      break;
+    case Outcome::Stopped:
+      break;  // the dialog has ended: nothing more to say
+    default:
+      link.Post(WMU_FAILED);
+      break;
+  }
+}
+
+}  // namespace transfer

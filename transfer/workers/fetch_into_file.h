@@ -1,0 +1,51 @@
+#pragma once
+// One body fetched into one local file for a download worker: the file is
+// opened (emptied), registered with the dialog before the first write,
+// written chunk by chunk through DownloadWriter, and closed again; a file
+// that must not stay (the user cancelled, the writes kept failing) is
+// deleted.
+#include <string>
+
+#include "transfer/fetch_file.h"
+#include "transfer/worker_link.h"
+
+namespace transfer {
+
+struct FetchedCopy {
+  enum Kind {
+    Fetched,        // the body ended (check `fetch` for status and length)
+    NotOpened,      // the local file could not be opened: nothing was read
+    Stopped,        // the dialog was cancelled: nothing more may happen
+    UserCancelled,  // cancelled at the disk-full prompt; the file is deleted
+    WriteFailed,    // the writes kept failing; the file is deleted
+  };
+  Kind kind = NotOpened;
+  FetchResult fetch;
+};
+
+// Sends the request first when `send` is set. An InternetError of the send
+// or of a read propagates after the file is closed (not deleted); one that
+// only came from the stop closing the request reads as Stopped.
+FetchedCopy FetchIntoFile(HttpRequest& request, bool send, const std::string& path,
+                          WorkerLink& link);
+
+// Gives up the request without closing it when the stop already did.
+void CloseRequest(HttpRequest& request, WorkerLink& link);
+
+// A worker's request, closed (once) when it goes out of scope.
+class WorkerRequest {
+ public:
+  // Throws InternetError when the request cannot be opened.
+  WorkerRequest(HINTERNET connection, const std::string& relativePath, WorkerLink& link)
+      : request(connection, relativePath), link_(link) {}
+  ~WorkerRequest() { CloseRequest(request, link_); }
+  WorkerRequest(const WorkerRequest&) = delete;
+  WorkerRequest& operator=(const WorkerRequest&) = delete;
+
+  HttpRequest request;
+
+ private:
+  WorkerLink& link_;
+};
+
+}  // namespace transfer
