@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "win32/handles.h"
 #include "win32/resources.h"
 
 namespace testing_support {
@@ -31,15 +32,16 @@ void RemoveTree(const std::string& path) {
     ::DeleteFileA(path.c_str());
     return;
   }
-  WIN32_FIND_DATAA data;
-  HANDLE find = ::FindFirstFileA((path + "\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = data.cFileName;
-      if (name != "." && name != "..") RemoveTree(path + "\\" + name);
-    } while (::FindNextFileA(find, &data));
-    ::FindClose(find);
-  }
+  {
+    WIN32_FIND_DATAA data;
+    win32::FindHandle find(::FindFirstFileA((path + "\\*").c_str(), &data));
+    if (find) {
+      do {
+        std::string name = data.cFileName;
+        if (name != "." && name != "..") RemoveTree(path + "\\" + name);
+      } while (::FindNextFileA(find.get(), &data));
+    }
+  }  // the search is closed before its folder goes
   ::RemoveDirectoryA(path.c_str());
 }
 

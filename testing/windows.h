@@ -2,6 +2,7 @@
 // Test support: finding and answering the windows a program under test shows.
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -29,8 +30,10 @@ class WindowAnswerer {
   bool Found();
 
  private:
+  // Declared before the thread: members are made in this order, and the
+  // thread may report the window as soon as it starts.
+  std::atomic<bool> found_{false};
   std::thread thread_;
-  bool found_ = false;
 };
 
 // Clicks a button of a dialog or message box by its control id.

@@ -13,23 +13,16 @@
 
 #include "resources/ids.h"
 #include "testing/scratch.h"
+#include "win32/handles.h"
 
 namespace {
 
 const char* const kLanguages[] = {"ENGLISH", "FRENCH", "GERMAN"};
 
-HMODULE Load(const std::string& language) {
-  return ::LoadLibraryA(
-      (testing_support::DistFolder() + "\\Cadrelle\\" + language + "\\gelvane.dll").c_str());
+win32::Module Load(const std::string& language) {
+  return win32::Module(::LoadLibraryA(
+      (testing_support::DistFolder() + "\\Cadrelle\\" + language + "\\gelvane.dll").c_str()));
 }
-
-struct Library {
-  explicit Library(const std::string& language) : module(Load(language)) {}
-  ~Library() {
-    if (module) ::FreeLibrary(module);
-  }
-  HMODULE module;
-};
 
 struct Control {
   int id;
@@ -94,11 +87,11 @@ TEST(ResourceLibrary, TemplatesHoldTheirControls) {
   ::InitCommonControlsEx(&controls);
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
-    Library library(language);
-    ASSERT_TRUE(library.module);
+    win32::Module library = Load(language);
+    ASSERT_TRUE(library);
     for (const auto& [id, expected] : kTemplates) {
       SCOPED_TRACE(id);
-      HWND dialog = ::CreateDialogParamA(library.module, MAKEINTRESOURCEA(id), nullptr, &Quiet, 0);
+      HWND dialog = ::CreateDialogParamA(library.get(), MAKEINTRESOURCEA(id), nullptr, &Quiet, 0);
       ASSERT_TRUE(dialog);
       for (const Control& control : expected) {
         HWND item = ::GetDlgItem(dialog, control.id);
@@ -137,11 +130,11 @@ TEST(ResourceLibrary, ButtonKinds) {
   };
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
-    Library library(language);
-    ASSERT_TRUE(library.module);
+    win32::Module library = Load(language);
+    ASSERT_TRUE(library);
     for (const auto& c : cases) {
       HWND dialog =
-          ::CreateDialogParamA(library.module, MAKEINTRESOURCEA(c.dialog), nullptr, &Quiet, 0);
+          ::CreateDialogParamA(library.get(), MAKEINTRESOURCEA(c.dialog), nullptr, &Quiet, 0);
       ASSERT_TRUE(dialog) << c.dialog;
       LONG style = ::GetWindowLongA(::GetDlgItem(dialog, c.id), GWL_STYLE);
       EXPECT_EQ(style & BS_TYPEMASK, c.kind) << c.dialog << " control " << c.id;
@@ -155,9 +148,9 @@ TEST(ResourceLibrary, ButtonKinds) {
 TEST(ResourceLibrary, ScheduledRunChoiceHasNoCancelButton) {
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
-    Library library(language);
-    ASSERT_TRUE(library.module);
-    HWND dialog = ::CreateDialogParamA(library.module, MAKEINTRESOURCEA(IDD_SCHEDULED_RUN),
+    win32::Module library = Load(language);
+    ASSERT_TRUE(library);
+    HWND dialog = ::CreateDialogParamA(library.get(), MAKEINTRESOURCEA(IDD_SCHEDULED_RUN),
                                        nullptr, &Quiet, 0);
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(::GetDlgItem(dialog, IDCANCEL));
@@ -166,31 +159,31 @@ TEST(ResourceLibrary, ScheduledRunChoiceHasNoCancelButton) {
 }
 
 TEST(ResourceLibrary, StringsAreThereWithTheEnglishPlaceholders) {
-  Library english("ENGLISH");
-  ASSERT_TRUE(english.module);
+  win32::Module english = Load("ENGLISH");
+  ASSERT_TRUE(english);
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
-    Library library(language);
-    ASSERT_TRUE(library.module);
+    win32::Module library = Load(language);
+    ASSERT_TRUE(library);
     for (UINT id : StringIds()) {
-      std::string text = String(library.module, id);
+      std::string text = String(library.get(), id);
       EXPECT_FALSE(text.empty()) << "string " << id;
-      EXPECT_EQ(Placeholders(text), Placeholders(String(english.module, id))) << "string " << id;
+      EXPECT_EQ(Placeholders(text), Placeholders(String(english.get(), id))) << "string " << id;
     }
     // The next-run sentence is cut at its first "%": the date comes first.
-    EXPECT_EQ(Placeholders(String(library.module, IDS_NEXT_RUN)), "%s%s");
+    EXPECT_EQ(Placeholders(String(library.get(), IDS_NEXT_RUN)), "%s%s");
   }
 }
 
 TEST(ResourceLibrary, IconAndPictureButtons) {
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
-    Library library(language);
-    ASSERT_TRUE(library.module);
-    EXPECT_TRUE(::LoadImageA(library.module, MAKEINTRESOURCEA(IDI_QUORVEX), IMAGE_ICON, 32, 32, 0));
-    EXPECT_TRUE(::LoadImageA(library.module, MAKEINTRESOURCEA(IDI_QUORVEX), IMAGE_ICON, 16, 16, 0));
+    win32::Module library = Load(language);
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(::LoadImageA(library.get(), MAKEINTRESOURCEA(IDI_QUORVEX), IMAGE_ICON, 32, 32, 0));
+    EXPECT_TRUE(::LoadImageA(library.get(), MAKEINTRESOURCEA(IDI_QUORVEX), IMAGE_ICON, 16, 16, 0));
     // Each picture button finds its bitmaps by its own caption.
-    HWND launcher = ::CreateDialogParamA(library.module, MAKEINTRESOURCEA(IDD_LAUNCHER_MAIN),
+    HWND launcher = ::CreateDialogParamA(library.get(), MAKEINTRESOURCEA(IDD_LAUNCHER_MAIN),
                                          nullptr, &Quiet, 0);
     ASSERT_TRUE(launcher);
     std::vector<std::string> captions;
@@ -204,9 +197,8 @@ TEST(ResourceLibrary, IconAndPictureButtons) {
     for (const std::string& button : captions)
       for (const char* state : {"U", "D", "F", "X"}) {
         std::string name = button + state;
-        HANDLE bitmap = ::LoadImageA(library.module, name.c_str(), IMAGE_BITMAP, 0, 0, 0);
+        win32::GdiObject bitmap(::LoadImageA(library.get(), name.c_str(), IMAGE_BITMAP, 0, 0, 0));
         EXPECT_TRUE(bitmap) << name;
-        if (bitmap) ::DeleteObject(bitmap);
       }
   }
 }
@@ -216,15 +208,15 @@ TEST(ResourceLibrary, AnimationClipsOpenAndPlay) {
   ::InitCommonControlsEx(&controls);
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
-    Library library(language);
-    ASSERT_TRUE(library.module);
+    win32::Module library = Load(language);
+    ASSERT_TRUE(library);
     for (UINT clip : {IDR_CLIP_TRANSFER, IDR_CLIP_CONNECT, IDR_CLIP_SCHEDULE}) {
       SCOPED_TRACE(clip);
-      EXPECT_TRUE(::FindResourceA(library.module, MAKEINTRESOURCEA(clip), "AVI"));
+      EXPECT_TRUE(::FindResourceA(library.get(), MAKEINTRESOURCEA(clip), "AVI"));
       HWND animation = ::CreateWindowExA(0, ANIMATE_CLASSA, "", WS_POPUP | ACS_TRANSPARENT, 0, 0,
-                                         400, 60, nullptr, nullptr, library.module, nullptr);
+                                         400, 60, nullptr, nullptr, library.get(), nullptr);
       ASSERT_TRUE(animation);
-      EXPECT_TRUE(::SendMessageA(animation, ACM_OPENA, reinterpret_cast<WPARAM>(library.module),
+      EXPECT_TRUE(::SendMessageA(animation, ACM_OPENA, reinterpret_cast<WPARAM>(library.get()),
                                  reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(clip))));
       EXPECT_TRUE(::SendMessageA(animation, ACM_PLAY, 1, MAKELPARAM(0, 0xFFFF)));
       ::SendMessageA(animation, ACM_STOP, 0, 0);
@@ -232,8 +224,8 @@ TEST(ResourceLibrary, AnimationClipsOpenAndPlay) {
     }
     // A clip that is not there is refused.
     HWND animation = ::CreateWindowExA(0, ANIMATE_CLASSA, "", WS_POPUP, 0, 0, 100, 60, nullptr,
-                                       nullptr, library.module, nullptr);
-    EXPECT_FALSE(::SendMessageA(animation, ACM_OPENA, reinterpret_cast<WPARAM>(library.module),
+                                       nullptr, library.get(), nullptr);
+    EXPECT_FALSE(::SendMessageA(animation, ACM_OPENA, reinterpret_cast<WPARAM>(library.get()),
                                 reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(145))));
     ::DestroyWindow(animation);
   }

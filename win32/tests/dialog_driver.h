@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "win32/handles.h"
+
 namespace dialog_testing {
 
 // Without a window manager on the test display, Wine waits two seconds for
@@ -24,14 +26,12 @@ inline bool UseUnmanagedWindows() {
   std::string program(path, n);
   program = program.substr(program.find_last_of('\\') + 1);
   std::string key = "Software\\Wine\\AppDefaults\\" + program + "\\X11 Driver";
-  HKEY handle;
+  win32::RegKey handle;
   if (::RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        &handle, nullptr) != ERROR_SUCCESS)
+                        handle.put(), nullptr) != ERROR_SUCCESS)
     return false;
-  bool ok = ::RegSetValueExA(handle, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2) ==
-            ERROR_SUCCESS;
-  ::RegCloseKey(handle);
-  return ok;
+  return ::RegSetValueExA(handle.get(), "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"),
+                          2) == ERROR_SUCCESS;
 }
 inline const bool unmanagedWindows = UseUnmanagedWindows();
 

@@ -1,0 +1,38 @@
+# qv_shipped_program(TARGET [EXECUTION_LEVEL asInvoker|requireAdministrator|highestAvailable])
+#
+# For every program and library that goes into build/dist:
+# - links the import slots of qv_xp_imports: the GetTickCount64 stand-in
+#   (win32/tick_count64.cpp), so that the statically linked thread library
+#   does not make the program need Vista, and the common controls' subclass
+#   helpers by ordinal (win32/subclass_imports.cpp), which XP has by no name;
+# - for a program (EXECUTION_LEVEL required there): embeds the application
+#   manifest made from cmake/program.manifest.in as resource 1 of type 24,
+#   with the execution level given (README, "Windows versions and
+#   elevation", says which level each program has and why).
+# Checked by the tests shipped_imports and shipped_manifests.
+set(QV_MANIFEST_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/program.manifest.in)
+set(QV_EXECUTION_LEVELS asInvoker requireAdministrator highestAvailable)
+
+function(qv_shipped_program target)
+  cmake_parse_arguments(S "" "EXECUTION_LEVEL" "" ${ARGN})
+  target_link_libraries(${target} PRIVATE qv_xp_imports)
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "EXECUTABLE")
+    if(S_EXECUTION_LEVEL)
+      message(FATAL_ERROR "qv_shipped_program(${target}): only programs have an execution level")
+    endif()
+    return()
+  endif()
+  if(NOT S_EXECUTION_LEVEL IN_LIST QV_EXECUTION_LEVELS)
+    message(FATAL_ERROR "qv_shipped_program(${target}): EXECUTION_LEVEL must be one of ${QV_EXECUTION_LEVELS}")
+  endif()
+  set(QV_MANIFEST_PROGRAM ${target})
+  set(QV_MANIFEST_LEVEL ${S_EXECUTION_LEVEL})
+  set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_manifest.rc)
+  configure_file(${QV_MANIFEST_TEMPLATE} ${manifest} @ONLY)
+  # 1 = CREATEPROCESS_MANIFEST_RESOURCE_ID, 24 = RT_MANIFEST.
+  file(CONFIGURE OUTPUT ${script} CONTENT "1 24 \"${manifest}\"\n" @ONLY)
+  set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS ${manifest})
+  target_sources(${target} PRIVATE ${script})
+endfunction()
