@@ -9,6 +9,7 @@
 #include "env/os_kind.h"
 #include "env/settings_store.h"
 #include "resources/ids.h"
+#include "schedule/progress_placement.h"
 #include "schedule/set_up_schedule.h"
 #include "win32/callback_guard.h"
 #include "win32/dialog.h"
@@ -77,7 +78,10 @@ bool UpdateApp::InitInstance() {
   if (LoadResourceLibrary(programFolder)) {
     // The schedule step may set the client up, and decides whether a
     // scheduled start goes ahead.
-    if (schedule::SetUpSchedule(flags, *environment)) {
+    std::unique_ptr<schedule::ClientFilesPlacement> placement = schedule::MakeProgressPlacement();
+    schedule::ScheduleStepServices services;
+    services.placement = placement.get();
+    if (schedule::SetUpSchedule(flags, *environment, services)) {
       // Still to come at this point: at most one update run or local
       // installer launch.
     }

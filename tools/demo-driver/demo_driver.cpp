@@ -1,0 +1,228 @@
+// demo_driver: starts the update client and answers its dialogs the way a
+// user would, telling them apart by their control numbers (the templates of
+// resources/ids.h), not by their wording. Every window the client shows is
+// saved as a picture when it first appears, and listed on the way.
+//   demo_driver SHOTS_FOLDER [--interactive] CLIENT [ARGUMENTS...]
+// With --interactive the dialogs are left to the person at the display; the
+// pictures are still taken. Exit code: the client's, or 1 when it had to be
+// ended after the time limit.
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "resources/ids.h"
+#include "win32/handles.h"
+
+namespace {
+
+constexpr DWORD kSettleMs = 60;     // a new window paints before its picture
+constexpr DWORD kProgressSettleMs = 15;  // progress steps on loopback can be over in 100 ms
+constexpr DWORD kRepeatMs = 2000;   // an answer that was lost is given again
+constexpr DWORD kLimitMs = 180000;  // a driven run that hangs is ended
+constexpr DWORD kPersonLimitMs = 1800000;  // a person answering takes longer
+
+std::string Text(HWND window) {
+  char text[1024] = {};
+  ::GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+bool Has(HWND dialog, int id) { return ::GetDlgItem(dialog, id) != nullptr; }
+
+// What the window is, from the controls it has.
+enum class Kind { Progress, Connection, ScheduledRun, FailureChoice, Prompt, MessageBox, Other };
+
+Kind KindOf(HWND window) {
+  if (Has(window, IDC_PROGRESS_BAR) && Has(window, IDC_PROGRESS_CANCEL)) return Kind::Progress;
+  if (Has(window, IDC_USE_PROXY) && Has(window, IDC_PROXY_HOST)) return Kind::Connection;
+  if (Has(window, IDC_UPDATE_NOW) && Has(window, IDC_NOT_NOW)) return Kind::ScheduledRun;
+  if (Has(window, IDC_LOCAL_INSTALL) && Has(window, IDC_TRY_AGAIN)) return Kind::FailureChoice;
+  if (Has(window, IDC_PROMPT_TEXT) && Has(window, IDC_PROMPT_ICON)) return Kind::Prompt;
+  if (Has(window, 0xFFFF) && Has(window, IDOK)) return Kind::MessageBox;  // a system message box
+  return Kind::Other;
+}
+
+const char* Name(Kind kind) {
+  switch (kind) {
+    case Kind::Progress: return "progress";
+    case Kind::Connection: return "connection settings";
+    case Kind::ScheduledRun: return "scheduled run";
+    case Kind::FailureChoice: return "failure choice";
+    case Kind::Prompt: return "message";
+    case Kind::MessageBox: return "message box";
+    case Kind::Other: return "window";
+  }
+  return "window";
+}
+
+std::string ShownText(HWND window) {
+  char text[2048] = {};
+  if (::GetDlgItemTextA(window, IDC_PROMPT_TEXT, text, sizeof text) > 0) return text;
+  if (::GetDlgItemTextA(window, 0xFFFF, text, sizeof text) > 0) return text;
+  return {};
+}
+
+void Click(HWND dialog, int id) {
+  ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+// What a user who wants the update does.
+void Answer(HWND window, Kind kind) {
+  switch (kind) {
+    case Kind::Connection: Click(window, IDOK); break;  // direct connection as set
+    case Kind::ScheduledRun:
+      ::CheckRadioButton(window, IDC_UPDATE_NOW, IDC_SWITCH_OFF, IDC_UPDATE_NOW);
+      Click(window, IDOK);
+      break;
+    case Kind::FailureChoice: Click(window, IDC_LOCAL_INSTALL); break;
+    // A question with two answers is a retry after a failure (give up: it
+    // would come again) or "cancel the update?" (no); a message is read.
+    case Kind::Prompt: Click(window, Has(window, IDCANCEL) ? IDCANCEL : IDOK); break;
+    case Kind::MessageBox: Click(window, IDOK); break;
+    case Kind::Progress:
+    case Kind::Other: break;  // watched, never touched
+  }
+}
+
+bool SavePicture(HWND window, const std::string& path) {
+  RECT box{};
+  if (!::GetWindowRect(window, &box)) return false;
+  const int width = box.right - box.left, height = box.bottom - box.top;
+  if (width <= 0 || height <= 0) return false;
+  HDC screen = ::GetDC(nullptr);
+  BITMAPINFOHEADER header{sizeof header, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC memory = ::CreateCompatibleDC(screen);
+  win32::GdiObject bitmap(::CreateDIBSection(memory, reinterpret_cast<BITMAPINFO*>(&header),
+                                             DIB_RGB_COLORS, &bits, nullptr, 0));
+  bool ok = false;
+  if (bitmap && bits) {
+    HGDIOBJ old = ::SelectObject(memory, bitmap.get());
+    ::BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY);
+    ::GdiFlush();
+    const DWORD size = ((width * 3 + 3) / 4) * 4 * height;
+    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + size),
+                          0, 0, sizeof(BITMAPFILEHEADER) + sizeof header};
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+      ok = std::fwrite(&file, sizeof file, 1, out) == 1 &&
+           std::fwrite(&header, sizeof header, 1, out) == 1 && std::fwrite(bits, size, 1, out) == 1;
+      ok = std::fclose(out) == 0 && ok;
+    }
+    ::SelectObject(memory, old);
+  }
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+std::string FileNamePart(const std::string& title) {
+  std::string name;
+  for (char c : title) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
+    else if (!name.empty() && name.back() != '-') name += '-';
+  }
+  while (!name.empty() && name.back() == '-') name.pop_back();
+  return name.empty() ? "window" : name;
+}
+
+BOOL CALLBACK CollectVisible(HWND window, LPARAM list) {
+  if (::IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+struct Watched {
+  DWORD firstSeen = 0;
+  DWORD lastAnswer = 0;
+  bool pictured = false;
+  std::string status;  // progress text last reported
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: demo_driver SHOTS_FOLDER [--interactive] CLIENT [ARGUMENTS...]\n");
+    return 2;
+  }
+  const std::string shots = std::string(argv[1]) + "\\";
+  int next = 2;
+  const bool interactive = std::string(argv[next]) == "--interactive";
+  if (interactive) ++next;
+  if (next >= argc) return 2;
+  std::string line = std::string("\"") + argv[next] + "\"";
+  for (int i = next + 1; i < argc; ++i) line += std::string(" ") + argv[i];
+
+  // Windows already up (none on a fresh display) are no business of ours.
+  std::vector<HWND> before;
+  ::EnumWindows(&CollectVisible, reinterpret_cast<LPARAM>(&before));
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+    std::fprintf(stderr, "demo_driver: cannot start %s (error %lu)\n", line.c_str(), ::GetLastError());
+    return 2;
+  }
+  win32::KernelHandle process(info.hProcess), thread(info.hThread);
+  std::printf("started: %s\n", line.c_str());
+  std::fflush(stdout);
+
+  std::map<HWND, Watched> watched;
+  int pictures = 0;
+  const DWORD start = ::GetTickCount();
+  DWORD exitCode = 1;
+  for (;;) {
+    if (::WaitForSingleObject(info.hProcess, 10) == WAIT_OBJECT_0) {
+      ::GetExitCodeProcess(info.hProcess, &exitCode);
+      break;
+    }
+    const DWORD now = ::GetTickCount();
+    const DWORD limit = interactive ? kPersonLimitMs : kLimitMs;
+    if (now - start > limit) {
+      std::printf("the client did not end within %lu s; ended\n", limit / 1000);
+      ::TerminateProcess(info.hProcess, 1);
+      break;
+    }
+    std::vector<HWND> windows;
+    ::EnumWindows(&CollectVisible, reinterpret_cast<LPARAM>(&windows));
+    for (HWND window : windows) {
+      bool old = false;
+      for (HWND b : before) old = old || b == window;
+      if (old) continue;
+      auto [it, added] = watched.try_emplace(window);
+      Watched& w = it->second;
+      if (added) w.firstSeen = now;
+      const Kind kind = KindOf(window);
+      if (now - w.firstSeen < (kind == Kind::Progress ? kProgressSettleMs : kSettleMs)) continue;
+      if (!w.pictured) {
+        w.pictured = true;
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", ++pictures);
+        const std::string path = shots + number + "-" + FileNamePart(Text(window)) + ".bmp";
+        const bool saved = SavePicture(window, path);
+        std::printf("window %s [%s] \"%s\"%s%s\n", number, Name(kind), Text(window).c_str(),
+                    ShownText(window).empty() ? "" : (": " + ShownText(window)).c_str(),
+                    saved ? "" : " (no picture)");
+      }
+      if (kind == Kind::Progress) {
+        char status[512] = {};
+        ::GetDlgItemTextA(window, IDC_PROGRESS_STATUS, status, sizeof status);
+        if (w.status != status && status[0]) std::printf("  progress: %s\n", status);
+        w.status = status;
+      }
+      if (!interactive && now - w.lastAnswer >= kRepeatMs) {
+        w.lastAnswer = now;
+        Answer(window, kind);
+      }
+      std::fflush(stdout);
+    }
+  }
+  std::printf("the client ended with exit code %lu; %d window(s) pictured in %s\n", exitCode, pictures,
+              argv[1]);
+  return static_cast<int>(exitCode);
+}

@@ -1,0 +1,92 @@
+// publisher: writes the update server's tree from a folder of component
+// files and a description of the directory sets.
+//   publisher [options] SOURCE SETS OUTPUT
+//     SOURCE   the component files as they are installed (Install\setup.exe, ...)
+//     SETS     the directory sets, in the form of directories.ini
+//     OUTPUT   the server's folder; replaced as a whole
+//   --language NAME   a value of $(LANGUAGE) (repeatable; default ENGLISH)
+//   --version V       version of the catalogue as a whole (default NA)
+//   --time FILETIME   its time stamp (default: now, or SOURCE_DATE_EPOCH)
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "server_tree.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: publisher [--language NAME]... [--version V] [--time FILETIME] SOURCE SETS OUTPUT\n");
+  return 2;
+}
+
+bool ParseNumber(const std::string& text, uint64_t& value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19)
+    return false;
+  value = std::stoull(text);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  publisher::PublishOptions options;
+  std::vector<std::string> languages, positional;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (arg == "--language") {
+      const char* v = value();
+      if (!v) return Usage();
+      languages.push_back(v);
+    } else if (arg == "--version") {
+      const char* v = value();
+      if (!v) return Usage();
+      options.catalogueVersion = v;
+    } else if (arg == "--time") {
+      const char* v = value();
+      uint64_t time = 0;
+      if (!v || !ParseNumber(v, time)) {
+        std::fprintf(stderr, "publisher: --time takes a FILETIME in decimal\n");
+        return 2;
+      }
+      options.catalogueTime = time;
+    } else if (arg.rfind("--", 0) == 0) {
+      return Usage();
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 3) return Usage();
+  if (!languages.empty()) options.languages = languages;
+  if (!options.catalogueTime) {
+    uint64_t seconds = 0;
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && ParseNumber(epoch, seconds))
+      options.catalogueTime = 116444736000000000ull + seconds * 10000000ull;
+  }
+  options.source = positional[0];
+  options.output = positional[2];
+  std::ifstream sets(positional[1], std::ios::binary);
+  if (!sets) {
+    std::fprintf(stderr, "publisher: cannot read the directory sets %s\n", positional[1].c_str());
+    return 1;
+  }
+  options.setsText.assign(std::istreambuf_iterator<char>(sets), std::istreambuf_iterator<char>());
+
+  publisher::PublishResult result = publisher::Publish(options);
+  for (const std::string& warning : result.warnings)
+    std::fprintf(stderr, "publisher: warning: %s\n", warning.c_str());
+  for (const std::string& error : result.errors)
+    std::fprintf(stderr, "publisher: error: %s\n", error.c_str());
+  if (!result.published) {
+    std::fprintf(stderr, "publisher: nothing published; %s is as it was\n", positional[2].c_str());
+    return 1;
+  }
+  std::printf("published %zu files (%llu bytes as served) to %s\n", result.fileCount,
+              static_cast<unsigned long long>(result.serverBytes), positional[2].c_str());
+  return 0;
+}
