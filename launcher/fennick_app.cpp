@@ -1,0 +1,119 @@
+#include "launcher/fennick_app.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "install/run_process.h"
+#include "launcher/internet_check.h"
+#include "launcher/main_dialog.h"
+#include "launcher/own_texts.h"
+#include "launcher/texts.h"
+#include "win32/files.h"
+#include "win32/help.h"
+#include "win32/message_box.h"
+#include "win32/placeholders.h"
+#include "win32/resources.h"
+
+namespace launcher {
+namespace {
+
+constexpr const char* kInstanceMutex = "FennickProcess";
+constexpr const char* kFallbackLanguage = "ENGLISH";
+
+std::string LanguageFile(const std::string& folder, const std::string& language,
+                         const char* name) {
+  return folder + "\\" + language + "\\" + name;
+}
+
+}  // namespace
+
+bool FennickApp::InitInstance() {
+  // The handle stays open for the life of the process: it is what a second
+  // launcher finds.
+  instanceMutex_.reset(::CreateMutexA(nullptr, FALSE, kInstanceMutex));
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) return false;
+
+  std::string folder = win32::ProgramFolder();
+  ::SetCurrentDirectoryA(CurrentFolderText(folder).c_str());
+
+  std::string language = LanguageFromCommandLine(CommandLine());
+  std::string helpFile = LanguageFile(folder, language, "Torvane.hlp");
+  win32::SetHelpFile(win32::FitsPathBuffer(helpFile) ? helpFile : std::string());
+
+  if (!LoadResourceLibrary(folder, language)) {
+    exitCode_ = kNoResourceLibrary;
+    return false;
+  }
+
+  if (IsDirectMode(CommandLine())) {
+    CheckInternetLibrary();  // the client starts whatever the answer
+    Start(DirectLaunch(language));
+    return true;
+  }
+
+  MainDialog dialog;
+  if (dialog.DoModal() == -1) {
+    // Without the dialog there is no choice to act on: start nothing.
+    ShowOwnMessage(win32::FillPlaceholders(OwnText(IDS_OWN_NO_WINDOW), {libraryPath_}));
+    exitCode_ = kNoMainDialog;
+    return false;
+  }
+  Launch launch = ChosenLaunch(dialog.Outcome(), language, folder);
+  if (launch.commandLine.empty()) return true;
+  if (launch.check == InternetCheck::kRequired && !CheckInternetLibrary()) return true;
+  Start(launch);
+  return true;
+}
+
+bool FennickApp::LoadResourceLibrary(const std::string& folder, const std::string& language) {
+  std::vector<std::string> candidates{language};
+  if (language != kFallbackLanguage) candidates.push_back(kFallbackLanguage);
+  std::string tried;
+  for (const std::string& candidate : candidates) {
+    std::string path = LanguageFile(folder, candidate, "gelvane.dll");
+    tried += path + "\n";
+    if (folder.empty() || !win32::FitsPathBuffer(path)) continue;
+    resourceLibrary_.reset(::LoadLibraryA(path.c_str()));
+    if (!resourceLibrary_) continue;
+    win32::SetResourceModule(resourceLibrary_.get());
+    libraryPath_ = path;
+    if (candidate != language) {
+      // Help in the language the dialogs now speak.
+      std::string helpFile = LanguageFile(folder, candidate, "Torvane.hlp");
+      win32::SetHelpFile(win32::FitsPathBuffer(helpFile) ? helpFile : std::string());
+    }
+    return true;
+  }
+  ShowOwnMessage(win32::FillPlaceholders(OwnText(IDS_OWN_NO_LIBRARY), {tried}));
+  return false;
+}
+
+void FennickApp::FreeResourceLibrary() {
+  win32::SetResourceModule(nullptr);
+  resourceLibrary_.reset();
+}
+
+void FennickApp::Start(const Launch& launch) {
+  FreeResourceLibrary();
+  // A program that cannot be started leaves nothing to wait for; the
+  // launcher simply ends.
+  install::RunProcess(launch.commandLine, true, launch.programPath);
+}
+
+void FennickApp::ShowOwnMessage(const std::string& text) const {
+  win32::ShowMessageBox(text, OwnText(IDS_OWN_CAPTION), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+}
+
+int FennickApp::ExitInstance() {
+  FreeResourceLibrary();
+  instanceMutex_.reset();
+  return exitCode_;
+}
+
+FennickApp& TheApp() {
+  static FennickApp app;
+  return app;
+}
+
+}  // namespace launcher

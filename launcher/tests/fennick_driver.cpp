@@ -1,0 +1,171 @@
+#include "launcher/tests/fennick_driver.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "testing/process.h"
+#include "win32/files.h"
+
+namespace launcher_testing {
+namespace {
+
+void MakeFolder(const std::string& path) { ::CreateDirectoryA(path.c_str(), nullptr); }
+
+struct DialogSearch {
+  DWORD process;
+  int id;
+  int without;
+  HWND except;
+  HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<DialogSearch*>(param);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  char name[32] = {};
+  ::GetClassNameA(window, name, sizeof name);
+  if (owner != search->process || window == search->except || !::IsWindowVisible(window) ||
+      std::string(name) != "#32770")
+    return TRUE;
+  if (!::GetDlgItem(window, search->id)) return TRUE;
+  if (search->without && ::GetDlgItem(window, search->without)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+std::string RecorderProgram() {
+  const char* build = std::getenv("QV_BUILD");
+  return build ? testing_support::WinePath(build) + "\\launcher\\launcher_recorder.exe"
+               : std::string();
+}
+
+std::string DistLibrary(const std::string& language) {
+  return testing_support::DistFolder() + "\\Cadrelle\\" + language + "\\gelvane.dll";
+}
+
+DiscLayout::DiscLayout(const std::vector<std::string>& languages) {
+  MakeFolder(Disc());
+  MakeFolder(AppFolder());
+  MakeFolder(Disc() + "\\install");
+  std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
+  ::CopyFileA((dist + "Fennick.exe").c_str(), Fennick().c_str(), FALSE);
+  ::CopyFileA((dist + "wintdist.exe").c_str(), (AppFolder() + "\\wintdist.exe").c_str(), FALSE);
+  for (const std::string& target : {Client(), Installer(), Decoy()})
+    ::CopyFileA(RecorderProgram().c_str(), target.c_str(), FALSE);
+  for (const std::string& language : languages) SetLibrary(language, DistLibrary(language));
+  ::SetEnvironmentVariableA("QV_RECORD_LOG", Log().c_str());
+  ::SetEnvironmentVariableA("QV_RECORD_HOLD", nullptr);
+  ProcessStateGuard::Set("TMP", scratch_.Path());
+  ProcessStateGuard::Set("TEMP", scratch_.Path());
+}
+
+DiscLayout::~DiscLayout() { ::SetEnvironmentVariableA("QV_RECORD_LOG", nullptr); }
+
+bool DiscLayout::SetLibrary(const std::string& language, const std::string& library) {
+  std::string target = AppFolder() + "\\" + language + "\\gelvane.dll";
+  if (library.empty()) return ::DeleteFileA(target.c_str()) != 0;
+  MakeFolder(AppFolder() + "\\" + language);
+  return ::CopyFileA(library.c_str(), target.c_str(), FALSE) != 0;
+}
+
+std::vector<Record> DiscLayout::Records() const {
+  std::vector<Record> records;
+  std::istringstream lines(testing_support::ReadFileBytes(Log()));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto first = line.find('|'), last = line.rfind('|');
+    if (first == std::string::npos || first == last) continue;
+    records.push_back({line.substr(0, first), line.substr(first + 1, last - first - 1),
+                       line.substr(last + 1)});
+  }
+  return records;
+}
+
+bool DiscLayout::InstallerOfTheInternetLibraryRan() const {
+  return win32::PathExists(InternetLog());
+}
+
+FennickRun::FennickRun(const DiscLayout& layout, const std::string& arguments) {
+  std::string line = "\"" + layout.Fennick() + "\"" + (arguments.empty() ? "" : " " + arguments);
+  std::vector<char> buffer(line.begin(), line.end());
+  buffer.push_back('\0');
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessA(layout.Fennick().c_str(), buffer.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, nullptr, &startup, &info))
+    return;
+  process_.reset(info.hProcess);
+  win32::KernelHandle thread(info.hThread);
+  id_ = info.dwProcessId;
+}
+
+FennickRun::~FennickRun() {
+  if (Running()) {
+    ::TerminateProcess(process_.get(), 99);
+    ::WaitForSingleObject(process_.get(), 5000);
+  }
+}
+
+bool FennickRun::Running() const {
+  return process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+}
+
+std::optional<DWORD> FennickRun::Wait(DWORD timeoutMs) {
+  if (!process_ || ::WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0)
+    return std::nullopt;
+  DWORD code = 0;
+  ::GetExitCodeProcess(process_.get(), &code);
+  return code;
+}
+
+HWND FennickRun::WaitForDialog(int id, HWND except, int without, DWORD timeoutMs) const {
+  DWORD start = ::GetTickCount();
+  for (;;) {
+    DialogSearch search{id_, id, without, except, nullptr};
+    ::EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
+    if (search.found) {
+      ::Sleep(100);  // let the initialisation finish its own messages
+      return search.found;
+    }
+    if (::GetTickCount() - start > timeoutMs || !Running()) return nullptr;
+    ::Sleep(20);
+  }
+}
+
+bool SaveWindowPicture(HWND window, const std::string& path) {
+  RECT frame;
+  if (!::GetWindowRect(window, &frame)) return false;
+  int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  BITMAPINFOHEADER header{sizeof header, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  win32::GdiObject picture(::CreateDIBSection(memory, reinterpret_cast<BITMAPINFO*>(&header),
+                                              DIB_RGB_COLORS, &bits, nullptr, 0));
+  bool ok = false;
+  if (picture && bits) {
+    HGDIOBJ previous = ::SelectObject(memory, picture.get());
+    ::BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+    ::GdiFlush();
+    DWORD stride = ((width * 3 + 3) / 4) * 4;
+    DWORD size = stride * height;
+    BITMAPFILEHEADER file{0x4D42,
+                          static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + size), 0,
+                          0, sizeof(BITMAPFILEHEADER) + sizeof header};
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+    bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes.append(static_cast<const char*>(bits), size);
+    ok = testing_support::WriteFileBytes(path, bytes);
+    ::SelectObject(memory, previous);
+  }
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+}  // namespace launcher_testing

@@ -1,0 +1,241 @@
+// The real Fennick.exe under Wine, started from a scratch copy of its disc
+// layout, driven through its windows by control number. The stand-ins for the
+// update client and the installer record how they were started.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "launcher/tests/fennick_driver.h"
+#include "resources/ids.h"
+#include "testing/process.h"
+#include "testing/windows.h"
+#include "win32/tests/dialog_driver.h"
+
+namespace {
+
+using dialog_testing::Driver;
+using launcher_testing::DiscLayout;
+using launcher_testing::FennickRun;
+using launcher_testing::Record;
+
+std::string Lower(std::string text) {
+  ::CharLowerBuffA(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+// Answers the cancel question that the launcher shows over `owner`.
+void AnswerQuestion(const FennickRun& run, HWND owner, int button) {
+  HWND question = run.WaitForDialog(IDC_PROMPT_ICON, owner);
+  ASSERT_TRUE(question) << "no cancel question";
+  Driver::Click(question, button);
+  EXPECT_TRUE(Driver::WaitClosed(question));
+}
+
+void ExpectOneRecord(const DiscLayout& layout, const std::string& program,
+                     const std::string& commandLine) {
+  std::vector<Record> records = layout.Records();
+  ASSERT_EQ(records.size(), 1u) << testing_support::ReadFileBytes(layout.Log());
+  EXPECT_EQ(Lower(records[0].program), Lower(program));
+  EXPECT_EQ(records[0].commandLine, commandLine);
+  // The launcher's folder is the current folder of what it starts.
+  EXPECT_EQ(Lower(records[0].folder), Lower(layout.AppFolder()));
+}
+
+struct Row {
+  const char* name;
+  const char* arguments;
+  std::function<void(const FennickRun&, HWND)> act;
+  enum { kClient, kInstaller, kNothing } starts;
+  const char* expected;  // the client's command line, or the installer's switches
+};
+
+TEST(Fennick, EachChoiceStartsExactlyItsCommandLine) {
+  auto click = [](std::vector<int> ids) {
+    return [ids](const FennickRun&, HWND w) {
+      for (int id : ids) Driver::Click(w, id);
+    };
+  };
+  const Row rows[] = {
+      {"update", "", click({IDC_LAUNCHER_SECOND}), Row::kClient, "cadrelle.exe /L:ENGLISH /W"},
+      {"update with the option", "/L:FRENCH", click({IDC_LAUNCHER_OPTION, IDC_LAUNCHER_SECOND}),
+       Row::kClient, "cadrelle.exe /L:FRENCH /W /U"},
+      {"install with the option", "/L:GERMAN", click({IDC_LAUNCHER_OPTION, IDC_LAUNCHER_FIRST}),
+       Row::kClient, "cadrelle.exe /L:GERMAN /U /C"},
+      {"install from the disc", "", click({IDC_LAUNCHER_FIRST}), Row::kInstaller, " /L:ENGLISH"},
+      {"install from the disc, French", "/L:FRENCH", click({IDC_LAUNCHER_FIRST}), Row::kInstaller,
+       " /L:FRENCH"},
+      {"Enter on the update button", "",
+       [](const FennickRun&, HWND w) {
+         Driver::Focus(w, IDC_LAUNCHER_SECOND);
+         Driver::Key(w, VK_RETURN);
+       },
+       Row::kClient, "cadrelle.exe /L:ENGLISH /W"},
+      {"Escape, confirmed", "",
+       [](const FennickRun& run, HWND w) {
+         Driver::Key(w, VK_ESCAPE);
+         AnswerQuestion(run, w, IDOK);
+       },
+       Row::kNothing, ""},
+      {"close box and Escape declined, then the close box confirmed", "/L:GERMAN",
+       [](const FennickRun& run, HWND w) {
+         Driver::Close(w);
+         AnswerQuestion(run, w, IDCANCEL);
+         Driver::Key(w, VK_ESCAPE);
+         AnswerQuestion(run, w, IDCANCEL);
+         EXPECT_TRUE(::IsWindowVisible(w));
+         Driver::Close(w);
+         AnswerQuestion(run, w, IDOK);
+       },
+       Row::kNothing, ""},
+      {"lower-case /d is no direct mode", "/L:FRENCH /d", click({IDC_LAUNCHER_SECOND}),
+       Row::kClient, "cadrelle.exe /L:FRENCH /W"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DiscLayout layout;
+    FennickRun run(layout, row.arguments);
+    ASSERT_TRUE(run.Started());
+    HWND main = run.WaitForDialog(IDC_LAUNCHER_FIRST);
+    ASSERT_TRUE(main) << "no main dialog";
+    row.act(run, main);
+    EXPECT_EQ(run.Wait(), 0u);
+    switch (row.starts) {
+      case Row::kClient:
+        ExpectOneRecord(layout, layout.Client(), row.expected);
+        break;
+      case Row::kInstaller:
+        // By its full path: the blank in "my disc" starts no other program.
+        ExpectOneRecord(layout, layout.Installer(), layout.Installer() + row.expected);
+        break;
+      case Row::kNothing:
+        EXPECT_TRUE(layout.Records().empty());
+        break;
+    }
+    EXPECT_FALSE(layout.InstallerOfTheInternetLibraryRan());
+  }
+}
+
+TEST(Fennick, DirectModeStartsTheClientWithTheLanguageAsRead) {
+  struct Case {
+    const char* arguments;
+    const char* commandLine;
+  } cases[] = {
+      {"/D", "cadrelle.exe /L:ENGLISH /D"},
+      {"/L:FRENCH /D", "cadrelle.exe /L:FRENCH /D"},
+      {"/L:  GERMAN  /D", "cadrelle.exe /L:GERMAN /D"},
+      {"/D /L: FRENCH", "cadrelle.exe /L:FRENCH /D"},
+      {"/l:FRENCH /D", "cadrelle.exe /L:ENGLISH /D"},
+      {"/L:/D", "cadrelle.exe /L:ENGLISH /D"},
+      // A language without a folder: the English library stands in for the
+      // launcher's own texts; the client still gets the language asked for.
+      {"/L:ITALIAN /D", "cadrelle.exe /L:ITALIAN /D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    DiscLayout layout;
+    FennickRun run(layout, c.arguments);
+    EXPECT_EQ(run.Wait(), 0u);
+    ExpectOneRecord(layout, layout.Client(), c.commandLine);
+  }
+}
+
+TEST(Fennick, ASecondLauncherLeavesAtOnceWhileTheFirstWaitsForItsChild) {
+  DiscLayout layout;
+  std::string eventName = "QvLauncherHold" + std::to_string(::GetCurrentProcessId());
+  win32::KernelHandle release(::CreateEventA(nullptr, TRUE, FALSE, eventName.c_str()));
+  ASSERT_TRUE(release);
+  ::SetEnvironmentVariableA("QV_RECORD_HOLD", eventName.c_str());
+  FennickRun first(layout, "/D");
+  ::SetEnvironmentVariableA("QV_RECORD_HOLD", nullptr);
+  for (int i = 0; i < 300 && layout.Records().empty(); ++i) ::Sleep(50);
+  ASSERT_EQ(layout.Records().size(), 1u) << "the client did not start";
+
+  DWORD start = ::GetTickCount();
+  FennickRun second(layout, "/D");
+  EXPECT_EQ(second.Wait(10000), 0u);
+  EXPECT_LT(::GetTickCount() - start, 5000u);
+  // The second one showed nothing and started nothing; the first still waits.
+  EXPECT_EQ(layout.Records().size(), 1u);
+  EXPECT_TRUE(first.Running());
+  FennickRun third(layout, "");
+  EXPECT_EQ(third.Wait(10000), 0u);
+
+  ::SetEvent(release.get());
+  EXPECT_EQ(first.Wait(), 0u);
+  EXPECT_EQ(layout.Records().size(), 1u);
+}
+
+TEST(Fennick, TheAboutItemOpensTheAboutBox) {
+  DiscLayout layout;
+  FennickRun run(layout, "/L:GERMAN");
+  HWND main = run.WaitForDialog(IDC_LAUNCHER_FIRST);
+  ASSERT_TRUE(main);
+  ::PostMessageA(main, WM_SYSCOMMAND, 16, 0);
+  HWND about = run.WaitForDialog(IDC_ABOUT_ICON);
+  ASSERT_TRUE(about);
+  EXPECT_EQ(::GetWindow(about, GW_OWNER), main);
+  Driver::Click(about, IDOK);
+  EXPECT_TRUE(Driver::WaitClosed(about));
+  EXPECT_TRUE(::IsWindowVisible(main));
+  Driver::Click(main, IDC_LAUNCHER_SECOND);
+  EXPECT_EQ(run.Wait(), 0u);
+  ExpectOneRecord(layout, layout.Client(), "cadrelle.exe /L:GERMAN /W");
+}
+
+TEST(Fennick, AMissingLanguageFallsBackToEnglish) {
+  DiscLayout layout({"ENGLISH"});
+  FennickRun run(layout, "/L:FRENCH");
+  HWND main = run.WaitForDialog(IDC_LAUNCHER_FIRST);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(Driver::Title(main), "Printer Software");
+  Driver::Click(main, IDC_LAUNCHER_SECOND);
+  EXPECT_EQ(run.Wait(), 0u);
+  ExpectOneRecord(layout, layout.Client(), "cadrelle.exe /L:FRENCH /W");
+}
+
+TEST(Fennick, WithoutAnyResourceLibraryItSaysSoAndStartsNothing) {
+  for (const char* arguments : {"/L:FRENCH", "/D", ""}) {
+    SCOPED_TRACE(arguments);
+    DiscLayout layout({"GERMAN"});
+    std::string shown;
+    testing_support::WindowAnswerer answer("Fennick", [&](HWND box) {
+      shown = testing_support::MessageBoxText(box);
+      testing_support::ClickButton(box, IDOK);
+    });
+    FennickRun run(layout, arguments);
+    EXPECT_EQ(run.Wait(), 1u);
+    ASSERT_TRUE(answer.Found());
+    EXPECT_NE(shown.find(layout.AppFolder() + "\\ENGLISH\\gelvane.dll"), std::string::npos)
+        << shown;
+    EXPECT_TRUE(layout.Records().empty());
+  }
+}
+
+TEST(Fennick, ALibraryWithoutTheMainDialogStartsNothing) {
+  DiscLayout layout(std::vector<std::string>{});
+  std::string probe = testing_support::WinePath(std::getenv("QV_BUILD")) +
+                      "\\client\\probe_gelvane.dll";
+  ASSERT_TRUE(layout.SetLibrary("ENGLISH", probe));
+  std::string shown;
+  testing_support::WindowAnswerer answer("Fennick", [&](HWND box) {
+    shown = testing_support::MessageBoxText(box);
+    testing_support::ClickButton(box, IDOK);
+  });
+  FennickRun run(layout, "");
+  EXPECT_EQ(run.Wait(), 2u);
+  ASSERT_TRUE(answer.Found());
+  EXPECT_NE(shown.find("ENGLISH\\gelvane.dll"), std::string::npos) << shown;
+  EXPECT_TRUE(layout.Records().empty());
+}
+
+TEST(Fennick, AProgramThatCannotStartEndsTheLauncherQuietly) {
+  DiscLayout layout;
+  ASSERT_TRUE(::DeleteFileA(layout.Client().c_str()));
+  FennickRun run(layout, "/D");
+  EXPECT_EQ(run.Wait(10000), 0u);
+  EXPECT_TRUE(layout.Records().empty());
+}
+
+}  // namespace
