@@ -260,7 +260,7 @@ TEST_F(UpdateRun, ServerDownOffersTheLocalInstaller) {
   EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore);
 }
 
-// Issue 14: the files still queued when the user stops keep their old lines.
+// The files still queued when the user stops keep their old lines.
 TEST_F(UpdateRun, AStoppedDownloadKeepsTheOldLinesOfWhatWasNotFetched) {
   Package installed = MakePackage("1.0.0.0", "1.0.0.1");
   installed.InstallInto(installDir_);
