@@ -57,6 +57,24 @@ constexpr EndMessage kEndMessages[] = {
     {WMU_STOPPED, ResultStopped},
 };
 
+// The Cancel question, shown the moment it is made. A dialog box without
+// WS_VISIBLE appears only once its thread's queue runs empty, and a running
+// worker keeps that queue busy with progress messages until the step ends,
+// so the question would stay hidden until it no longer had an answer.
+class CancelQuestion : public dialogs::ConfirmDialog {
+ public:
+  CancelQuestion()
+      : ConfirmDialog(win32::LoadResString(IDS_CANCEL_CONFIRM_TEXT),
+                      win32::LoadResString(IDS_CANCEL_CONFIRM_TITLE)) {}
+
+ protected:
+  BOOL OnInitDialog() override {
+    BOOL focusDefault = ConfirmDialog::OnInitDialog();
+    ::ShowWindow(Handle(), SW_SHOW);
+    return focusDefault;
+  }
+};
+
 }  // namespace
 
 ProgressDialog::ProgressDialog(std::string statusText_, std::string title_, HWND parent,
@@ -211,8 +229,7 @@ bool ProgressDialog::OnCommand(int id, int code, HWND control) {
 void ProgressDialog::OnCancel() {
   if (mode_ == ProgressMode::RunScheduleUpdate) return;  // runs to its end
   if (ended_ || openConfirmation_) return;
-  dialogs::ConfirmDialog confirm(win32::LoadResString(IDS_CANCEL_CONFIRM_TEXT),
-                                 win32::LoadResString(IDS_CANCEL_CONFIRM_TITLE));
+  CancelQuestion confirm;
   openConfirmation_ = &confirm;
   INT_PTR answer = confirm.DoModal();
   openConfirmation_ = nullptr;

@@ -405,6 +405,54 @@ TEST_F(UpdateRun, ThroughTheProxy) {
   EXPECT_NE(proxied.find("/Install_/a.dl_"), std::string::npos) << proxied;
 }
 
+// Cancel in the transfer dialog of the download: confirmed, the run ends
+// with nothing installed and the catalogue as it was; declined, the run goes
+// on to the end.
+TEST_F(UpdateRun, CancelInTheDownload) {
+  struct Case {
+    const char* phase;
+    const char* file;  // the transfer dialog shows it when Cancel is clicked
+    bool confirmed;
+  } cases[] = {{"download, confirmed", "Install_\\p2", true},
+               {"download, declined", "Install_\\p2", false}};
+  for (const Case& c : cases) {
+    Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+    installed.InstallInto(installDir_);
+    std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
+    Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+    // Long enough that each transfer is still running when the question is
+    // answered (a step that ends first closes the question itself): many
+    // driver files, fetched before big.dat.
+    next.Put({"Install_", "big.dat", SampleBytes("big", 16 << 20), "1.0.0.2", 0});
+    for (int i = 0; i < 300; ++i) {
+      std::string name = "p" + std::to_string(i) + ".drv";
+      next.Put({"Install_", name, SampleBytes(name, 3000), "1.0.0.2", 0});
+    }
+    Publish(next);
+    ::DeleteFileA(logs_.Path("setup.log").c_str());
+
+    ClientDriver driver;
+    driver.WhenShown(kDownloadTitle, {c.file}, ClientDriver::Click(IDC_PROGRESS_CANCEL));
+    driver.OnSight(kConfirmTitle, ClientDriver::Click(c.confirmed ? IDOK : IDCANCEL));
+    RunClient(driver, kStart);
+    ASSERT_EQ(exitCode_, 0u) << c.phase << driver.Transcript();
+    EXPECT_EQ(driver.Count(kConfirmTitle), 1) << c.phase << driver.Transcript();
+    if (c.confirmed) {
+      EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore) << c.phase;
+      const PackageFile& b = *installed.Find("b.dll");
+      EXPECT_TRUE(ReadFileBytes(Installed(b.InstalledPath())) == b.bytes) << c.phase;
+      EXPECT_TRUE(ReadFileBytes(Installed(b.Key())) == installed.Compressed(b)) << c.phase;
+      EXPECT_FALSE(win32::PathExists(Installed("Install_\\big.dat"))) << c.phase;
+      EXPECT_EQ(SetupLog(), "") << c.phase;
+    } else {
+      ExpectNoErrorShown(driver);
+      ExpectInstallationIs(next);
+    }
+    testing_support::RemoveTree(installDir_ + "\\INSTALL");
+    testing_support::RemoveTree(installDir_ + "\\Install_");
+  }
+}
+
 // Killed at a phase, the installation keeps its old catalogue whole; the
 // next run completes and the installation is the published package.
 TEST_F(UpdateRun, AKilledRunLosesNothingAndTheNextOneCompletes) {
