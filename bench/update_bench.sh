@@ -59,7 +59,7 @@ names = ["Drivers/qvprn.inf", "Drivers/Win95/qvprn.drv", "Drivers/WinNT/qvprn.sy
          "Drivers/Win2000/qvprn.sys"]
 for i, name in enumerate(names):
     write(os.path.join(work, "source-1/Install", name), 20000, 100 + i, v1)
-sizes = {names[0]: 3000, names[1]: 20 << 20, names[2]: 6 << 20, names[3]: 6 << 20}
+sizes = {names[0]: 3000, names[1]: 22 << 20, names[2]: 6 << 20, names[3]: 6 << 20}
 folders = ["Drivers/Win95", "Drivers/WinNT", "Drivers/Win2000"]
 for i in range(6):
     sizes["%s/qvcore%d.dll" % (folders[i % 3], i)] = (1 << 20) + 37 * i
@@ -156,7 +156,7 @@ done
 # The same files the client asked for, in the order it asked, over one curl
 # connection; the compressed ones ("_" names) expanded by libmspack; the
 # expanded tree copied into a folder of its own.
-awk '$9 == 200 {print $7}' "$work/servers/nginx/access.log" >"$work/fetched.txt"
+awk '$6 == "\"GET" && $9 == 200 {print $7}' "$work/servers/nginx/access.log" >"$work/fetched.txt"
 python3 - "$work" "$port" "$mspack" <<'PY' >"$work/native.txt"
 import os, shutil, subprocess, sys, time
 work, port, mspack = sys.argv[1], sys.argv[2], sys.argv[3]
