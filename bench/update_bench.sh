@@ -146,11 +146,18 @@ grep -q '^versions.ini=' "$computer/versions.ini" &&
   ! cmp -s <(grep '^versions.ini=' "$computer/versions.ini") \
             <("$szdd" expand "$work/server-1/versions.in_" /dev/stdout | grep '^versions.ini=') || {
   echo "update bench: the installed catalogue does not stamp version 2" >&2; exit 1; }
-# Every file of version 2 must now be in InstallDir as published.
-(cd "$work/source-2/Install" && find . -type f) | while read -r f; do
-  cmp -s "$work/source-2/Install/$f" "$computer/Install/$f" ||
-    { echo "update bench: Install/$f differs from the published file" >&2; exit 1; }
-done
+# Every file of version 2 must now be in InstallDir as published; Windows
+# names are compared without regard to case, as Wine wrote them.
+python3 - "$work/source-2/Install" "$computer/Install" <<'PY'
+import filecmp, os, sys
+def files(top):
+    return {os.path.relpath(os.path.join(d, f), top).lower(): os.path.join(d, f)
+            for d, _, names in os.walk(top) for f in names}
+published, installed = files(sys.argv[1]), files(sys.argv[2])
+for name, path in sorted(published.items()):
+    if name not in installed or not filecmp.cmp(path, installed[name], shallow=False):
+        sys.exit("update bench: Install/%s is not installed as published" % name)
+PY
 
 # --- The native baseline --------------------------------------------------------
 # The same files the client asked for, in the order it asked, over one curl
