@@ -212,6 +212,12 @@ print("client fetched %d files, %.1f MB compressed; %d windows answered" % (coun
 print("Cadrelle.exe under Wine, process start to end: %.2f s (driver launch to end %.2f s)"
       % (ended - started, launched_to_end))
 print("process start to first dialog: %.3f s (includes the driver's 15-60 ms settle)" % (first - started))
+progress = [float(t) for t, text in lines if "[progress]" in text or text.lstrip().startswith("progress:")]
+after = [float(t) for t, text in lines if text.startswith("window ") and float(t) > progress[-1]]
+print("  phases: start to progress dialog %.2f s; progress dialog to its last step %.2f s; "
+      "then to the next window %.2f s; that to the end %.2f s"
+      % (progress[0] - started, progress[-1] - progress[0],
+         (after[0] if after else ended) - progress[-1], ended - (after[0] if after else ended)))
 print("native (best of 3): %.2f s = curl %.2f s + libmspack %.2f s + cp %.2f s"
       % (native, curl_s, expand_s, copy_s))
 print("update time vs native baseline: %.2f" % ((ended - started) / native))
