@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "testing/english_resources.h"
+
 #include <functional>
 
 #include "launcher/internet_check.h"
@@ -25,21 +29,21 @@ constexpr const char* kHelpFile = "C:\\DISC\\ENGLISH\\Torvane.hlp";
 class LauncherDialogs : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    library_ = ::LoadLibraryA(
-        (testing_support::DistFolder() + "\\Cadrelle\\ENGLISH\\gelvane.dll").c_str());
+    resources_.emplace();
+    library_ = resources_->get();
     ASSERT_TRUE(library_) << "the English resource library is missing";
-    win32::SetResourceModule(library_);
     win32::SetHelpFile(kHelpFile);
     win32::SetHelpFunction(&dialog_testing::RecordHelp);
   }
   static void TearDownTestSuite() {
     win32::SetHelpFunction(nullptr);
-    win32::SetResourceModule(nullptr);
-    ::FreeLibrary(library_);
+    resources_.reset();
+    library_ = nullptr;
   }
   void SetUp() override { RecordedHelp().clear(); }
 
   static HMODULE library_;
+  static inline std::optional<testing_support::EnglishResources> resources_;
 };
 HMODULE LauncherDialogs::library_ = nullptr;
 

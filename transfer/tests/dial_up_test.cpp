@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "testing/english_resources.h"
+
 #include <string>
 
 #include "resources/ids.h"
@@ -29,14 +33,13 @@ constexpr DWORD kNoQuestionWaitMs = 1500;
 class DialUpEnvironment : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    library_ = ::LoadLibraryA(
-        (testing_support::DistFolder() + "\\Cadrelle\\ENGLISH\\gelvane.dll").c_str());
+    resources_.emplace();
+    library_ = resources_->get();
     ASSERT_TRUE(library_) << "the English resource library is missing";
-    win32::SetResourceModule(library_);
   }
   static void TearDownTestSuite() {
-    win32::SetResourceModule(nullptr);
-    ::FreeLibrary(library_);
+    resources_.reset();
+    library_ = nullptr;
   }
   void SetUp() override {
     ::SetEnvironmentVariableA("QV_RAS_LOG", LogPath().c_str());
@@ -53,6 +56,7 @@ class DialUpEnvironment : public ::testing::Test {
 
   ScratchFolder scratch;
   static HMODULE library_;
+  static inline std::optional<testing_support::EnglishResources> resources_;
 };
 HMODULE DialUpEnvironment::library_ = nullptr;
 

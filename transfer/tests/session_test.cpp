@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "testing/english_resources.h"
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,14 +40,13 @@ using transfer::ServerSession;
 class SessionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    library_ = ::LoadLibraryA(
-        (testing_support::DistFolder() + "\\Cadrelle\\ENGLISH\\gelvane.dll").c_str());
+    resources_.emplace();
+    library_ = resources_->get();
     ASSERT_TRUE(library_) << "the English resource library is missing";
-    win32::SetResourceModule(library_);
   }
   static void TearDownTestSuite() {
-    win32::SetResourceModule(nullptr);
-    ::FreeLibrary(library_);
+    resources_.reset();
+    library_ = nullptr;
   }
 
   // A session for the given server, with the default account, connected.
@@ -74,6 +77,7 @@ class SessionTest : public ::testing::Test {
 
   ScratchFolder scratch;
   static HMODULE library_;
+  static inline std::optional<testing_support::EnglishResources> resources_;
 };
 HMODULE SessionTest::library_ = nullptr;
 

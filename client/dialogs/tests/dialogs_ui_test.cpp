@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "testing/english_resources.h"
+
 #include <functional>
 #include <memory>
 
@@ -38,19 +42,19 @@ const char kDefaultFolder[] = "C:\\Default\\Place";
 class DialogsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    library_ = ::LoadLibraryA(
-        (testing_support::DistFolder() + "\\Cadrelle\\ENGLISH\\gelvane.dll").c_str());
+    resources_.emplace();
+    library_ = resources_->get();
     ASSERT_TRUE(library_) << "the English resource library is missing";
-    win32::SetResourceModule(library_);
     win32::SetHelpFile("C:\\Quorvex\\ENGLISH\\Torvane.hlp");
   }
   static void TearDownTestSuite() {
-    win32::SetResourceModule(nullptr);
-    ::FreeLibrary(library_);
+    resources_.reset();
+    library_ = nullptr;
   }
   void SetUp() override { RecordedHelp().clear(); }
 
   static HMODULE library_;
+  static inline std::optional<testing_support::EnglishResources> resources_;
 };
 HMODULE DialogsTest::library_ = nullptr;
 
