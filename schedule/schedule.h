@@ -100,6 +100,8 @@ class Schedule {
   // False when the user declined to give an account.
   bool SetAccount(ITask* task);
   win32::ComPtr<IPersistFile> PersistenceOf(ITask* task);
+  // The work item's task interface; reports and gives null on failure.
+  win32::ComPtr<ITask> TaskOf(win32::ComPtr<IUnknown> item);
   bool SaveTask(IPersistFile* file, bool reportNameExists);
   TASK_TRIGGER BuildTrigger() const;
   std::wstring WorkItemName() const;

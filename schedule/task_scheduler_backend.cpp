@@ -1,4 +1,6 @@
 // The schedule as a weekly work item of the Task Scheduler.
+#include <utility>
+
 #include "resources/ids.h"
 #include "schedule/command_text.h"
 #include "schedule/schedule.h"
@@ -129,6 +131,16 @@ bool Schedule::SaveTask(IPersistFile* file, bool reportNameExists) {
   return SUCCEEDED(result);
 }
 
+win32::ComPtr<ITask> Schedule::TaskOf(win32::ComPtr<IUnknown> item) {
+  win32::ComPtr<ITask> task;
+  HRESULT result = item->QueryInterface(IID_ITask, task.put_void());
+  if (FAILED(result)) {
+    Fail("Query Interface", Code(result));
+    task.reset();
+  }
+  return task;
+}
+
 bool Schedule::CreateWorkItem() {
   std::wstring name = WorkItemName();
   win32::ComPtr<IUnknown> item;
@@ -144,13 +156,8 @@ bool Schedule::CreateWorkItem() {
     Fail("New Work item ", Code(result));
     return false;
   }
-  win32::ComPtr<ITask> task;
-  result = item->QueryInterface(IID_ITask, task.put_void());
-  item.reset();
-  if (FAILED(result)) {
-    Fail("Query Interface", Code(result));
-    return false;
-  }
+  win32::ComPtr<ITask> task = TaskOf(std::move(item));
+  if (!task) return false;
   if (!ConfigureTask(task.get(), false)) return false;
   win32::ComPtr<IPersistFile> file = PersistenceOf(task.get());
   if (!file) return false;
@@ -167,13 +174,8 @@ bool Schedule::UpdateWorkItem() {
     Fail("m_pITaskScheduler->Activate", Code(result));
     return false;
   }
-  win32::ComPtr<ITask> task;
-  result = item->QueryInterface(IID_ITask, task.put_void());
-  item.reset();
-  if (FAILED(result)) {
-    Fail("Query Interface", Code(result));
-    return false;
-  }
+  win32::ComPtr<ITask> task = TaskOf(std::move(item));
+  if (!task) return false;
   if (!ConfigureTask(task.get(), true)) return false;
   win32::ComPtr<IPersistFile> file = PersistenceOf(task.get());
   return file && SaveTask(file.get(), true);
