@@ -1,13 +1,17 @@
-// The disk-full prompts of a real run under Wine, each where the client
-// meets a full disk: copying the installed files into its work folder (the
-// client's own thread), writing a download (the worker's thread, while the
-// transfer dialog's queue is kept busy) and expanding a component (the
-// client's own thread again). A file of the work folder is made a link to
-// /dev/full while the directory map trickles in from nginx's slow port, so
-// the system itself reports the full disk.
+// The disk-full prompt of a real run under Wine, where the client itself
+// meets a full disk: copying the installed files into its work folder and
+// expanding a component. Each must show, ask again after Retry while the
+// disk stays full, and end the run with nothing installed after Cancel. A
+// folder holding a link to /dev/full is moved into the work folder while the
+// directory map trickles in from nginx's slow port, so the system itself
+// reports the full disk. (A download cannot be led to /dev/full this way: the
+// file a download opens is cut to length first, which a device refuses, and
+// that is a failed transfer. The worker's own disk-full prompt is shown on a
+// really full disk by the download workers' tests.)
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "client/tests/update_run_fixture.h"
 #include "resources/ids.h"
@@ -22,12 +26,12 @@ using testing_support::ReadFileBytes;
 
 constexpr const char* kDiskFullTitle = "Disk Full";
 
-// Links to /dev/full made by the test fixture, one per use: moving one
-// into the work folder uses it up.
-std::string FullDiskLink(int n) {
+// A folder made by the test fixture, holding `file` as a link to
+// /dev/full; each is used up by one move.
+std::string FolderWithFullFile(const std::string& folder, const std::string& file, int n) {
   const char* build = std::getenv("QV_BUILD");
-  return testing_support::WinePath(build ? build : ".") + "\\client-diskfull\\full-" +
-         std::to_string(n);
+  return testing_support::WinePath(build ? build : ".") + "\\client-diskfull\\" + folder + "-" +
+         file + "-" + std::to_string(n);
 }
 
 // The client's work folder of this run: the newest "qvx" folder holding the
@@ -42,26 +46,23 @@ std::string WorkFolderIn(const std::string& temp) {
 
 class DiskFullRun : public UpdateRunFixture {};
 
-TEST_F(DiskFullRun, ThePromptShowsAndItsAnswerDecides) {
+TEST_F(DiskFullRun, ThePromptShowsRetryAsksAgainCancelEndsTheRun) {
   ASSERT_NE(testing_support::SlowPort(), 0) << "nginx's slow port is not open";
   SettingsGuard::Text("ServerName", "127.0.0.1:" + std::to_string(testing_support::SlowPort()));
+  // Each prompt is answered Retry once, which meets the full disk again
+  // (the link stays: Wine will not delete a device), then Cancel.
   struct Case {
     const char* phase;
-    const char* fullFile;  // made a link to /dev/full, in the work folder
-    bool roomMade;         // the link goes before Retry: the run completes
-    int prompts;           // prompts shown (the last one answered Cancel unless room was made)
+    const char* folder;    // of the work folder, brought in holding...
+    const char* fullFile;  // ...this file as a link to /dev/full
   } cases[] = {
       // b.dl_ is installed: its copy into the work folder meets the full disk.
-      {"installed files into the work folder, room made", "Install_\\b.dl_", true, 1},
-      {"installed files into the work folder, cancelled", "Install_\\b.dl_", false, 1},
-      // e.dl_ is new: nothing is copied over it, its download meets the full
-      // disk. The open file stays full, so Retry asks again.
-      {"download, retried then cancelled", "Install_\\e.dl_", false, 2},
+      {"installed files into the work folder", "Install_", "b.dl_"},
       // The expanded e.dll meets the full disk; Retry opens it afresh.
-      {"expansion, room made", "INSTALL\\E.DLL", true, 1},
-      {"expansion, cancelled", "INSTALL\\E.DLL", false, 1},
+      {"expansion", "INSTALL", "E.DLL"},
   };
-  int link = 0;
+  // The fixture's folders used so far, by kind, across repeats of the test.
+  static std::map<std::string, int> used;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phase);
     ClearInstallation();
@@ -74,46 +75,39 @@ TEST_F(DiskFullRun, ThePromptShowsAndItsAnswerDecides) {
     Publish(next);
 
     ClientDriver driver;
-    std::string fullPath, placing;
+    std::string placing;
+    bool placed = false;
     driver.WhenShown(kDownloadTitle, {"directories.in_"}, [&](HWND) {
       std::string work = WorkFolderIn(TempFolder());
       placing = "no work folder in " + TempFolder();
       if (work.empty()) return;
-      fullPath = work + "\\" + c.fullFile;
-      ::CreateDirectoryA(win32::FolderOf(fullPath).c_str(), nullptr);
-      // Never copied: a copy of /dev/full would be endless.
-      const std::string from = FullDiskLink(++link);
-      if (::MoveFileExA(from.c_str(), fullPath.c_str(), 0)) return;
-      placing = "MoveFileEx " + from + " -> " + fullPath + ": " + std::to_string(::GetLastError());
-      fullPath.clear();
+      // The folder is not there yet: the client makes it after the map.
+      const std::string to = work + "\\" + c.folder;
+      const std::string from = FolderWithFullFile(c.folder, c.fullFile,
+                                                   ++used[std::string(c.folder) + c.fullFile]);
+      // Moved, never copied: a copy of /dev/full would be endless.
+      if (::MoveFileExA(from.c_str(), to.c_str(), 0)) {
+        placed = true;
+        return;
+      }
+      placing = "MoveFileEx " + from + " -> " + to + ": " + std::to_string(::GetLastError());
     });
-    std::vector<ClientDriver::Answer> answers(c.prompts - 1, ClientDriver::Click(IDOK));
-    if (c.roomMade) {
-      answers.push_back([&](HWND prompt) {
-        ::DeleteFileA(fullPath.c_str());  // the link, not what it points to
-        ClientDriver::Click(IDOK)(prompt);
-      });
-    } else {
-      answers.push_back(ClientDriver::Click(IDCANCEL));
-    }
-    driver.OnEach(kDiskFullTitle, answers);
-    auto requests = RunClient(driver, kStart);
-    ASSERT_FALSE(fullPath.empty()) << placing;
+    // A failed transfer instead would be a wrong way: answered, not waited for.
+    driver.On(kFailureTitle, ClientDriver::Click(IDCANCEL));
+    driver.On(kConfirmTitle, ClientDriver::Click(IDOK));
+    driver.OnEach(kDiskFullTitle, {ClientDriver::Click(IDOK), ClientDriver::Click(IDCANCEL)});
+    RunClient(driver, kStart);
+    ASSERT_TRUE(placed) << placing;
     ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
-    EXPECT_EQ(driver.Count(kDiskFullTitle), c.prompts) << driver.Transcript();
+    EXPECT_EQ(driver.Count(kDiskFullTitle), 2) << driver.Transcript();
+    EXPECT_EQ(driver.Count(kFailureTitle), 0) << driver.Transcript();
     for (const SeenWindow& window : driver.Seen()) {
       if (window.title != kDiskFullTitle) continue;
       EXPECT_EQ(window.text, "There is not enough space on the disk. Free some space, then "
                                "click Retry, or click Cancel to stop.");
     }
-    if (c.roomMade) {
-      ExpectNoErrorShown(driver);
-      ExpectInstallationIs(next);
-    } else {
-      ExpectInstallationUnchanged(installed, catalogueBefore);
-      EXPECT_EQ(SetupLog(), "") << "no installer after a cancel";
-    }
-    ::DeleteFileA(fullPath.c_str());
+    ExpectInstallationUnchanged(installed, catalogueBefore);
+    EXPECT_EQ(SetupLog(), "") << "no installer after a cancel";
   }
 }
 
