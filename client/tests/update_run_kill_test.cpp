@@ -60,6 +60,14 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The copy log's lines of expanded files ("INSTALL\\P0.DRV"); the lines
+// of the selection before them name the compressed files ("Install_\\...").
+size_t ExpandedLines(const std::string& copyLog) {
+  size_t n = 0;
+  for (const std::string& line : Lines(copyLog)) n += line.rfind("INSTALL\\", 0) == 0;
+  return n;
+}
+
 // The size of a file, found without opening it (an open handle of ours
 // could make the client's copy over it fail).
 std::optional<uint64_t> SizeOf(const std::string& path) {
@@ -129,12 +137,13 @@ TEST_F(KilledRun, MidExpansion) {
   // expansion is under way and far from its end.
   ClientDriver killer;
   {
-    KillWatch watch(killer, [&] { return Lines(ReadShared(CopyLog())).size() >= 20; });
+    KillWatch watch(killer, [&] { return ExpandedLines(ReadShared(CopyLog())) >= 20; });
     RunClient(killer, kStart);
     ASSERT_TRUE(watch.Killed()) << killer.Transcript();
   }
   EXPECT_NE(exitCode_, 0u) << killer.Transcript();
-  const size_t expanded = Lines(ReadShared(CopyLog())).size();
+  const size_t expanded = ExpandedLines(ReadShared(CopyLog()));
+  EXPECT_GE(expanded, 20u);
   EXPECT_LT(expanded, components) << "killed after the expansion had ended";
   ExpectInstallationUnchanged(installed, catalogueBefore);
   EXPECT_EQ(SetupLog(), "") << "no installer ran";
