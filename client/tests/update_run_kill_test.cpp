@@ -1,7 +1,8 @@
 // A client killed while it expands the components in its work folder, and
-// while it copies the results into the installation folder: versions.ini is
-// the old one whole, and the next run completes with the installation equal
-// to the published package byte for byte.
+// while it copies the results into the installation folder, and a copy that
+// fails for one file: versions.ini is the old one whole, and the next run
+// completes with the installation equal to the published package byte for
+// byte.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -185,6 +186,34 @@ TEST_F(KilledRun, MidCopyIntoTheInstallation) {
   EXPECT_LT(copied, kDrivers) << "killed after the copy had ended";
 
   ExpectTheNextRunCompletes(next, catalogueBefore, "mid copy");
+}
+
+// A file of the installation that cannot be replaced (in use, opened by a
+// program that shares it with no one): the run reports it and keeps the old
+// versions.ini, so that the next run, with the file free again, installs what
+// is missing.
+TEST_F(KilledRun, ACopyThatFailsKeepsTheOldCatalogueAndTheNextRunRepairs) {
+  Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  ASSERT_TRUE(installed.InstallInto(installDir_));
+  const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll", "c.dll"});
+  Publish(next);
+  const std::string locked = Installed(installed.Find("c.dll")->InstalledPath());
+  ClientDriver blocked;
+  {
+    win32::FileHandle inUse(::CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(inUse);
+    RunClient(blocked, kStart);
+  }
+  bool reported = false;
+  for (const SeenWindow& window : blocked.Seen())
+    reported = reported || window.title.rfind("Cadrelle error:", 0) == 0;
+  EXPECT_TRUE(reported) << blocked.Transcript();
+  EXPECT_EQ(ReadFileBytes(locked), installed.Find("c.dll")->bytes);
+  EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore);
+
+  ExpectTheNextRunCompletes(next, catalogueBefore, "after a failed copy");
 }
 
 }  // namespace
