@@ -1,0 +1,16 @@
+#pragma once
+// What an attacker on the network path does to a file checked by CRC-32
+// alone: any content of the same length whose last four bytes are chosen so
+// that the CRC-32 comes out as the original's. A test tool, to show that
+// only the SHA-256 check of a signed catalogue stops it.
+#include <cstdint>
+#include <string>
+
+namespace update_run_testing {
+
+// `content` cut or padded with blanks to `size` - 4 bytes, then four bytes
+// that give the file the CRC-32 `crc` (the final, complemented value).
+// `size` must be at least 4.
+std::string ForgeToCrc(std::string content, size_t size, uint32_t crc);
+
+}  // namespace update_run_testing
