@@ -197,8 +197,8 @@ class SignedUpdate : public ::testing::Test {
 };
 
 TEST(CrcForgery, GivesAnyContentTheWantedCrcAndLength) {
-  for (const std::string& original : {std::string("four"), SampleBytes("original", 30000)}) {
-    std::string forged = ForgeToCrc("forged content", original.size(), Crc(original));
+  for (const std::string& original : {std::string("fives"), SampleBytes("original", 30000)}) {
+    std::string forged = ForgeToCrc("Forged by the test", original.size(), Crc(original));
     EXPECT_EQ(forged.size(), original.size());
     EXPECT_EQ(CrcText(forged), CrcText(original));
     EXPECT_NE(forged, original);
@@ -226,12 +226,13 @@ TEST_F(SignedUpdate, AComponentForgedToItsCrcIsRefusedWithTheKeyAndTakenWithout)
   const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
   Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
   PublishSigned(next);
-  // The attacker's file in place of b: its own compressed program, padded
-  // to the size and forged to the CRC-32 the signed catalogue lists.
+  // The attacker's file in place of b: a program of its own, uncompressed
+  // (the expansion copies such a file as it is), padded to the size and
+  // forged to the CRC-32 the signed catalogue lists.
   const PackageFile& b = *next.Find("b.dll");
   const std::string genuine = next.Compressed(b);
   const std::string evil = "MZ the attacker's program";
-  const std::string forged = ForgeToCrc(CompressedFile("b.dll", evil), genuine.size(), Crc(genuine));
+  const std::string forged = ForgeToCrc(evil, genuine.size(), Crc(genuine));
   ASSERT_EQ(forged.size(), genuine.size());
   ASSERT_EQ(CrcText(forged), CrcText(genuine));
   ASSERT_TRUE(WriteFileBytes(Served(b.Key()), forged));
@@ -256,9 +257,13 @@ TEST_F(SignedUpdate, AComponentForgedToItsCrcIsRefusedWithTheKeyAndTakenWithout)
   ASSERT_EQ(exitCode_, 0u) << taken.Transcript();
   EXPECT_EQ(taken.Count(kFailureTitle), 0) << taken.Transcript();
   EXPECT_EQ(Requests(requests, "/versions.sig"), 0);
+  EXPECT_EQ(Requests(requests, UrlOf(b)), 1);
   EXPECT_TRUE(ReadFileBytes(Installed(b.Key())) == forged);
-  EXPECT_EQ(ReadFileBytes(Installed(b.InstalledPath())).rfind(evil, 0), 0u)
+  // Copied as it is, under the name the expansion gives an uncompressed file.
+  EXPECT_EQ(ReadFileBytes(Installed("INSTALL\\B.DL_")).rfind(evil, 0), 0u)
       << "the attacker's program is installed";
+  EXPECT_EQ(catalogue::GetCatalogueValue("Install_", b.Key(), Installed("versions.ini")),
+            catalogue::GetCatalogueValue("Install_", b.Key(), WriteTemp(next.CatalogueText())));
 }
 
 TEST_F(SignedUpdate, ACatalogueEditedAfterSigningIsRefused) {
@@ -320,15 +325,14 @@ TEST_F(SignedUpdate, BadSignaturesKeysAndDigestLinesAreReportedAndInstallNothing
   }
   ASSERT_TRUE(WriteFileBytes(Served("versions.sig"), signature));
 
+  const std::vector<uint8_t> testKey = testing_support::TestPublicKeyBlob();
   const struct {
     const char* name;
     std::vector<uint8_t> blob;
     const char* reason;
   } keys[] = {
       {"text", std::vector<uint8_t>(300, 'k'), "is unusable"},
-      {"cut short", std::vector<uint8_t>(testing_support::TestPublicKeyBlob().begin(),
-                                         testing_support::TestPublicKeyBlob().begin() + 200),
-       "is unusable"},
+      {"cut short", std::vector<uint8_t>(testKey.begin(), testKey.begin() + 200), "is unusable"},
       {"another maker's", testing_support::OtherPublicKeyBlob(), "384 bytes long where the 2048-bit key"},
   };
   for (const auto& c : keys) {
