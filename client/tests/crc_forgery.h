@@ -13,4 +13,11 @@ namespace update_run_testing {
 // `size` must be at least 4.
 std::string ForgeToCrc(std::string content, size_t size, uint32_t crc);
 
+// The same for a compressed component: an SZDD file of exactly `size`
+// bytes whose expansion begins with `content` (blanks and four forged
+// bytes follow), with the CRC-32 `crc`. `missing` is the last character of
+// the expanded name ('l' for "b.dl_"). Empty when `size` is too small.
+std::string ForgeCompressedToCrc(const std::string& content, char missing, size_t size,
+                                 uint32_t crc);
+
 }  // namespace update_run_testing

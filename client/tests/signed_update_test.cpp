@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <regex>
 
+#include <windows.h>
+#include <lzexpand.h>
+
 #include "catalogue/catalogue_reader.h"
 #include "catalogue/catalogue_signing.h"
 #include "catalogue/crc32.h"
@@ -203,6 +206,27 @@ TEST(CrcForgery, GivesAnyContentTheWantedCrcAndLength) {
     EXPECT_EQ(CrcText(forged), CrcText(original));
     EXPECT_NE(forged, original);
   }
+  // Compressed forgeries of every size around a group of eight items: each
+  // expands (by the system's LZ library) to the content and blanks.
+  ScratchFolder scratch;
+  for (size_t size = 60; size < 80; ++size) {
+    const std::string original = SampleBytes("size" + std::to_string(size), size);
+    const std::string forged = ForgeCompressedToCrc("MZ forged", 'l', size, Crc(original));
+    ASSERT_EQ(forged.size(), size);
+    EXPECT_EQ(CrcText(forged), CrcText(original)) << size;
+    ASSERT_TRUE(WriteFileBytes(scratch.Path("f.dl_"), forged));
+    ::DeleteFileA(scratch.Path("f.dll").c_str());
+    OFSTRUCT source{}, target{};
+    INT from = ::LZOpenFileA(const_cast<char*>(scratch.Path("f.dl_").c_str()), &source, OF_READ);
+    INT to = ::LZOpenFileA(const_cast<char*>(scratch.Path("f.dll").c_str()), &target, OF_CREATE);
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, 0);
+    EXPECT_GT(::LZCopy(from, to), 0) << size;
+    ::LZClose(from);
+    ::LZClose(to);
+    const std::string expanded = ReadFileBytes(scratch.Path("f.dll"));
+    EXPECT_EQ(expanded.rfind("MZ forged   ", 0), 0u) << size << " " << expanded;
+  }
 }
 
 TEST_F(SignedUpdate, ASignedPackageInstalls) {
@@ -226,13 +250,12 @@ TEST_F(SignedUpdate, AComponentForgedToItsCrcIsRefusedWithTheKeyAndTakenWithout)
   const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
   Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
   PublishSigned(next);
-  // The attacker's file in place of b: a program of its own, uncompressed
-  // (the expansion copies such a file as it is), padded to the size and
-  // forged to the CRC-32 the signed catalogue lists.
+  // The attacker's file in place of b: a compressed program of its own,
+  // made as long as b's and forged to the CRC-32 the signed catalogue lists.
   const PackageFile& b = *next.Find("b.dll");
   const std::string genuine = next.Compressed(b);
   const std::string evil = "MZ the attacker's program";
-  const std::string forged = ForgeToCrc(evil, genuine.size(), Crc(genuine));
+  const std::string forged = ForgeCompressedToCrc(evil, 'l', genuine.size(), Crc(genuine));
   ASSERT_EQ(forged.size(), genuine.size());
   ASSERT_EQ(CrcText(forged), CrcText(genuine));
   ASSERT_TRUE(WriteFileBytes(Served(b.Key()), forged));
@@ -259,8 +282,7 @@ TEST_F(SignedUpdate, AComponentForgedToItsCrcIsRefusedWithTheKeyAndTakenWithout)
   EXPECT_EQ(Requests(requests, "/versions.sig"), 0);
   EXPECT_EQ(Requests(requests, UrlOf(b)), 1);
   EXPECT_TRUE(ReadFileBytes(Installed(b.Key())) == forged);
-  // Copied as it is, under the name the expansion gives an uncompressed file.
-  EXPECT_EQ(ReadFileBytes(Installed("INSTALL\\B.DL_")).rfind(evil, 0), 0u)
+  EXPECT_EQ(ReadFileBytes(Installed(b.InstalledPath())).rfind(evil, 0), 0u)
       << "the attacker's program is installed";
   EXPECT_EQ(catalogue::GetCatalogueValue("Install_", b.Key(), Installed("versions.ini")),
             catalogue::GetCatalogueValue("Install_", b.Key(), WriteTemp(next.CatalogueText())));
