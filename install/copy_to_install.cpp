@@ -17,6 +17,15 @@ std::string Caption(const std::string& detail) {
   return win32::LoadResString(IDS_ERROR_CAPTION) + detail;
 }
 
+// The catalogue's own line. versions.ini in the installation records what is
+// installed, and the run replaces it in one step once every file is in place;
+// copied here, the server's catalogue would stand there before the files it
+// lists, and a run ended half-way would leave it claiming files that never
+// arrived (the next run would then find nothing to repair).
+bool IsCatalogueLine(const std::string& line) {
+  return ::lstrcmpiA(line.c_str(), "versions.ini") == 0;
+}
+
 }  // namespace
 
 bool CopyToInstallDir(const env::RunEnvironment& run, transfer::ErrorReport& report) {
@@ -39,6 +48,7 @@ bool CopyListedFiles(const env::RunEnvironment& run, const std::string& installD
   std::string line;
   while (std::getline(log, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (IsCatalogueLine(line)) continue;
     if (!catalogue::IsSafeRelativePath(line)) {
       report.LogText(Caption(" CopyToInstallDir"), "unsafe path skipped: " + line);
       allCopied = false;

@@ -9,8 +9,9 @@ namespace install {
 
 // Copies every file the copy log lists from the work folder into the folder
 // of the registry value InstallDir (one folder level created per file,
-// existing files overwritten). A line that is not a safe relative path is
-// skipped with a log line; a file that cannot be copied is reported. True
+// existing files overwritten). The catalogue's own line ("versions.ini") is
+// left to the run, which writes the merged catalogue after the copy. A line
+// that is not a safe relative path is skipped with a log line; a file that cannot be copied is reported. True
 // only when every listed file was copied: otherwise the run keeps the old
 // versions.ini, so that the next run tries again. An empty InstallDir or an
 // unreadable copy log copies nothing and gives false.

@@ -128,6 +128,19 @@ TEST_F(CopyToInstall, UnsafeLinesAndMissingFilesAreReportedTheRestCopied) {
   EXPECT_NE(log.find("CopyFile[" + installDir_ + "\\INSTALL\\GONE.DLL]"), std::string::npos);
 }
 
+// The server's catalogue in the work folder never replaces the installed
+// one: the run writes versions.ini itself once every file is in place.
+TEST_F(CopyToInstall, TheCatalogueLineIsLeftToTheRun) {
+  WriteFileBytes(work_ + "versions.ini", "[Root]\r\nversions.ini=2.0.0.0;0;0;       0\r\n");
+  WriteFileBytes(work_ + "TOP.TXT", "top");
+  WriteFileBytes(installDir_ + "\\versions.ini", "installed");
+  WriteFileBytes(run_.CopyLogFile(), "versions.ini\r\nTOP.TXT\r\nVERSIONS.INI\r\n");
+  EXPECT_TRUE(install::CopyListedFiles(run_, installDir_, report_));
+  EXPECT_EQ(ReadFileBytes(installDir_ + "\\versions.ini"), "installed");
+  EXPECT_EQ(ReadFileBytes(installDir_ + "\\TOP.TXT"), "top");
+  EXPECT_EQ(EventLog(), "");
+}
+
 TEST_F(CopyToInstall, WithoutAnInstallationFolderNothingIsCopied) {
   WriteFileBytes(work_ + "TOP.TXT", "top");
   WriteFileBytes(run_.CopyLogFile(), "TOP.TXT\r\n");

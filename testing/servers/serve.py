@@ -106,7 +106,7 @@ def stop(kind, build):
             time.sleep(0.05)
         else:
             os.kill(pid, signal.SIGKILL)
-    for name in ("pid", "port", "refused.port"):
+    for name in ("pid", "port", "refused.port", "slow.port"):
         try:
             os.remove(os.path.join(state, name))
         except FileNotFoundError:
@@ -148,8 +148,21 @@ http {{
     listen 127.0.0.1:{port};
     root {www};
   }}
+  # The same tree on a second port where catalogues and directory maps
+  # (names ending in ".in_") trickle, so that a client stays long enough in
+  # those steps for a test to act there; everything else comes at full speed.
+  server {{
+    listen 127.0.0.1:{slow_port};
+    root {www};
+    location ~ \\.in_$ {{
+      limit_rate {slow_rate};
+    }}
+  }}
 }}
 """
+
+# Bytes per second of the slow port's ".in_" files.
+SLOW_RATE = 4096
 
 PROXY_CONF = """Port {port}
 Listen 127.0.0.1
@@ -185,10 +198,19 @@ def start(kind, build):
         www = os.path.join(os.path.abspath(build), "servers", "www")
         make_tree(www)
         user = "user root root;\n" if os.geteuid() == 0 else ""
+        slow = {}
+
+        def nginx_conf(p):
+            slow["port"] = free_port()
+            return user + NGINX_CONF.format(state=state, port=p, www=www, slow_port=slow["port"],
+                                            slow_rate=SLOW_RATE)
+
         port = start_configured(
-            kind, state,
-            lambda p: user + NGINX_CONF.format(state=state, port=p, www=www),
+            kind, state, nginx_conf,
             lambda conf: ["nginx", "-p", state, "-c", conf, "-e", os.path.join(state, "error.log")])
+        if not answers(slow["port"], 5):
+            raise SystemExit("serve.py: nginx's slow port did not answer; see %s" % state)
+        write_port(state, slow["port"], "slow.port")
     elif kind == "proxy":
         user = 'User root\nGroup root\n' if os.geteuid() == 0 else ""
         port = start_configured(

@@ -24,6 +24,8 @@ std::string ServerAddress(const std::string& kind) {
 
 int RefusedPort() { return PortFromFile(ServerStateFolder("fault") + "\\refused.port"); }
 
+int SlowPort() { return PortFromFile(ServerStateFolder("nginx") + "\\slow.port"); }
+
 std::string ServerStateFolder(const std::string& kind) { return ServersFolder() + "\\" + kind; }
 
 std::string ServedFolder() { return ServersFolder() + "\\www"; }

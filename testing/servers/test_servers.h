@@ -14,6 +14,10 @@ int ServerPort(const std::string& kind);
 std::string ServerAddress(const std::string& kind);
 // A loopback port on which every connection is refused (held by the fault server).
 int RefusedPort();
+// nginx's second port, serving the same tree, where names ending in ".in_"
+// (catalogues, directory maps) trickle at a few KB per second; 0 when nginx
+// is not running.
+int SlowPort();
 // The server's state folder (logs) as a Windows path.
 std::string ServerStateFolder(const std::string& kind);
 // The folder nginx serves, as a Windows path. Tests may add files of their

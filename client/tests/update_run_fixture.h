@@ -1,0 +1,76 @@
+#pragma once
+// The ground of an end-to-end update run: the client installed below a
+// scratch installation folder, its settings pointing at nginx on loopback,
+// the sample installer and plug-in logging where the test reads them, and
+// helpers that publish a package and check the installation against it.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/dialogs/tests/settings_guard.h"
+#include "client/tests/client_driver.h"
+#include "client/tests/test_package.h"
+#include "env/tests/env_guard.h"
+#include "testing/scratch.h"
+
+namespace update_run_testing {
+
+// The start of an installed client by the scheduled update: no question
+// before the connection settings.
+inline constexpr const char* kStart = "/I /L:ENGLISH";
+
+// A package of four components besides the installer, clean-up program and
+// plug-in; `newer` get `componentVersion`, the others "1.0.0.1".
+Package MakePackage(const std::string& catalogueVersion, const std::string& componentVersion,
+                    const std::vector<std::string>& newer = {});
+
+// The client's settings a run may change, put back after each test.
+std::vector<std::string> SavedSettings();
+
+class UpdateRunFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string Installed(const std::string& relative) const {
+    return installDir_ + "\\" + relative;
+  }
+  std::string Client() const { return Installed("Cadrelle\\Cadrelle.exe"); }
+  // The client's temporary folder: its work folders and copy log.
+  std::string TempFolder() const { return temp_.Path(); }
+  std::string CopyLog() const { return temp_.Path("webcopy.log"); }
+
+  void Publish(const Package& package);
+  void Unpublish();
+
+  // Runs the client with the driver; the paths the server was asked for
+  // meanwhile. The exit code is in exitCode_.
+  std::vector<std::string> RunClient(ClientDriver& driver, const std::string& arguments);
+  static int Requests(const std::vector<std::string>& paths, const std::string& path);
+  static std::vector<std::string> ComponentRequests(const std::vector<std::string>& paths);
+
+  // The installation holds exactly what the package says: the catalogue,
+  // and every component's compressed copy and expanded file byte for byte.
+  void ExpectInstallationIs(const Package& package);
+  // The installation holds what it held before: catalogue and files.
+  void ExpectInstallationUnchanged(const Package& installed, const std::string& catalogueBefore);
+  void ExpectNoErrorShown(const ClientDriver& driver);
+
+  std::string SetupLog() const;
+  // Removes what the installation holds, for the next case of a table.
+  void ClearInstallation();
+
+  SettingsGuard settings_{SavedSettings()};
+  ProcessStateGuard guard_;
+  testing_support::ScratchFolder temp_, app_, logs_;
+  std::string installDir_;
+  std::optional<DWORD> exitCode_;
+
+ private:
+  std::string WriteTemp(const std::string& text);
+  int written_ = 0;
+};
+
+}  // namespace update_run_testing

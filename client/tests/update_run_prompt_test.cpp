@@ -1,0 +1,115 @@
+// The disk-full prompt of a real run under Wine, where the client itself
+// meets a full disk: copying the installed files into its work folder and
+// expanding a component. Each must show, ask again after Retry while the
+// disk stays full, and end the run with nothing installed after Cancel. A
+// folder holding a link to /dev/full is moved into the work folder while the
+// directory map trickles in from nginx's slow port, so the system itself
+// reports the full disk. (A download cannot be led to /dev/full this way: the
+// file a download opens is cut to length first, which a device refuses, and
+// that is a failed transfer. The worker's own disk-full prompt is shown on a
+// really full disk by the download workers' tests.)
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "client/tests/update_run_fixture.h"
+#include "resources/ids.h"
+#include "testing/scratch.h"
+#include "testing/servers/test_servers.h"
+#include "win32/files.h"
+
+namespace update_run_testing {
+namespace {
+
+using testing_support::ReadFileBytes;
+
+constexpr const char* kDiskFullTitle = "Disk Full";
+
+// A folder made by the test fixture, holding `file` as a link to
+// /dev/full; each is used up by one move.
+std::string FolderWithFullFile(const std::string& folder, const std::string& file, int n) {
+  const char* build = std::getenv("QV_BUILD");
+  return testing_support::WinePath(build ? build : ".") + "\\client-diskfull\\" + folder + "-" +
+         file + "-" + std::to_string(n);
+}
+
+// The client's work folder of this run: the newest "qvx" folder holding the
+// expanded server catalogue.
+std::string WorkFolderIn(const std::string& temp) {
+  for (int n = 100; n >= 1; --n) {
+    std::string folder = temp + "\\DUVERUR\\qvx" + std::to_string(n);
+    if (win32::PathExists(folder + "\\versions.ini")) return folder;
+  }
+  return {};
+}
+
+class DiskFullRun : public UpdateRunFixture {};
+
+TEST_F(DiskFullRun, ThePromptShowsRetryAsksAgainCancelEndsTheRun) {
+  ASSERT_NE(testing_support::SlowPort(), 0) << "nginx's slow port is not open";
+  SettingsGuard::Text("ServerName", "127.0.0.1:" + std::to_string(testing_support::SlowPort()));
+  // Each prompt is answered Retry once, which meets the full disk again
+  // (the link stays: Wine will not delete a device), then Cancel.
+  struct Case {
+    const char* phase;
+    const char* folder;    // of the work folder, brought in holding...
+    const char* fullFile;  // ...this file as a link to /dev/full
+  } cases[] = {
+      // b.dl_ is installed: its copy into the work folder meets the full disk.
+      {"installed files into the work folder", "Install_", "b.dl_"},
+      // The expanded e.dll meets the full disk; Retry opens it afresh.
+      {"expansion", "INSTALL", "E.DLL"},
+  };
+  // The fixture's folders used so far, by kind, across repeats of the test.
+  static std::map<std::string, int> used;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    ClearInstallation();
+    Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+    ASSERT_TRUE(installed.InstallInto(installDir_));
+    const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
+    Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+    next.Put({"Install_", "e.dll", SampleBytes("e.dll", 30000), "1.0.0.2", 132200000000000000ull});
+    next.PadDirectoryMap(300);
+    Publish(next);
+
+    ClientDriver driver;
+    std::string placing;
+    bool placed = false;
+    driver.WhenShown(kDownloadTitle, {"directories.in_"}, [&](HWND) {
+      std::string work = WorkFolderIn(TempFolder());
+      placing = "no work folder in " + TempFolder();
+      if (work.empty()) return;
+      // The folder is not there yet: the client makes it after the map.
+      const std::string to = work + "\\" + c.folder;
+      const std::string from = FolderWithFullFile(c.folder, c.fullFile,
+                                                   ++used[std::string(c.folder) + c.fullFile]);
+      // Moved, never copied: a copy of /dev/full would be endless.
+      if (::MoveFileExA(from.c_str(), to.c_str(), 0)) {
+        placed = true;
+        return;
+      }
+      placing = "MoveFileEx " + from + " -> " + to + ": " + std::to_string(::GetLastError());
+    });
+    // A failed transfer instead would be a wrong way: answered, not waited for.
+    driver.On(kFailureTitle, ClientDriver::Click(IDCANCEL));
+    driver.On(kConfirmTitle, ClientDriver::Click(IDOK));
+    driver.OnEach(kDiskFullTitle, {ClientDriver::Click(IDOK), ClientDriver::Click(IDCANCEL)});
+    RunClient(driver, kStart);
+    ASSERT_TRUE(placed) << placing;
+    ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+    EXPECT_EQ(driver.Count(kDiskFullTitle), 2) << driver.Transcript();
+    EXPECT_EQ(driver.Count(kFailureTitle), 0) << driver.Transcript();
+    for (const SeenWindow& window : driver.Seen()) {
+      if (window.title != kDiskFullTitle) continue;
+      EXPECT_EQ(window.text, "There is not enough space on the disk. Free some space, then "
+                               "click Retry, or click Cancel to stop.");
+    }
+    ExpectInstallationUnchanged(installed, catalogueBefore);
+    EXPECT_EQ(SetupLog(), "") << "no installer after a cancel";
+  }
+}
+
+}  // namespace
+}  // namespace update_run_testing
