@@ -2,7 +2,18 @@
 # The full update of a ~50 MB package, the real Cadrelle.exe under Wine with
 # its dialogs answered by tools/demo-driver, against a native baseline doing
 # the same work in the same run: curl fetches the files the client fetched
-# from the same nginx, libmspack expands them, cp copies them into a folder.
+# from the same nginx (HTTP/1.0, as the client asks), libmspack expands them,
+# cp copies them into a folder. Three rounds alternate the client and the
+# baseline, so that both meet the same load on this shared machine; the best
+# round of each counts.
+#
+# The client's figure is split, from the driver's stamped lines: the time its
+# windows waited for the driver to answer them, the time it waited for the
+# package's own programs it starts (the installer setup.exe, which shows a
+# 300 ms notice and copies the package, twice in this run; the clean-up
+# program deqvxtemp.exe, which empties the work folder), and its own time,
+# the rest. The headline compares the client's own time with the baseline;
+# the line before it compares everything, programs included.
 #   bench/update_bench.sh BUILD      (bench/run update calls it)
 # The harness (Xvfb, wineserver, prefix) of BUILD is already up.
 set -euo pipefail
@@ -90,6 +101,7 @@ SETS
 "$publisher" --version 2.0.0.0 --time 134000000000000000 "$work/source-2" "$work/sets.ini" "$work/www" >/dev/null
 
 # --- The server ---------------------------------------------------------------
+# Stamped to the millisecond, so that the downloads can be timed from the log.
 port=$(python3 - "$root/testing/servers" "$work" <<'PY'
 import os, sys
 sys.path.insert(0, sys.argv[1])
@@ -98,41 +110,53 @@ work = sys.argv[2]
 state = serve.state_dir(work, "nginx")
 www = os.path.join(work, "www")
 user = "user root root;\n" if os.geteuid() == 0 else ""
+plain = "access_log %s/access.log;" % state
+stamped = ("log_format bench '$msec $status $body_bytes_sent $request'; "
+           "access_log %s/access.log bench;" % state)
+def conf(p):
+    text = serve.NGINX_CONF.format(state=state, port=p, www=www)
+    assert plain in text
+    return user + text.replace(plain, stamped)
 print(serve.start_configured(
-    "nginx", state, lambda p: user + serve.NGINX_CONF.format(state=state, port=p, www=www),
+    "nginx", state, conf,
     lambda conf: ["nginx", "-p", state, "-c", conf, "-e", os.path.join(state, "error.log")]))
 PY
 )
 trap 'python3 "$root/testing/servers/serve.py" stop nginx "$work" >/dev/null 2>&1 || true' EXIT
 . "$root/tools/wine-env" "$build"
+key='HKLM\software\quorvex\drevon'
+computer="$WINEPREFIX/drive_c/Quorvex"
+win() { echo "Z:$1" | tr / '\\'; }
 
 # --- A computer with version 1 installed ------------------------------------
-computer="$WINEPREFIX/drive_c/Quorvex"
-rm -rf "$computer"
-mkdir -p "$computer/Cadrelle/ENGLISH"
-"$szdd" expand "$work/server-1/versions.in_" "$computer/versions.ini"
-"$szdd" expand "$work/server-1/directories.in_" "$computer/directories.ini"
-cp -a "$work/server-1/Install_" "$computer/"
-cp -a "$work/source-1/Install" "$computer/"
-cp "$build/dist/Cadrelle/Cadrelle.exe" "$computer/Cadrelle/"
-cp "$build/dist/Cadrelle/ENGLISH/gelvane.dll" "$computer/Cadrelle/ENGLISH/"
-key='HKLM\software\quorvex\drevon'
-wine reg add "$key" /v InstallDir /d 'C:\Quorvex' /f >/dev/null 2>&1
-wine reg add "$key" /v ServerName /d "127.0.0.1:$port" /f >/dev/null 2>&1
-wine reg delete "$key" /v Proxy /f >/dev/null 2>&1 || true
-: >"$work/servers/nginx/access.log"
+install_version_1() {
+  rm -rf "$computer"
+  mkdir -p "$computer/Cadrelle/ENGLISH"
+  "$szdd" expand "$work/server-1/versions.in_" "$computer/versions.ini"
+  "$szdd" expand "$work/server-1/directories.in_" "$computer/directories.ini"
+  cp -a "$work/server-1/Install_" "$computer/"
+  cp -a "$work/source-1/Install" "$computer/"
+  cp "$build/dist/Cadrelle/Cadrelle.exe" "$computer/Cadrelle/"
+  cp "$build/dist/Cadrelle/ENGLISH/gelvane.dll" "$computer/Cadrelle/ENGLISH/"
+  wine reg add "$key" /v InstallDir /d 'C:\Quorvex' /f >/dev/null 2>&1
+  wine reg add "$key" /v ServerName /d "127.0.0.1:$port" /f >/dev/null 2>&1
+  wine reg delete "$key" /v Proxy /f >/dev/null 2>&1 || true
+}
 
 # --- The client ---------------------------------------------------------------
 # The driver prints a line when it has started the client, one per window it
-# sees and one when the client has ended; each line is stamped here as it
-# arrives. The driver lets a new window settle 60 ms (15 ms for a progress
-# dialog) before it reports it, so the first-dialog figure is an upper bound.
-win() { echo "Z:$1" | tr / '\\'; }
-python3 - "$work/client.txt" wine "$(win "$build/tools/demo-driver/demo_driver.exe")" \
-  "$(win "$work/shots")" 'C:\Quorvex\Cadrelle\Cadrelle.exe' /I /L:ENGLISH <<'PY'
+# sees (after letting it settle 60 ms, 15 ms for a progress dialog, for its
+# picture), one per answer with the time the window waited for it, one per
+# program the client starts and ends, and one when the client has ended;
+# each line is stamped here as it arrives.
+run_client() {  # output file
+  : >"$work/servers/nginx/access.log"
+  python3 - "$1" wine "$(win "$build/tools/demo-driver/demo_driver.exe")" \
+    "$(win "$work/shots")" 'C:\Quorvex\Cadrelle\Cadrelle.exe' /I /L:ENGLISH <<'PY'
 import subprocess, sys, time
 out = open(sys.argv[1], "w")
 launched = time.perf_counter()
+out.write("epoch %.4f\n" % (time.time() - time.perf_counter() + launched))
 p = subprocess.Popen(sys.argv[2:], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 for line in p.stdout:
     out.write("%.4f %s\n" % (time.perf_counter() - launched, line.decode("latin-1").rstrip()))
@@ -140,15 +164,19 @@ for line in p.stdout:
 p.wait()
 out.write("%.4f exit %d\n" % (time.perf_counter() - launched, p.returncode))
 PY
-grep -q "^[0-9.]* the client ended with exit code 0;" "$work/client.txt" || {
-  echo "update bench: the client did not end well:" >&2; cat "$work/client.txt" >&2; exit 1; }
-grep -q '^versions.ini=' "$computer/versions.ini" &&
-  ! cmp -s <(grep '^versions.ini=' "$computer/versions.ini") \
-            <("$szdd" expand "$work/server-1/versions.in_" /dev/stdout | grep '^versions.ini=') || {
-  echo "update bench: the installed catalogue does not stamp version 2" >&2; exit 1; }
-# Every file of version 2 must now be in InstallDir as published; Windows
-# names are compared without regard to case, as Wine wrote them.
-python3 - "$work/source-2/Install" "$computer/Install" <<'PY'
+  cp "$work/servers/nginx/access.log" "$1.access"
+}
+
+check_client() {  # output file
+  grep -q "^[0-9.]* the client ended with exit code 0;" "$1" || {
+    echo "update bench: the client did not end well:" >&2; cat "$1" >&2; exit 1; }
+  grep -q '^versions.ini=' "$computer/versions.ini" &&
+    ! cmp -s <(grep '^versions.ini=' "$computer/versions.ini") \
+              <("$szdd" expand "$work/server-1/versions.in_" /dev/stdout | grep '^versions.ini=') || {
+    echo "update bench: the installed catalogue does not stamp version 2" >&2; exit 1; }
+  # Every file of version 2 must now be in InstallDir as published; Windows
+  # names are compared without regard to case, as Wine wrote them.
+  python3 - "$work/source-2/Install" "$computer/Install" <<'PY'
 import filecmp, os, sys
 def files(top):
     return {os.path.relpath(os.path.join(d, f), top).lower(): os.path.join(d, f)
@@ -158,67 +186,134 @@ for name, path in sorted(published.items()):
     if name not in installed or not filecmp.cmp(path, installed[name], shallow=False):
         sys.exit("update bench: Install/%s is not installed as published" % name)
 PY
+}
 
 # --- The native baseline --------------------------------------------------------
-# The same files the client asked for, in the order it asked, over one curl
-# connection; the compressed ones ("_" names) expanded by libmspack; the
-# expanded tree copied into a folder of its own.
-awk '$6 == "\"GET" && $9 == 200 {print $7}' "$work/servers/nginx/access.log" >"$work/fetched.txt"
-python3 - "$work" "$port" "$mspack" <<'PY' >"$work/native.txt"
+# The same files the client asked for, in the order it asked, by one curl over
+# HTTP/1.0 (a connection per file, as the client makes); the compressed ones
+# ("_" names) expanded by libmspack; the expanded tree copied into a folder of
+# its own. One line: total, curl, expansion, copy (s), bytes fetched.
+run_native() {
+  python3 - "$work" "$port" "$mspack" <<'PY'
 import os, shutil, subprocess, sys, time
 work, port, mspack = sys.argv[1], sys.argv[2], sys.argv[3]
 paths = [l.strip() for l in open(os.path.join(work, "fetched.txt")) if l.strip()]
-best = None
-for _ in range(3):
-    fetched, expanded, copied = (os.path.join(work, "native-" + n) for n in ("fetched", "expanded", "copied"))
-    for d in (fetched, expanded, copied):
-        shutil.rmtree(d, ignore_errors=True)
-        os.makedirs(d)
-    args = ["curl", "-s", "-f", "--noproxy", "*"]
-    files = []
-    for i, p in enumerate(paths):
-        f = os.path.join(fetched, "%d-%s" % (i, os.path.basename(p)))
-        files.append(f)
-        args += ["-o", f, "http://127.0.0.1:%s%s" % (port, p)]
-    t0 = time.perf_counter()
-    subprocess.run(args, check=True)
-    t1 = time.perf_counter()
-    subprocess.run([mspack, expanded] + [f for f in files if f.endswith("_")], check=True,
-                   stdout=subprocess.DEVNULL)
-    t2 = time.perf_counter()
-    subprocess.run(["cp", "-r", expanded + "/.", copied], check=True)
-    t3 = time.perf_counter()
-    size = sum(os.path.getsize(f) for f in files)
-    if best is None or t3 - t0 < best[0]:
-        best = (t3 - t0, t1 - t0, t2 - t1, t3 - t2, size)
-print("%.4f %.4f %.4f %.4f %d" % best)
+fetched, expanded, copied = (os.path.join(work, "native-" + n) for n in ("fetched", "expanded", "copied"))
+for d in (fetched, expanded, copied):
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(d)
+args = ["curl", "-s", "-f", "--http1.0", "--noproxy", "*"]
+files = []
+for i, p in enumerate(paths):
+    f = os.path.join(fetched, "%d-%s" % (i, os.path.basename(p)))
+    files.append(f)
+    args += ["-o", f, "http://127.0.0.1:%s%s" % (port, p)]
+t0 = time.perf_counter()
+subprocess.run(args, check=True)
+t1 = time.perf_counter()
+subprocess.run([mspack, expanded] + [f for f in files if f.endswith("_")], check=True,
+               stdout=subprocess.DEVNULL)
+t2 = time.perf_counter()
+subprocess.run(["cp", "-r", expanded + "/.", copied], check=True)
+t3 = time.perf_counter()
+size = sum(os.path.getsize(f) for f in files)
+for d in (fetched, expanded, copied):
+    shutil.rmtree(d, ignore_errors=True)
+print("%.4f %.4f %.4f %.4f %d" % (t3 - t0, t1 - t0, t2 - t1, t3 - t2, size))
 PY
-read -r native_s curl_s expand_s copy_s fetched_bytes <"$work/native.txt"
-rm -rf "$work"/native-*
+}
 
-python3 - "$work/client.txt" "$native_s" "$curl_s" "$expand_s" "$copy_s" "$fetched_bytes" \
-  "$(wc -l <"$work/fetched.txt")" <<'PY'
-import re, sys
-lines = [l.rstrip("\n").split(" ", 1) for l in open(sys.argv[1])]
-stamp = lambda pattern: next(float(t) for t, text in lines if re.match(pattern, text))
-started = stamp("started: ")
-first = stamp("window ")
-ended = stamp("the client ended")
-launched_to_end = stamp("exit ")
-native, curl_s, expand_s, copy_s = map(float, sys.argv[2:6])
-size, count = int(sys.argv[6]), int(sys.argv[7])
-windows = sum(1 for _, text in lines if text.startswith("window "))
-print("client fetched %d files, %.1f MB compressed; %d windows answered" % (count, size / 1e6, windows))
-print("Cadrelle.exe under Wine, process start to end: %.2f s (driver launch to end %.2f s)"
-      % (ended - started, launched_to_end))
-print("process start to first dialog: %.3f s (includes the driver's 15-60 ms settle)" % (first - started))
-progress = [float(t) for t, text in lines if "[progress]" in text or text.lstrip().startswith("progress:")]
-after = [float(t) for t, text in lines if text.startswith("window ") and float(t) > progress[-1]]
-print("  phases: start to progress dialog %.2f s; progress dialog to its last step %.2f s; "
-      "then to the next window %.2f s; that to the end %.2f s"
-      % (progress[0] - started, progress[-1] - progress[0],
-         (after[0] if after else ended) - progress[-1], ended - (after[0] if after else ended)))
+: >"$work/native.txt"
+for round in 1 2 3; do
+  install_version_1
+  run_client "$work/client-$round.txt"
+  check_client "$work/client-$round.txt"
+  if [ "$round" = 1 ]; then
+    awk '$4 == "GET" && $2 == 200 {print $5}' "$work/client-1.txt.access" >"$work/fetched.txt"
+  fi
+  run_native >>"$work/native.txt"
+done
+
+python3 - "$work" "$(wc -l <"$work/fetched.txt")" <<'PY'
+import os, re, sys
+work, count = sys.argv[1], int(sys.argv[2])
+
+def analyse(path):
+    lines = open(path).read().splitlines()
+    epoch = float(lines[0].split()[1])
+    stamped = [(float(t), text) for t, text in (l.split(" ", 1) for l in lines[1:])]
+    stamp = lambda prefix: next(t for t, text in stamped if text.startswith(prefix))
+    r = {"started": stamp("started: "), "ended": stamp("the client ended")}
+    # Each answer follows its window's line and says how long the window waited.
+    waits = [int(m.group(1)) / 1000 for _, text in stamped
+             for m in [re.match(r"\s+answered; the window waited (\d+) ms", text)] if m]
+    r["driver"] = sum(waits)
+    windows = [(t, text) for t, text in stamped if text.startswith("window ")]
+    first_wait = 0.0
+    for i, (t, text) in enumerate(stamped):
+        if text.startswith("window "):
+            nxt = stamped[i + 1][1] if i + 1 < len(stamped) else ""
+            m = re.match(r"\s+answered; the window waited (\d+) ms", nxt)
+            first_wait = int(m.group(1)) / 1000 if m else 0.0
+            break
+    r["first"] = windows[0][0] - first_wait - r["started"]
+    # The programs the client started, from their start to their end (one
+    # that was still listed when the client ended ended with it).
+    programs, open_ = [], {}
+    for t, text in stamped:
+        m = re.match(r"program (started|ended): (.*)", text)
+        if not m:
+            continue
+        name = m.group(2).lower()
+        if m.group(1) == "started":
+            open_.setdefault(name, []).append(t)
+        elif open_.get(name):
+            programs.append((name, open_[name].pop(0), t))
+    for name, starts in open_.items():
+        programs += [(name, t, r["ended"]) for t in starts]
+    programs.sort(key=lambda p: p[1])
+    r["programs"] = programs
+    r["total"] = r["ended"] - r["started"]
+    r["own"] = r["total"] - r["driver"] - sum(e - s for _, s, e in programs)
+    # The downloads, from the server's log: the first request to the last answer.
+    log = [l.split() for l in open(path + ".access")]
+    r["downloads"] = (float(log[-1][0]) - epoch) - (float(log[0][0]) - epoch)
+    r["first_get"] = float(log[0][0]) - epoch - r["started"]
+    r["last_get"] = float(log[-1][0]) - epoch - r["started"]
+    progress = [t for t, text in stamped if text.startswith("window ") and "[progress]" in text]
+    r["progress"] = (progress[0] - r["started"]) if progress else None
+    return r
+
+rounds = [analyse(os.path.join(work, "client-%d.txt" % i)) for i in (1, 2, 3)]
+native = [list(map(float, l.split())) for l in open(os.path.join(work, "native.txt"))]
+best_native = min(native, key=lambda n: n[0])
+best = min(rounds, key=lambda r: r["own"])
+best_total = min(r["total"] for r in rounds)
+size = int(native[0][4])
+print("client fetched %d files, %.1f MB compressed" % (count, size / 1e6))
+for i, (r, n) in enumerate(zip(rounds, native), 1):
+    print("round %d: client %.2f s (own %.2f s, package programs %.2f s, driver %.2f s); native %.2f s"
+          % (i, r["total"], r["own"], sum(e - s for _, s, e in r["programs"]), r["driver"], n[0]))
+print("best client round, from process start (s):")
+print("  %6.3f first dialog shown" % best["first"])
+print("  %6.3f first request to the server (after %.2f s of the driver answering dialogs)"
+      % (best["first_get"], best["driver"]))
+if best["progress"] is not None:
+    print("  %6.3f first progress dialog seen" % best["progress"])
+print("  %6.3f last file served: downloads %.2f s from the first request" % (best["last_get"], best["downloads"]))
+for name, s, e in best["programs"]:
+    print("  %6.3f %s started; it ran %.2f s" % (s - best["started"], name, e - s))
+print("  %6.3f the client ended" % best["total"])
+print("Cadrelle.exe under Wine, process start to end: %.2f s (best of 3 %.2f s)"
+      % (best["total"], best_total))
+print("  of which its windows waited for the driver %.2f s; it waited for the package's"
+      " programs %.2f s (setup.exe with its 300 ms notice and its own copy, deqvxtemp.exe)"
+      % (best["driver"], sum(e - s for _, s, e in best["programs"])))
+print("  its own time: %.2f s" % best["own"])
+print("process start to first dialog: %.3f s" % best["first"])
 print("native (best of 3): %.2f s = curl %.2f s + libmspack %.2f s + cp %.2f s"
-      % (native, curl_s, expand_s, copy_s))
-print("update time vs native baseline: %.2f" % ((ended - started) / native))
+      % tuple(best_native[:4]))
+print("update time vs native baseline, programs and driver included: %.2f"
+      % (best["total"] / best_native[0]))
+print("update time vs native baseline: %.2f" % (best["own"] / best_native[0]))
 PY

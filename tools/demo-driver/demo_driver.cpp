@@ -4,12 +4,17 @@
 // saved as a picture when it first appears, and listed on the way.
 //   demo_driver SHOTS_FOLDER [--interactive] CLIENT [ARGUMENTS...]
 // With --interactive the dialogs are left to the person at the display; the
-// pictures are still taken. Exit code: the client's, or 1 when it had to be
-// ended after the time limit.
+// pictures are still taken. The programs the client starts (the package's
+// installer, its clean-up program) are listed when they start and end, and
+// each answer says how long its window waited for the driver, so that a
+// timed run can tell the client's own time from theirs and the driver's.
+// Exit code: the client's, or 1 when it had to be ended after the time limit.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,11 +63,18 @@ const char* Name(Kind kind) {
   return "window";
 }
 
+// The text of a control of another process's window. GetWindowTextA reads
+// the text the system keeps for the window; GetDlgItemTextA would send
+// WM_GETTEXT and so make the client's interface thread answer the driver in
+// the middle of the run being watched.
+std::string ItemText(HWND dialog, int id) {
+  HWND item = ::GetDlgItem(dialog, id);
+  return item ? Text(item) : std::string();
+}
+
 std::string ShownText(HWND window) {
-  char text[2048] = {};
-  if (::GetDlgItemTextA(window, IDC_PROMPT_TEXT, text, sizeof text) > 0) return text;
-  if (::GetDlgItemTextA(window, 0xFFFF, text, sizeof text) > 0) return text;
-  return {};
+  std::string text = ItemText(window, IDC_PROMPT_TEXT);
+  return text.empty() ? ItemText(window, 0xFFFF) : text;
 }
 
 void Click(HWND dialog, int id) {
@@ -70,22 +82,23 @@ void Click(HWND dialog, int id) {
                  reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
-// What a user who wants the update does.
-void Answer(HWND window, Kind kind) {
+// What a user who wants the update does; false for a window left alone.
+bool Answer(HWND window, Kind kind) {
   switch (kind) {
-    case Kind::Connection: Click(window, IDOK); break;  // direct connection as set
+    case Kind::Connection: Click(window, IDOK); return true;  // direct connection as set
     case Kind::ScheduledRun:
       ::CheckRadioButton(window, IDC_UPDATE_NOW, IDC_SWITCH_OFF, IDC_UPDATE_NOW);
       Click(window, IDOK);
-      break;
-    case Kind::FailureChoice: Click(window, IDC_LOCAL_INSTALL); break;
+      return true;
+    case Kind::FailureChoice: Click(window, IDC_LOCAL_INSTALL); return true;
     // A question with two answers is a retry after a failure (give up: it
     // would come again) or "cancel the update?" (no); a message is read.
-    case Kind::Prompt: Click(window, Has(window, IDCANCEL) ? IDCANCEL : IDOK); break;
-    case Kind::MessageBox: Click(window, IDOK); break;
+    case Kind::Prompt: Click(window, Has(window, IDCANCEL) ? IDCANCEL : IDOK); return true;
+    case Kind::MessageBox: Click(window, IDOK); return true;
     case Kind::Progress:
-    case Kind::Other: break;  // watched, never touched
+    case Kind::Other: return false;  // watched, never touched
   }
+  return false;
 }
 
 bool SavePicture(HWND window, const std::string& path) {
@@ -134,6 +147,46 @@ BOOL CALLBACK CollectVisible(HWND window, LPARAM list) {
   return TRUE;
 }
 
+// The programs the client has started, directly or through another of its
+// programs: listed as they come and go.
+class ProgramWatch {
+ public:
+  explicit ProgramWatch(DWORD client) : family_{client} {}
+
+  void Look() {
+    std::map<DWORD, std::string> now;
+    std::map<DWORD, DWORD> parents;
+    // INVALID_HANDLE_VALUE when it fails, as CreateFileA: that kind of handle.
+    win32::FileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    if (!snapshot || !::Process32First(snapshot.get(), &entry)) return;
+    do {
+      now[entry.th32ProcessID] = entry.szExeFile;
+      parents[entry.th32ProcessID] = entry.th32ParentProcessID;
+    } while (::Process32Next(snapshot.get(), &entry));
+    for (const auto& [id, parent] : parents) {
+      // A process only just made has no name yet: it is listed at the next look.
+      if (running_.count(id) || !family_.count(parent) || now[id].empty()) continue;
+      family_.insert(id);
+      running_[id] = now[id];
+      std::printf("program started: %s\n", now[id].c_str());
+    }
+    for (auto it = running_.begin(); it != running_.end();) {
+      if (now.count(it->first)) {
+        ++it;
+        continue;
+      }
+      std::printf("program ended: %s\n", it->second.c_str());
+      it = running_.erase(it);
+    }
+  }
+
+ private:
+  std::set<DWORD> family_;
+  std::map<DWORD, std::string> running_;
+};
+
 struct Watched {
   DWORD firstSeen = 0;
   DWORD lastAnswer = 0;
@@ -171,6 +224,7 @@ int main(int argc, char** argv) {
   win32::KernelHandle process(info.hProcess), thread(info.hThread);
   std::printf("started: %s\n", line.c_str());
   std::fflush(stdout);
+  ProgramWatch programs(info.dwProcessId);
 
   std::map<HWND, Watched> watched;
   int pictures = 0;
@@ -188,6 +242,8 @@ int main(int argc, char** argv) {
       ::TerminateProcess(info.hProcess, 1);
       break;
     }
+    programs.Look();
+    std::fflush(stdout);
     std::vector<HWND> windows;
     ::EnumWindows(&CollectVisible, reinterpret_cast<LPARAM>(&windows));
     for (HWND window : windows) {
@@ -210,14 +266,15 @@ int main(int argc, char** argv) {
                     saved ? "" : " (no picture)");
       }
       if (kind == Kind::Progress) {
-        char status[512] = {};
-        ::GetDlgItemTextA(window, IDC_PROGRESS_STATUS, status, sizeof status);
-        if (w.status != status && status[0]) std::printf("  progress: %s\n", status);
+        const std::string status = ItemText(window, IDC_PROGRESS_STATUS);
+        if (w.status != status && !status.empty()) std::printf("  progress: %s\n", status.c_str());
         w.status = status;
       }
       if (!interactive && now - w.lastAnswer >= kRepeatMs) {
         w.lastAnswer = now;
-        Answer(window, kind);
+        if (Answer(window, kind))
+          std::printf("  answered; the window waited %lu ms for the driver\n",
+                      static_cast<unsigned long>(::GetTickCount() - w.firstSeen));
       }
       std::fflush(stdout);
     }

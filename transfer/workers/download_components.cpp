@@ -88,8 +88,12 @@ FileResult Downloader::Fetch(const std::string& relativePath) {
   const std::string localPath = params_.downloadFolder + relativePath;
   // A folder part is made below the download folder; a download folder
   // that has gone is not made again (the check then fails as it should).
-  if (relativePath.find('\\') != std::string::npos && win32::IsFolder(params_.downloadFolder))
-    catalogue::CreateFolderPath(win32::FolderOf(localPath));
+  // Most files go into a folder an earlier one made: one look then saves a
+  // creation attempt for every level of the path.
+  const std::string folder = win32::FolderOf(localPath);
+  if (relativePath.find('\\') != std::string::npos && !win32::IsFolder(folder) &&
+      win32::IsFolder(params_.downloadFolder))
+    catalogue::CreateFolderPath(folder);
   try {
     return Attempts(relativePath, localPath);
   } catch (const InternetError&) {
