@@ -56,8 +56,7 @@ const std::map<UINT, std::vector<Control>> kTemplates = {
 std::vector<UINT> StringIds() {
   std::vector<UINT> ids{101, 1010, 1012, 1027, 1031, 1032, 1033, 1034, 1035};
   for (UINT id = 1037; id <= 1063; ++id) ids.push_back(id);
-  for (UINT id = 1065; id <= 1076; ++id) ids.push_back(id);
-  ids.push_back(1078);
+  for (UINT id = 1065; id <= 1078; ++id) ids.push_back(id);
   ids.push_back(1079);
   return ids;
 }

@@ -761,6 +761,37 @@ TEST_F(DialogsTest, ScheduledRunShowsTheNextRunTime) {
   }
 }
 
+// Without a real next date (none stored, or one no calendar has) the
+// sentence says so instead of showing a time of day on no date.
+TEST_F(DialogsTest, ScheduledRunWithoutARealNextDateSaysNoneIsSaved) {
+  const struct {
+    const char* name;
+    int year, month, day, hour;
+  } cases[] = {
+      {"nothing stored", 0, 0, 0, -1},
+      {"time of day only", 0, 0, 0, 7},
+      {"month 13", 2027, 13, 3, 7},
+      {"30 February", 2027, 2, 30, 7},
+  };
+  const std::string nextRun = LoadResString(IDS_NEXT_RUN);
+  const std::string expected =
+      nextRun.substr(0, nextRun.find('%')) + LoadResString(IDS_NO_NEXT_RUN);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs::StoredSchedule stored;
+    stored.nextYear = c.year;
+    stored.nextMonth = c.month;
+    stored.nextDay = c.day;
+    stored.hour = c.hour;
+    stored.minute = c.hour < 0 ? -1 : 5;
+    stored.second = c.hour < 0 ? -1 : 30;
+    RunTexts texts = ShowScheduledRun(stored);
+    EXPECT_EQ(texts.nextRun, expected);
+    EXPECT_TRUE(texts.switchOff) << "a schedule without a date can still be switched off";
+    EXPECT_TRUE(texts.nextRunEnabled);
+  }
+}
+
 TEST_F(DialogsTest, ScheduledRunInInstallModeOffersToCloseWithoutUpdating) {
   EXPECT_EQ(ShowScheduledRun({}, true).notNow, LoadResString(IDS_CLOSE_WITHOUT_UPDATE));
   EXPECT_NE(ShowScheduledRun({}, false).notNow, LoadResString(IDS_CLOSE_WITHOUT_UPDATE));
