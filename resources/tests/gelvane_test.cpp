@@ -13,6 +13,7 @@
 
 #include "resources/ids.h"
 #include "testing/scratch.h"
+#include "win32/dialog.h"
 #include "win32/handles.h"
 
 namespace {
@@ -81,9 +82,7 @@ std::string Placeholders(const std::string& text) {
 INT_PTR CALLBACK Quiet(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 TEST(ResourceLibrary, TemplatesHoldTheirControls) {
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_DATE_CLASSES |
-                                                      ICC_ANIMATE_CLASS | ICC_PROGRESS_CLASS};
-  ::InitCommonControlsEx(&controls);
+  win32::InitDialogControls();
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
     win32::Module library = Load(language);
@@ -203,8 +202,7 @@ TEST(ResourceLibrary, IconAndPictureButtons) {
 }
 
 TEST(ResourceLibrary, AnimationClipsOpenAndPlay) {
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_ANIMATE_CLASS};
-  ::InitCommonControlsEx(&controls);
+  win32::InitDialogControls();
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
     win32::Module library = Load(language);
