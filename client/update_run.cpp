@@ -14,6 +14,7 @@
 #include "client/dialogs/prompt_dialogs.h"
 #include "client/installed_catalogue.h"
 #include "client/run_files.h"
+#include "client/signed_catalogue.h"
 #include "client/update_app.h"
 #include "env/folders.h"
 #include "env/settings_store.h"
@@ -162,13 +163,19 @@ class Run {
     uint64_t range = 0;
     if (auto size = win32::EntrySize(run_.InstallFolder() + kServerCatalogue)) range = *size * 2;
     report_.LogText(Text(IDS_TRANSFER_TITLE), Text(IDS_TRANSFER_STATUS) + kServerCatalogue);
+    // With the maker's key every catalogue must be the maker's own.
+    const bool checked = HasMakerKey(run_.InstallFolder());
+    digests_.reset();
     transfer::ProgressDialog dialog(Text(IDS_TRANSFER_STATUS), Text(IDS_TRANSFER_TITLE), nullptr,
                                     session_->GetConnection(), run_.WorkFolder(), session_.get());
     dialog.range = range;
+    if (checked) dialog.FetchSignature();
     INT_PTR result = dialog.DoModal();
     if (IsCancel(result)) return Next::End;
     if (result == transfer::ResultFailed) return AskAfterFailure();
     if (result == -1) return ShowFailed();
+    if (checked && !CatalogueSignatureHolds(run_.InstallFolder(), run_.WorkFolder(), report_))
+      return AskAfterFailure();
     if (!ExpandCatalogue(kServerCatalogue)) return Next::End;
     // What arrived may be a page the server sent in its place: a catalogue
     // without its own stamp cannot say what is current, and taking it for
@@ -178,6 +185,12 @@ class Run {
       report_.LogText(Text(IDS_ERROR_CAPTION) + " " + kServerCatalogue,
                       "no usable [Root] versions.ini entry");
       return AskAfterFailure();
+    }
+    if (checked) {
+      digests_ = CatalogueDigests(run_.WorkFolder(), report_);
+      if (!digests_ || RefuseOlderCatalogue(run_.WorkFolder() + kCatalogueKey,
+                                            run_.InstallFolder() + kCatalogueKey, report_))
+        return AskAfterFailure();
     }
     return Next::Continue;
   }
@@ -360,6 +373,7 @@ class Run {
                                     queue, session_->GetConnection(), run_.WorkFolder(), directory,
                                     session_);
     dialog.range = range;
+    if (digests_) dialog.SetDownloadCheck(DigestCheck(digests_));
     return dialog.DoModal();
   }
 
@@ -403,6 +417,8 @@ class Run {
   std::string localCatalogue_;
   catalogue::TextList componentFiles_;
   catalogue::TextList queue_;
+  // The signed catalogue's digests, when the installation has the maker's key.
+  std::shared_ptr<const catalogue::DigestTable> digests_;
 };
 
 }  // namespace

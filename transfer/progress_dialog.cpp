@@ -100,7 +100,7 @@ ProgressDialog::ProgressDialog(std::string statusText_, std::string title_, HWND
     : ProgressDialog(std::move(statusText_), std::move(title_), parent,
                      ProgressMode::DownloadComponents) {
   downloadParams.reset(new DownloadParams{nullptr, &queue, connection, std::move(downloadFolder),
-                                          std::move(directoryName), &session});
+                                          std::move(directoryName), &session, {}});
 }
 
 ProgressDialog::ProgressDialog(std::string statusText_, std::string title_, HWND parent,
@@ -132,6 +132,14 @@ ProgressDialog::ProgressDialog(std::string statusText_, std::string title_, HWND
 // DoModal has joined the worker of a dialog that was shown; the worker
 // member's own destructor covers any other way out.
 ProgressDialog::~ProgressDialog() = default;
+
+void ProgressDialog::FetchSignature() {
+  if (catalogueParams) catalogueParams->fetchSignature = true;
+}
+
+void ProgressDialog::SetDownloadCheck(DownloadCheck check) {
+  if (downloadParams) downloadParams->furtherCheck = std::move(check);
+}
 
 INT_PTR ProgressDialog::DoModal() {
   INT_PTR result = win32::Dialog::DoModal();

@@ -68,6 +68,11 @@ class ProgressDialog : public win32::Dialog {
   // before DoModal.
   uint64_t range = 0;
 
+  // Mode 1: also fetch the catalogue's signature. Mode 2: a check each
+  // download must pass besides its CRC. Set before DoModal.
+  void FetchSignature();
+  void SetDownloadCheck(DownloadCheck check);
+
   // Mode 3: the session the worker connected (not owned).
   ServerSession* connectedSession = nullptr;
 

@@ -8,6 +8,7 @@
 #include <wininet.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,7 +33,15 @@ struct CatalogueParams {
   HINTERNET connection = nullptr;
   std::string workFolder;  // ends with "\"
   ServerSession* session = nullptr;  // its status texts go to the dialog
+  // Also fetch "/versions.sig", the catalogue's signature, into the work
+  // folder once the catalogue has arrived (an installation with a maker's key).
+  bool fetchSignature = false;
 };
+
+// A further check of each downloaded file (download folder, relative path),
+// run on the worker thread after the CRC check passed: the file fails its
+// check unless it returns true.
+using DownloadCheck = std::function<bool(const std::string& folder, const std::string& relativePath)>;
 
 // Mode 2: fetch every file of the queue into the download folder.
 struct DownloadParams {
@@ -46,6 +55,7 @@ struct DownloadParams {
   // The run's session. A retry after a failed transfer replaces it: the
   // caller finds the new one here when the dialog has ended.
   std::unique_ptr<ServerSession>* session = nullptr;
+  DownloadCheck furtherCheck;  // none: the CRC decides alone
 };
 
 // Mode 3: connect the session.

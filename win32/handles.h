@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <lzexpand.h>
 #include <wininet.h>
+#include <wincrypt.h>
 
 #include <utility>
 
@@ -113,6 +114,24 @@ struct LzFileTraits {  // LZOpenFileA: negative values are errors
   static void Close(Type h) noexcept { ::LZClose(h); }
 };
 
+// CryptoAPI: a provider context, a key and a hash object. All three are
+// ULONG_PTR values, so each kind has its own traits to keep them apart.
+struct CryptProviderTraits {
+  using Type = HCRYPTPROV;
+  static Type Invalid() noexcept { return 0; }
+  static void Close(Type h) noexcept { ::CryptReleaseContext(h, 0); }
+};
+struct CryptKeyTraits {
+  using Type = HCRYPTKEY;
+  static Type Invalid() noexcept { return 0; }
+  static void Close(Type h) noexcept { ::CryptDestroyKey(h); }
+};
+struct CryptHashTraits {
+  using Type = HCRYPTHASH;
+  static Type Invalid() noexcept { return 0; }
+  static void Close(Type h) noexcept { ::CryptDestroyHash(h); }
+};
+
 using KernelHandle = UniqueHandle<KernelHandleTraits>;
 using FileHandle = UniqueHandle<FileHandleTraits>;
 using FindHandle = UniqueHandle<FindHandleTraits>;
@@ -126,6 +145,9 @@ using MemoryDc = UniqueHandle<MemoryDcTraits>;
 using ScreenDc = UniqueHandle<ScreenDcTraits>;
 using CoTaskMem = UniqueHandle<CoTaskMemTraits>;
 using LzFile = UniqueHandle<LzFileTraits>;
+using CryptProvider = UniqueHandle<CryptProviderTraits>;
+using CryptKey = UniqueHandle<CryptKeyTraits>;
+using CryptHash = UniqueHandle<CryptHashTraits>;
 
 // Memory that a library loaded by name hands back, freed through that
 // library's own release function (NetApiBufferFree, ...). The function must

@@ -119,7 +119,8 @@ FileResult Downloader::Attempts(const std::string& relativePath, const std::stri
                          copy.fetch.Complete();
     if (arrived &&
         catalogue::VerifyFileCrc(catalogueFile, params_.directoryName, params_.downloadFolder,
-                                 relativePath))
+                                 relativePath) &&
+        (!params_.furtherCheck || params_.furtherCheck(params_.downloadFolder, relativePath)))
       return FileResult::Ok;
     ::DeleteFileA(localPath.c_str());
   }

@@ -1,5 +1,7 @@
 #include "transfer/workers/fetch_catalogue.h"
 
+#include <algorithm>
+
 #include "catalogue/file_crc.h"
 #include "transfer/internet_error.h"
 #include "transfer/progress_messages.h"
@@ -11,6 +13,10 @@ namespace transfer {
 namespace {
 
 const char* const kCataloguePath = "versions.in_";
+const char* const kSignaturePath = "versions.sig";
+// More than any key signs with (16384 bits): a longer body is kept only to
+// this length plus one byte, for the check to refuse by its length.
+constexpr size_t kLargestSignature = 4096;
 
 enum class Outcome { Done, Failed, Cancelled, Stopped, TryAgain };
 
@@ -68,6 +74,40 @@ Outcome Attempt(const CatalogueParams& params, const std::string& first,
   return Outcome::TryAgain;
 }
 
+// The catalogue's signature into the work folder, kept only when it came
+// with status 200; whether it is the right one is the caller's to decide,
+// and a missing one is left missing.
+void FetchSignature(const CatalogueParams& params, WorkerLink& link) {
+  const std::string path = params.workFolder + kSignaturePath;
+  ::DeleteFileA(path.c_str());
+  WorkerRequest request(params.connection, kSignaturePath, link);
+  link.PostFileName(kSignaturePath);
+  request.request.Send();
+  std::string body;
+  link.SetPendingRequest(request.request.Handle());
+  FetchResult result;
+  try {
+    result = request.request.ReadBody([&body](const char* data, DWORD size) {
+      body.append(data, std::min<size_t>(size, kLargestSignature + 1 - body.size()));
+      return body.size() <= kLargestSignature;
+    });
+  } catch (const InternetError&) {
+    link.SetPendingRequest(nullptr);
+    throw;
+  }
+  link.SetPendingRequest(nullptr);
+  if (link.StopRequested() || result.statusCode != 200 || (!result.stopped && !result.Complete()))
+    return;
+  win32::FileHandle file(OpenDownloadFile(path));
+  DWORD written = 0;
+  if (!file || !::WriteFile(file.get(), body.data(), static_cast<DWORD>(body.size()), &written,
+                            nullptr) ||
+      written != body.size()) {
+    file.reset();
+    ::DeleteFileA(path.c_str());
+  }
+}
+
 }  // namespace
 
 void FetchCatalogue(const CatalogueParams& params, WorkerLink& link) {
@@ -85,6 +125,7 @@ void FetchCatalogue(const CatalogueParams& params, WorkerLink& link) {
         ::DeleteFileA(second.c_str());
       }
     }
+    if (outcome == Outcome::Done && params.fetchSignature) FetchSignature(params, link);
   } catch (const InternetError&) {
     if (link.StopRequested()) return;
     outcome = Outcome::Failed;  // no further attempt

@@ -7,6 +7,13 @@
 //   --language NAME   a value of $(LANGUAGE) (repeatable; default ENGLISH)
 //   --version V       version of the catalogue as a whole (default NA)
 //   --time FILETIME   its time stamp (default: now, or SOURCE_DATE_EPOCH)
+//   --sign-with KEY   the maker's private key (PEM, RSA): the catalogue then
+//                     lists every file's SHA-256 and versions.sig signs it
+//   publisher --make-key PRIVATE.pem PUBLIC.key
+//     a new RSA 3072 key pair; PUBLIC.key is what installations keep as
+//     "maker.key" beside their versions.ini
+//   publisher --public-key PRIVATE.pem PUBLIC.key
+//     the public key of an existing private key, in that form
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,12 +22,16 @@
 #include <vector>
 
 #include "server_tree.h"
+#include "signing.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: publisher [--language NAME]... [--version V] [--time FILETIME] SOURCE SETS OUTPUT\n");
+               "usage: publisher [--language NAME]... [--version V] [--time FILETIME] [--sign-with KEY]\n"
+               "                 SOURCE SETS OUTPUT\n"
+               "       publisher --make-key PRIVATE.pem PUBLIC.key\n"
+               "       publisher --public-key PRIVATE.pem PUBLIC.key\n");
   return 2;
 }
 
@@ -33,7 +44,28 @@ bool ParseNumber(const std::string& text, uint64_t& value) {
 
 }  // namespace
 
+// --make-key and --public-key.
+int KeyCommand(const std::string& command, const char* privatePath, const char* publicPath) {
+  std::string error;
+  const bool done = command == "--make-key"
+                        ? publisher::MakeKeyPair(privatePath, publicPath, error)
+                        : publisher::ExportPublicKey(privatePath, publicPath, error);
+  if (!done) {
+    std::fprintf(stderr, "publisher: %s\n", error.c_str());
+    return 1;
+  }
+  if (command == "--make-key")
+    std::printf("made %s (keep it secret) and %s (ship it as maker.key)\n", privatePath, publicPath);
+  else
+    std::printf("wrote %s (ship it as maker.key)\n", publicPath);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::string(argv[1]) == "--make-key" || std::string(argv[1]) == "--public-key")) {
+    if (argc != 4) return Usage();
+    return KeyCommand(argv[1], argv[2], argv[3]);
+  }
   publisher::PublishOptions options;
   std::vector<std::string> languages, positional;
   for (int i = 1; i < argc; ++i) {
@@ -55,6 +87,10 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.catalogueTime = time;
+    } else if (arg == "--sign-with") {
+      const char* v = value();
+      if (!v) return Usage();
+      options.signingKey = v;
     } else if (arg.rfind("--", 0) == 0) {
       return Usage();
     } else {
@@ -86,7 +122,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "publisher: nothing published; %s is as it was\n", positional[2].c_str());
     return 1;
   }
-  std::printf("published %zu files (%llu bytes as served) to %s\n", result.fileCount,
-              static_cast<unsigned long long>(result.serverBytes), positional[2].c_str());
+  std::printf("published %zu files (%llu bytes as served) to %s%s\n", result.fileCount,
+              static_cast<unsigned long long>(result.serverBytes), positional[2].c_str(),
+              options.signingKey ? ", signed" : "");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "catalogue/crc32.h"
+#include "signing.h"
 #include "szdd.h"
 #include "version_resource.h"
 
@@ -202,6 +203,21 @@ PublishResult Publish(const PublishOptions& options) {
   result.warnings = plan.warnings;
   result.errors = plan.errors;
   if (!result.errors.empty()) return result;
+  std::optional<SigningKey> signingKey;
+  if (options.signingKey) {
+    std::string keyError;
+    signingKey = SigningKey::Load(*options.signingKey, keyError);
+    if (!signingKey) {
+      result.errors.push_back(keyError);
+      return result;
+    }
+    for (const PlannedSection& section : plan.sections)
+      if (FoldCase(section.directory) == FoldCase(catalogue::kDigestSection)) {
+        result.errors.push_back(std::string("a directory named ") + catalogue::kDigestSection +
+                                " would be taken for the section of digests");
+        return result;
+      }
+  }
   std::string why;
   if (!MayReplace(output, why)) {
     result.errors.push_back(why);
@@ -223,6 +239,7 @@ PublishResult Publish(const PublishOptions& options) {
 
   const uint64_t catalogueTime = options.catalogueTime.value_or(FileTimeNow());
   std::string sections;
+  std::string digestLines;
   for (const PlannedSection& section : plan.sections) {
     sections += "[" + section.directory + "]\r\n";
     for (const PlannedFile& file : section.files) {
@@ -240,6 +257,7 @@ PublishResult Publish(const PublishOptions& options) {
       if (!WriteAll(ServerPath(staging, file.key), served))
         return fail("cannot write " + ServerPath(staging, file.key).string());
       sections += file.key + "=" + Entry(version, FileTimeOf(written), served.size(), CrcText(served)) + "\r\n";
+      if (signingKey) digestLines += catalogue::DigestLine(file.key, Sha256(served));
       ++result.fileCount;
       result.serverBytes += served.size();
     }
@@ -256,12 +274,26 @@ PublishResult Publish(const PublishOptions& options) {
   catalogue += "versions.ini=" + Entry(options.catalogueVersion, catalogueTime, 0, "       0") + "\r\n";
   catalogue += "directories.in_=" + Entry("NA", catalogueTime, packedMap.size(), CrcText(packedMap)) + "\r\n";
   catalogue += sections;
+  if (signingKey) {
+    // The clients that check: every file they fetch, the map included.
+    catalogue += std::string("[") + catalogue::kDigestSection + "]\r\n";
+    catalogue += catalogue::DigestLine("directories.in_", Sha256(packedMap)) + digestLines;
+  }
   std::string padding = "Padding";
   for (const PlannedSection& section : plan.sections)
     if (FoldCase(section.directory) == FoldCase(padding)) padding += " of the catalogue";
   catalogue = Padded(catalogue, padding);
-  if (!WriteAll(staging / "versions.in_", szdd::Compress(Bytes(catalogue), 'i')))
+  const std::vector<uint8_t> packedCatalogue = szdd::Compress(Bytes(catalogue), 'i');
+  if (!WriteAll(staging / "versions.in_", packedCatalogue))
     return fail("cannot write " + (staging / "versions.in_").string());
+  if (signingKey) {
+    // Over the catalogue exactly as served: the client checks the bytes it
+    // fetched before it expands them.
+    const std::vector<uint8_t> signature = signingKey->Sign(packedCatalogue);
+    if (signature.empty()) return fail("cannot sign the catalogue");
+    if (!WriteAll(staging / catalogue::kSignatureFile, signature))
+      return fail("cannot write " + (staging / catalogue::kSignatureFile).string());
+  }
 
   if (!PutInPlace(staging, output, why)) return fail(why);
   result.catalogueText = catalogue;

@@ -23,6 +23,9 @@ struct PublishOptions {
   // Time stamp of the catalogue and the directory map, as a FILETIME;
   // nothing means the time of publication.
   std::optional<uint64_t> catalogueTime;
+  // The maker's private key (PEM): the catalogue then carries the SHA-256
+  // of every file served, and "versions.sig" the signature of versions.in_.
+  std::optional<std::filesystem::path> signingKey;
 };
 
 struct PublishResult {

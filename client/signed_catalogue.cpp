@@ -1,0 +1,144 @@
+#include "client/signed_catalogue.h"
+
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "catalogue/catalogue_entry.h"
+#include "catalogue/catalogue_index.h"
+#include "catalogue/version_rule.h"
+#include "client/installed_catalogue.h"
+#include "resources/ids.h"
+#include "win32/crypto.h"
+#include "win32/files.h"
+#include "win32/resources.h"
+
+namespace client {
+namespace {
+
+constexpr const char* kServerCatalogue = "versions.in_";
+// Larger than any key blob (16384 bits take 2068 bytes): not read further.
+constexpr uint64_t kLargestKeyFile = 64 * 1024;
+
+std::string Caption(const std::string& what) {
+  return win32::LoadResString(IDS_ERROR_CAPTION) + " " + what;
+}
+
+std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path, uint64_t limit) {
+  auto size = win32::EntrySize(path);
+  if (!size || *size > limit) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad() || bytes.size() != *size) return std::nullopt;
+  return bytes;
+}
+
+std::string VerdictText(const win32::SignatureCheck& check) {
+  const std::string code = " (#" + std::to_string(check.error) + ")";
+  switch (check.verdict) {
+    case win32::SignatureVerdict::Valid:
+      return "valid";
+    case win32::SignatureVerdict::Invalid:
+      return "the signature does not match the catalogue: refused";
+    case win32::SignatureVerdict::KeyRefused:
+      return "the system's cryptography refused the maker's key" + code;
+    case win32::SignatureVerdict::Unreadable:
+      return "the catalogue could not be read for its check" + code;
+    case win32::SignatureVerdict::NoProvider:
+      return "this system has no SHA-256 provider (Windows XP SP3 or later needed)" + code;
+  }
+  return "unknown result";
+}
+
+}  // namespace
+
+std::string MakerKeyPath(const std::string& installFolder) {
+  return installFolder + catalogue::kMakerKeyFile;
+}
+
+bool HasMakerKey(const std::string& installFolder) {
+  return win32::PathExists(MakerKeyPath(installFolder));
+}
+
+bool CatalogueSignatureHolds(const std::string& installFolder, const std::string& workFolder,
+                             const transfer::ErrorReport& report) {
+  const std::string keyPath = MakerKeyPath(installFolder);
+  auto blob = ReadBytes(keyPath, kLargestKeyFile);
+  std::string problem = "cannot be read, or is larger than any key";
+  std::optional<catalogue::PublicKeyInfo> key;
+  if (blob) key = catalogue::ParsePublicKeyBlob(*blob, problem);
+  if (!key) {
+    report.LogText(Caption(catalogue::kMakerKeyFile),
+                   "the maker's key " + keyPath + " is unusable: " + problem +
+                       "; no catalogue can be checked, so none is taken");
+    return false;
+  }
+  const std::string signaturePath = workFolder + catalogue::kSignatureFile;
+  auto size = win32::EntrySize(signaturePath);
+  if (!size) {
+    report.LogText(Caption(catalogue::kSignatureFile),
+                   "the server sent no signature for its catalogue: refused");
+    return false;
+  }
+  if (*size != catalogue::SignatureLength(*key)) {
+    report.LogText(Caption(catalogue::kSignatureFile),
+                   "the signature is " + std::to_string(*size) + " bytes long where the " +
+                       std::to_string(key->bits) + "-bit key signs with " +
+                       std::to_string(catalogue::SignatureLength(*key)) + ": refused");
+    return false;
+  }
+  auto signature = ReadBytes(signaturePath, *size);
+  if (!signature) {
+    report.LogText(Caption(catalogue::kSignatureFile), "the signature could not be read: refused");
+    return false;
+  }
+  win32::SignatureCheck check =
+      win32::VerifyRsaSha256File(*blob, workFolder + kServerCatalogue, *signature);
+  if (check.verdict == win32::SignatureVerdict::Valid) return true;
+  report.LogText(Caption(kServerCatalogue), VerdictText(check));
+  return false;
+}
+
+std::shared_ptr<const catalogue::DigestTable> CatalogueDigests(const std::string& workFolder,
+                                                               const transfer::ErrorReport& report) {
+  std::string problem;
+  auto table = std::make_shared<catalogue::DigestTable>(catalogue::DigestTable::FromCatalogue(
+      catalogue::CatalogueIndex::FromFile(workFolder + kCatalogueKey), problem));
+  if (!problem.empty()) {
+    report.LogText(Caption(kCatalogueKey), "signed catalogue unusable: " + problem);
+    return nullptr;
+  }
+  return table;
+}
+
+bool RefuseOlderCatalogue(const std::string& serverCatalogue, const std::string& localCatalogue,
+                          const transfer::ErrorReport& report) {
+  auto server = catalogue::CatalogueIndex::FromFile(serverCatalogue);
+  auto local = catalogue::CatalogueIndex::FromFile(localCatalogue);
+  auto serverValue = server.Value(kRootSection, kCatalogueKey);
+  auto localValue = local.Value(kRootSection, kCatalogueKey);
+  if (!serverValue || !localValue) return false;
+  const catalogue::CatalogueEntry serverEntry(*serverValue), localEntry(*localValue);
+  // The selection's own rule with the two sides exchanged: the installed
+  // entry would replace the server's.
+  if (!catalogue::ServerEntryIsNewer(localEntry, serverEntry)) return false;
+  report.LogText(Caption(kCatalogueKey),
+                 "the server's signed catalogue (" + std::string(*serverValue) +
+                     ") is older than the installed one (" + std::string(*localValue) +
+                     "): an old catalogue served again is refused");
+  return true;
+}
+
+transfer::DownloadCheck DigestCheck(std::shared_ptr<const catalogue::DigestTable> digests) {
+  return [digests](const std::string& folder, const std::string& relativePath) {
+    if (!digests) return false;
+    auto expected = digests->Find(relativePath);
+    if (!expected) return false;
+    auto actual = win32::Sha256OfFile(folder + relativePath);
+    return actual && *actual == *expected;
+  };
+}
+
+}  // namespace client

@@ -1,0 +1,384 @@
+// Signed catalogues end to end: the real client under Wine against nginx,
+// with and without the maker's key in the installation. The packages are
+// signed the way the publisher signs them (the digests of every served
+// file in the catalogue, versions.sig over versions.in_ as served), with a
+// test key whose signatures openssl gives byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include <windows.h>
+#include <lzexpand.h>
+
+#include "catalogue/catalogue_reader.h"
+#include "catalogue/catalogue_signing.h"
+#include "catalogue/crc32.h"
+#include "client/dialogs/tests/settings_guard.h"
+#include "client/tests/client_driver.h"
+#include "client/tests/crc_forgery.h"
+#include "client/tests/test_package.h"
+#include "env/tests/env_guard.h"
+#include "resources/ids.h"
+#include "testing/process.h"
+#include "testing/scratch.h"
+#include "testing/servers/test_servers.h"
+#include "testing/signing_test_key.h"
+#include "win32/crypto.h"
+#include "win32/files.h"
+
+namespace update_run_testing {
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::ScratchFolder;
+using testing_support::WriteFileBytes;
+
+const char* const kSettings[] = {"ServerName", "InstallDir", "Proxy",       "Port",
+                                 "IniFile",    "Username",   "Password",    "CopyLogFile",
+                                 "TempIniFile", "OilChange", "ScheduleUpdate"};
+constexpr const char* kStart = "/I /L:ENGLISH";
+
+Package MakePackage(const std::string& catalogueVersion, const std::string& componentVersion,
+                    const std::vector<std::string>& newer = {}) {
+  Package package(catalogueVersion);
+  AddOutsidePrograms(package, "1.0.0.1");
+  for (const char* name : {"b.dll", "a.dll"}) {
+    bool isNewer = std::find(newer.begin(), newer.end(), name) != newer.end();
+    std::string version = isNewer ? componentVersion : "1.0.0.1";
+    package.Put({"Install_", name, SampleBytes(std::string(name) + version, 30000 + name[0] * 97),
+                 version, 132200000000000000ull});
+  }
+  return package;
+}
+
+std::string Digest(const std::string& bytes) {
+  auto digest = win32::Sha256OfBytes(bytes.data(), bytes.size());
+  return digest ? catalogue::DigestText(*digest) : std::string();
+}
+
+uint32_t Crc(const std::string& bytes) {
+  return ~catalogue::Crc32Update(catalogue::kCrcInitial,
+                                 reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+class SignedUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(testing_support::ServerPort("nginx"), 0) << "nginx is not running";
+    ProcessStateGuard::Set("TMP", temp_.Path());
+    ProcessStateGuard::Set("TEMP", temp_.Path());
+    ProcessStateGuard::Set("QV_SETUP_LOG", logs_.Path("setup.log"));
+    ProcessStateGuard::Set("QV_SETUP_TARGET", logs_.Path("printer"));
+    ProcessStateGuard::Set("QV_SORNET_LOG", logs_.Path("sornet.log"));
+    for (const char* name : {"Proxy", "Port", "IniFile", "Username", "Password"})
+      SettingsGuard::Remove(name);
+    SettingsGuard::Text("ServerName", testing_support::ServerAddress("nginx"));
+    installDir_ = app_.Path("Printer");
+    SettingsGuard::Text("InstallDir", installDir_);
+    ::CreateDirectoryA(installDir_.c_str(), nullptr);
+    std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
+    ASSERT_TRUE(testing_support::CopyInto(dist + "Cadrelle.exe", Installed("Cadrelle\\Cadrelle.exe")));
+    ASSERT_TRUE(testing_support::CopyInto(dist + "ENGLISH\\gelvane.dll",
+                                          Installed("Cadrelle\\ENGLISH\\gelvane.dll")));
+  }
+  void TearDown() override {
+    Unpublish();
+    for (const char* name : {"QV_SETUP_LOG", "QV_SETUP_TARGET", "QV_SORNET_LOG"})
+      ProcessStateGuard::Set(name, std::nullopt);
+  }
+
+  std::string Installed(const std::string& relative) const { return installDir_ + "\\" + relative; }
+  std::string Served(const std::string& relative) const {
+    return testing_support::ServedFolder() + "\\" + relative;
+  }
+
+  void InstallKey(const std::vector<uint8_t>& blob = testing_support::TestPublicKeyBlob()) {
+    ASSERT_TRUE(WriteFileBytes(Installed("maker.key"), std::string(blob.begin(), blob.end())));
+  }
+  void RemoveKey() { ::DeleteFileA(Installed("maker.key").c_str()); }
+
+  // The catalogue text a signing publisher writes for the package.
+  std::string SignedCatalogueText(const Package& package) {
+    std::string text = package.CatalogueText() + "[" + catalogue::kDigestSection + "]\r\n";
+    text += "directories.in_=" + Digest(ReadFileBytes(Served("directories.in_"))) + "\r\n";
+    for (const PackageFile& file : package.Files())
+      text += file.Key() + "=" + Digest(package.Compressed(file)) + "\r\n";
+    return text;
+  }
+  // Serves a catalogue text compressed, signed with the test key.
+  void ServeSignedCatalogue(const std::string& text) {
+    const std::string packed = CompressedFile("versions.ini", text);
+    ASSERT_TRUE(WriteFileBytes(Served("versions.in_"), packed));
+    auto signature = testing_support::SignWithTestKey(packed);
+    ASSERT_EQ(signature.size(), 384u);
+    ASSERT_TRUE(WriteFileBytes(Served("versions.sig"), std::string(signature.begin(), signature.end())));
+  }
+  void PublishSigned(const Package& package) {
+    Unpublish();
+    ASSERT_TRUE(package.Publish(testing_support::ServedFolder()));
+    ServeSignedCatalogue(SignedCatalogueText(package));
+  }
+  void Unpublish() {
+    for (const char* name : {"versions.in_", "directories.in_", "versions.sig"})
+      ::DeleteFileA(Served(name).c_str());
+    testing_support::RemoveTree(Served("Install_"));
+  }
+
+  // Runs the client and returns the paths the server was asked for.
+  std::vector<std::string> RunClient(ClientDriver& driver, const std::string& arguments = kStart) {
+    std::string accessLog = testing_support::ServerStateFolder("nginx") + "\\access.log";
+    size_t before = ReadFileBytes(accessLog).size();
+    eventLogBefore_ = EventLog().size();
+    exitCode_ = driver.Run(Installed("Cadrelle\\Cadrelle.exe"), arguments);
+    std::string log = ReadFileBytes(accessLog);
+    std::vector<std::string> paths;
+    std::regex request("\"GET ([^ ]+) HTTP");
+    std::string added = log.size() > before ? log.substr(before) : std::string();
+    for (std::sregex_iterator it(added.begin(), added.end(), request), end; it != end; ++it)
+      paths.push_back((*it)[1]);
+    return paths;
+  }
+  std::string EventLog() const { return ReadFileBytes(temp_.Path("quorvex.log")); }
+  // What the last run wrote to the event log.
+  std::string RunLog() const { return EventLog().substr(std::min(eventLogBefore_, EventLog().size())); }
+
+  static int Requests(const std::vector<std::string>& paths, const std::string& path) {
+    return static_cast<int>(std::count(paths.begin(), paths.end(), path));
+  }
+  static int ComponentRequests(const std::vector<std::string>& paths) {
+    return static_cast<int>(std::count_if(paths.begin(), paths.end(), [](const std::string& p) {
+      return p.rfind("/Install_/", 0) == 0;
+    }));
+  }
+  static std::string UrlOf(const PackageFile& file) {
+    std::string path = "/" + file.Key();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+  }
+
+  void ExpectInstalled(const Package& package) {
+    for (const PackageFile& file : package.Files()) {
+      EXPECT_TRUE(ReadFileBytes(Installed(file.Key())) == package.Compressed(file)) << file.Key();
+      EXPECT_TRUE(ReadFileBytes(Installed(file.InstalledPath())) == file.bytes) << file.InstalledPath();
+    }
+    EXPECT_EQ(catalogue::GetCatalogueValue("Root", "versions.ini", Installed("versions.ini")),
+              catalogue::GetCatalogueValue("Root", "versions.ini", WriteTemp(package.CatalogueText())));
+  }
+  std::string WriteTemp(const std::string& text) {
+    std::string path = logs_.Path("catalogue" + std::to_string(++written_) + ".ini");
+    WriteFileBytes(path, text);
+    return path;
+  }
+
+  // A refused catalogue: the failure choice (stopped), no map and no
+  // component fetched, the installation as it was, and the reason logged.
+  void ExpectRefused(const std::string& why, const std::string& reasonInLog) {
+    const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
+    const std::string aBefore = ReadFileBytes(Installed("INSTALL\\A.DLL"));
+    ClientDriver driver;
+    driver.On(kFailureTitle, ClientDriver::Click(IDCANCEL));  // stop
+    auto requests = RunClient(driver);
+    ASSERT_EQ(exitCode_, 0u) << why << driver.Transcript();
+    EXPECT_EQ(driver.Count(kFailureTitle), 1) << why << driver.Transcript();
+    EXPECT_EQ(driver.Count(kMessageTitle), 0) << why << driver.Transcript();
+    EXPECT_EQ(Requests(requests, "/directories.in_"), 0) << why;
+    EXPECT_EQ(ComponentRequests(requests), 0) << why;
+    EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore) << why;
+    EXPECT_EQ(ReadFileBytes(Installed("INSTALL\\A.DLL")), aBefore) << why;
+    EXPECT_EQ(ReadFileBytes(logs_.Path("setup.log")), "") << why;
+    EXPECT_NE(RunLog().find(reasonInLog), std::string::npos) << why << "\n" << RunLog();
+  }
+
+  SettingsGuard settings_{std::vector<std::string>(std::begin(kSettings), std::end(kSettings))};
+  ProcessStateGuard guard_;
+  ScratchFolder temp_, app_, logs_;
+  std::string installDir_;
+  std::optional<DWORD> exitCode_;
+  size_t eventLogBefore_ = 0;
+  int written_ = 0;
+};
+
+TEST(CrcForgery, GivesAnyContentTheWantedCrcAndLength) {
+  for (const std::string& original : {std::string("fives"), SampleBytes("original", 30000)}) {
+    std::string forged = ForgeToCrc("Forged by the test", original.size(), Crc(original));
+    EXPECT_EQ(forged.size(), original.size());
+    EXPECT_EQ(CrcText(forged), CrcText(original));
+    EXPECT_NE(forged, original);
+  }
+  // Compressed forgeries of every size around a group of eight items: each
+  // expands (by the system's LZ library) to the content and blanks.
+  ScratchFolder scratch;
+  for (size_t size = 60; size < 80; ++size) {
+    const std::string original = SampleBytes("size" + std::to_string(size), size);
+    const std::string forged = ForgeCompressedToCrc("MZ forged", 'l', size, Crc(original));
+    ASSERT_EQ(forged.size(), size);
+    EXPECT_EQ(CrcText(forged), CrcText(original)) << size;
+    ASSERT_TRUE(WriteFileBytes(scratch.Path("f.dl_"), forged));
+    ::DeleteFileA(scratch.Path("f.dll").c_str());
+    OFSTRUCT source{}, target{};
+    INT from = ::LZOpenFileA(const_cast<char*>(scratch.Path("f.dl_").c_str()), &source, OF_READ);
+    INT to = ::LZOpenFileA(const_cast<char*>(scratch.Path("f.dll").c_str()), &target, OF_CREATE);
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, 0);
+    EXPECT_GT(::LZCopy(from, to), 0) << size;
+    ::LZClose(from);
+    ::LZClose(to);
+    const std::string expanded = ReadFileBytes(scratch.Path("f.dll"));
+    EXPECT_EQ(expanded.rfind("MZ forged   ", 0), 0u) << size << " " << expanded;
+  }
+}
+
+TEST_F(SignedUpdate, ASignedPackageInstalls) {
+  MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  InstallKey();
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  PublishSigned(next);
+  ClientDriver driver;
+  auto requests = RunClient(driver);
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  EXPECT_EQ(driver.Count(kFailureTitle), 0) << driver.Transcript() << RunLog();
+  EXPECT_EQ(Requests(requests, "/versions.sig"), 1);
+  EXPECT_EQ(Requests(requests, "/directories.in_"), 1);
+  EXPECT_EQ(ComponentRequests(requests), 1);
+  ExpectInstalled(next);
+}
+
+TEST_F(SignedUpdate, AComponentForgedToItsCrcIsRefusedWithTheKeyAndTakenWithout) {
+  Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  installed.InstallInto(installDir_);
+  const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  PublishSigned(next);
+  // The attacker's file in place of b: a compressed program of its own,
+  // made as long as b's and forged to the CRC-32 the signed catalogue lists.
+  const PackageFile& b = *next.Find("b.dll");
+  const std::string genuine = next.Compressed(b);
+  const std::string evil = "MZ the attacker's program";
+  const std::string forged = ForgeCompressedToCrc(evil, 'l', genuine.size(), Crc(genuine));
+  ASSERT_EQ(forged.size(), genuine.size());
+  ASSERT_EQ(CrcText(forged), CrcText(genuine));
+  ASSERT_TRUE(WriteFileBytes(Served(b.Key()), forged));
+
+  InstallKey();
+  ClientDriver refused;
+  refused.On(kFailureTitle, ClientDriver::Click(IDCANCEL));
+  refused.On(kConfirmTitle, ClientDriver::Click(IDOK));
+  auto requests = RunClient(refused);
+  ASSERT_EQ(exitCode_, 0u) << refused.Transcript();
+  EXPECT_EQ(refused.Count(kFailureTitle), 1) << refused.Transcript();
+  EXPECT_EQ(Requests(requests, UrlOf(b)), 4) << "each of the four attempts fails its check";
+  EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore);
+  EXPECT_TRUE(ReadFileBytes(Installed(b.Key())) == installed.Compressed(*installed.Find("b.dll")));
+  EXPECT_TRUE(ReadFileBytes(Installed(b.InstalledPath())) == installed.Find("b.dll")->bytes);
+  EXPECT_EQ(ReadFileBytes(logs_.Path("setup.log")), "");
+
+  // Without the key the CRC is all there is, and the forgery gets in.
+  RemoveKey();
+  ClientDriver taken;
+  requests = RunClient(taken);
+  ASSERT_EQ(exitCode_, 0u) << taken.Transcript();
+  EXPECT_EQ(taken.Count(kFailureTitle), 0) << taken.Transcript();
+  EXPECT_EQ(Requests(requests, "/versions.sig"), 0);
+  EXPECT_EQ(Requests(requests, UrlOf(b)), 1);
+  EXPECT_TRUE(ReadFileBytes(Installed(b.Key())) == forged);
+  EXPECT_EQ(ReadFileBytes(Installed(b.InstalledPath())).rfind(evil, 0), 0u)
+      << "the attacker's program is installed";
+  EXPECT_EQ(catalogue::GetCatalogueValue("Install_", b.Key(), Installed("versions.ini")),
+            catalogue::GetCatalogueValue("Install_", b.Key(), WriteTemp(next.CatalogueText())));
+}
+
+TEST_F(SignedUpdate, ACatalogueEditedAfterSigningIsRefused) {
+  MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  InstallKey();
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  PublishSigned(next);
+  const std::string signature = ReadFileBytes(Served("versions.sig"));
+  // One more line, compressed again; the signature stays the maker's.
+  ServeSignedCatalogue(SignedCatalogueText(next) + "[Extra]\r\nx=1\r\n");
+  ASSERT_TRUE(WriteFileBytes(Served("versions.sig"), signature));
+  ExpectRefused("edited", "the signature does not match the catalogue");
+}
+
+TEST_F(SignedUpdate, AMissingSignatureIsRefusedWithTheKeyAndIgnoredWithout) {
+  Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  installed.InstallInto(installDir_);
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll"});
+  PublishSigned(next);
+  ::DeleteFileA(Served("versions.sig").c_str());
+  InstallKey();
+  ExpectRefused("missing", "sent no signature");
+
+  RemoveKey();
+  ClientDriver driver;
+  auto requests = RunClient(driver);
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  EXPECT_EQ(driver.Count(kFailureTitle), 0) << driver.Transcript();
+  EXPECT_EQ(Requests(requests, "/versions.sig"), 0);
+  ExpectInstalled(next);
+}
+
+TEST_F(SignedUpdate, AnOlderSignedCatalogueIsRefused) {
+  MakePackage("2.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  InstallKey();
+  PublishSigned(MakePackage("1.0.0.0", "1.0.0.1"));
+  ExpectRefused("older", "older than the installed one");
+}
+
+TEST_F(SignedUpdate, BadSignaturesKeysAndDigestLinesAreReportedAndInstallNothing) {
+  MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll"});
+  PublishSigned(next);
+  const std::string signature = ReadFileBytes(Served("versions.sig"));
+  InstallKey();
+  const struct {
+    const char* name;
+    std::string served;
+    const char* reason;
+  } signatures[] = {
+      {"empty", "", "0 bytes long"},
+      {"one byte short", signature.substr(1), "383 bytes long"},
+      {"huge", std::string(1 << 20, 'x'), "4097 bytes long"},
+      {"of another key's length", signature.substr(0, 256), "256 bytes long"},
+  };
+  for (const auto& c : signatures) {
+    ASSERT_TRUE(WriteFileBytes(Served("versions.sig"), c.served));
+    ExpectRefused(c.name, c.reason);
+  }
+  ASSERT_TRUE(WriteFileBytes(Served("versions.sig"), signature));
+
+  const std::vector<uint8_t> testKey = testing_support::TestPublicKeyBlob();
+  const struct {
+    const char* name;
+    std::vector<uint8_t> blob;
+    const char* reason;
+  } keys[] = {
+      {"text", std::vector<uint8_t>(300, 'k'), "is unusable"},
+      {"cut short", std::vector<uint8_t>(testKey.begin(), testKey.begin() + 200), "is unusable"},
+      {"another maker's", testing_support::OtherPublicKeyBlob(), "384 bytes long where the 2048-bit key"},
+  };
+  for (const auto& c : keys) {
+    InstallKey(c.blob);
+    ExpectRefused(c.name, c.reason);
+  }
+  InstallKey();
+
+  const std::string good = SignedCatalogueText(next);
+  const std::string malformed[] = {
+      "directories.in_=not-a-digest\r\n",
+      "Install_\\a.dl_\r\n",
+      "Install_\\a.dl_=" + std::string(63, 'a') + "\r\n",
+  };
+  for (const std::string& line : malformed) {
+    // Signed by the maker, but with a line the client cannot read.
+    const size_t at = good.find(std::string("[") + catalogue::kDigestSection + "]\r\n");
+    ASSERT_NE(at, std::string::npos);
+    std::string text = good;
+    text.insert(at + std::string(catalogue::kDigestSection).size() + 4, line);
+    ServeSignedCatalogue(text);
+    ExpectRefused(line.c_str(), "signed catalogue unusable");
+  }
+}
+
+}  // namespace
+}  // namespace update_run_testing

@@ -1,0 +1,196 @@
+// The maker's key pair, the signature and the digests of a signed
+// publication, each checked against Debian's openssl and sha256sum on the
+// command line: tools that are not ours.
+#include "signing.h"
+
+#include <gtest/gtest.h>
+#include <mspack.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "catalogue/catalogue_index.h"
+#include "server_tree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs a shell command; its standard output, and its exit status.
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string output;
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  const int code = ::pclose(pipe);
+  if (status) *status = WEXITSTATUS(code);
+  return output;
+}
+
+std::string Expand(const fs::path& packed, const fs::path& target) {
+  msszdd_decompressor* d = mspack_create_szdd_decompressor(nullptr);
+  std::string result;
+  if (msszddd_header* h = d->open(d, packed.c_str())) {
+    if (d->extract(d, h, target.c_str()) == MSPACK_ERR_OK) result = ReadText(target);
+    d->close(d, h);
+  }
+  mspack_destroy_szdd_decompressor(d);
+  return result;
+}
+
+class Signing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/publisher-signing-XXXXXX";
+    root_ = mkdtemp(pattern);
+    WriteText(root_ / "source/Install/setup.exe", std::string(6000, 'S') + "setup");
+    WriteText(root_ / "source/Install/ENGLISH/Sornet.dll", std::string(3000, 'P') + "plug-in");
+    WriteText(root_ / "source/Install/readme.txt", "read me\r\n");
+    sets_ = "[Install_]\r\nInstall_=\r\nInstall_\\$(LANGUAGE)=\r\n";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  publisher::PublishResult Publish(std::optional<fs::path> key) {
+    publisher::PublishOptions options;
+    options.source = root_ / "source";
+    options.setsText = sets_;
+    options.output = root_ / "server";
+    options.catalogueVersion = "1.0.0.0";
+    options.catalogueTime = 133000000000000000ull;
+    options.signingKey = std::move(key);
+    return publisher::Publish(options);
+  }
+  void MakeKey() {
+    std::string error;
+    ASSERT_TRUE(publisher::MakeKeyPair(root_ / "maker.pem", root_ / "maker.key", error)) << error;
+  }
+
+  fs::path root_;
+  std::string sets_;
+};
+
+TEST_F(Signing, TheKeyPairIsWhatOpensslReads) {
+  MakeKey();
+  int status = -1;
+  Shell("openssl rsa -check -noout -in " + (root_ / "maker.pem").string(), &status);
+  EXPECT_EQ(status, 0) << "openssl does not take the private key";
+  EXPECT_NE(Shell("openssl rsa -text -noout -in " + (root_ / "maker.pem").string())
+                .find("Private-Key: (3072 bit"),
+            std::string::npos);
+  // openssl's own PUBLICKEYBLOB of the same key, byte for byte.
+  Shell("openssl rsa -pubout -outform MSBLOB -in " + (root_ / "maker.pem").string() + " -out " +
+        (root_ / "openssl.key").string());
+  const std::string ours = ReadText(root_ / "maker.key");
+  EXPECT_EQ(ours.size(), 20u + 384u);
+  EXPECT_EQ(ours, ReadText(root_ / "openssl.key"));
+  // Only its owner may read the private key.
+  struct stat info{};
+  ASSERT_EQ(::stat((root_ / "maker.pem").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(Signing, AnExistingPrivateKeyIsNeverReplaced) {
+  WriteText(root_ / "maker.pem", "the maker's old key");
+  std::string error;
+  EXPECT_FALSE(publisher::MakeKeyPair(root_ / "maker.pem", root_ / "maker.key", error));
+  EXPECT_NE(error.find("exists"), std::string::npos);
+  EXPECT_EQ(ReadText(root_ / "maker.pem"), "the maker's old key");
+  EXPECT_FALSE(fs::exists(root_ / "maker.key"));
+}
+
+TEST_F(Signing, ThePublicKeyOfAKeyOpensslMade) {
+  Shell("openssl genrsa -out " + (root_ / "openssl.pem").string() + " 3072");
+  std::string error;
+  ASSERT_TRUE(publisher::ExportPublicKey(root_ / "openssl.pem", root_ / "ours.key", error)) << error;
+  Shell("openssl rsa -pubout -outform MSBLOB -in " + (root_ / "openssl.pem").string() + " -out " +
+        (root_ / "theirs.key").string());
+  EXPECT_EQ(ReadText(root_ / "ours.key"), ReadText(root_ / "theirs.key"));
+}
+
+TEST_F(Signing, ASignedPublicationVerifiesWithOpensslAndListsEveryDigest) {
+  MakeKey();
+  auto result = Publish(root_ / "maker.pem");
+  ASSERT_TRUE(result.published) << (result.errors.empty() ? "" : result.errors[0]);
+  const fs::path server = root_ / "server";
+  ASSERT_EQ(fs::file_size(server / "versions.sig"), 384u);
+  Shell("openssl rsa -pubout -in " + (root_ / "maker.pem").string() + " -out " +
+        (root_ / "public.pem").string());
+  int status = -1;
+  const std::string verified =
+      Shell("openssl dgst -sha256 -verify " + (root_ / "public.pem").string() + " -signature " +
+                (server / "versions.sig").string() + " " + (server / "versions.in_").string(),
+            &status);
+  EXPECT_EQ(status, 0) << verified;
+  EXPECT_NE(verified.find("Verified OK"), std::string::npos);
+
+  // Every file served but the catalogue and its signature has its sha256sum.
+  auto catalogue = catalogue::CatalogueIndex::FromText(Expand(server / "versions.in_", root_ / "v.ini"));
+  std::string problem;
+  auto digests = catalogue::DigestTable::FromCatalogue(catalogue, problem);
+  EXPECT_TRUE(problem.empty()) << problem;
+  size_t served = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(server)) {
+    if (!entry.is_regular_file()) continue;
+    std::string key = entry.path().lexically_relative(server).string();
+    if (key == "versions.in_" || key == "versions.sig") continue;
+    for (char& c : key)
+      if (c == '/') c = '\\';
+    ++served;
+    auto digest = digests.Find(key);
+    ASSERT_TRUE(digest) << key;
+    EXPECT_EQ(catalogue::DigestText(*digest),
+              Shell("sha256sum " + entry.path().string()).substr(0, 64))
+        << key;
+  }
+  EXPECT_EQ(served, 4u);  // directories.in_ and the three components
+  EXPECT_EQ(digests.size(), served);
+  // The selection reads only the sets the map names; the digests are not one.
+  EXPECT_EQ(catalogue.Value("Install_", "Install_\\setup.ex_").has_value(), true);
+}
+
+TEST_F(Signing, WithoutAKeyNothingChanges) {
+  auto result = Publish(std::nullopt);
+  ASSERT_TRUE(result.published);
+  EXPECT_FALSE(fs::exists(root_ / "server" / "versions.sig"));
+  EXPECT_EQ(result.catalogueText.find("[SHA-256]"), std::string::npos);
+}
+
+TEST_F(Signing, AKeyThatDoesNotServeRefusesThePublicationAndKeepsTheTree) {
+  MakeKey();
+  ASSERT_TRUE(Publish(root_ / "maker.pem").published);
+  const std::string before = ReadText(root_ / "server" / "versions.in_");
+  Shell("openssl genrsa -out " + (root_ / "small.pem").string() + " 1024");
+  WriteText(root_ / "text.pem", "-----BEGIN PRIVATE KEY-----\nnot a key\n-----END PRIVATE KEY-----\n");
+  for (const char* name : {"missing.pem", "text.pem", "small.pem", "maker.key"}) {
+    auto result = Publish(root_ / name);
+    EXPECT_FALSE(result.published) << name;
+    ASSERT_FALSE(result.errors.empty()) << name;
+    EXPECT_EQ(ReadText(root_ / "server" / "versions.in_"), before) << name;
+  }
+}
+
+TEST_F(Signing, ADirectoryNamedLikeTheDigestSectionIsRefused) {
+  MakeKey();
+  WriteText(root_ / "source/SHA-256/x.txt", "x");
+  sets_ += "SHA-256=\r\n";
+  auto result = Publish(root_ / "maker.pem");
+  EXPECT_FALSE(result.published);
+}
+
+}  // namespace
