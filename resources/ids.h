@@ -45,6 +45,7 @@
 #define IDS_SCHEDULE_SENTENCE     1074
 #define IDS_NEXT_RUN              1075
 #define IDS_SCHEDULE_OFF          1076
+#define IDS_NO_NEXT_RUN           1077
 #define IDS_CLOSE_WITHOUT_UPDATE  1078
 #define IDS_ACCOUNT_UNKNOWN       1079
 

@@ -1,6 +1,10 @@
 #include "testing/windows.h"
 
+#include "win32/dialog.h"
+
 namespace testing_support {
+
+using win32::WindowText;
 
 namespace {
 struct Search {
@@ -17,6 +21,22 @@ BOOL CALLBACK MatchTitle(HWND window, LPARAM param) {
   }
   return TRUE;
 }
+
+struct DialogsOf {
+  DWORD process;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialog(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<DialogsOf*>(param);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  char name[32] = {};
+  ::GetClassNameA(window, name, sizeof name);
+  if (owner == search->process && ::IsWindowVisible(window) && std::string(name) == "#32770")
+    search->found.push_back(window);
+  return TRUE;
+}
 }  // namespace
 
 HWND WaitForWindow(const std::string& title, DWORD timeoutMs) {
@@ -30,10 +50,32 @@ HWND WaitForWindow(const std::string& title, DWORD timeoutMs) {
   }
 }
 
-std::string WindowText(HWND window) {
-  char buffer[4096];
-  int n = ::GetWindowTextA(window, buffer, sizeof buffer);
-  return std::string(buffer, n > 0 ? n : 0);
+std::vector<HWND> ProcessDialogs(DWORD processId) {
+  DialogsOf search{processId, {}};
+  ::EnumWindows(&CollectDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND FindProcessDialog(DWORD processId, int id, HWND except, int without) {
+  for (HWND window : ProcessDialogs(processId)) {
+    if (window == except || !::GetDlgItem(window, id)) continue;
+    if (without && ::GetDlgItem(window, without)) continue;
+    return window;
+  }
+  return nullptr;
+}
+
+HWND WaitForProcessDialog(DWORD processId, int id, HWND except, int without, DWORD timeoutMs,
+                          const std::function<bool()>& keepWaiting) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    if (HWND found = FindProcessDialog(processId, id, except, without)) {
+      ::Sleep(100);
+      return found;
+    }
+    if (::GetTickCount() - start > timeoutMs || (keepWaiting && !keepWaiting())) return nullptr;
+    ::Sleep(20);
+  }
 }
 
 std::string MessageBoxText(HWND box) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testing_support {
 
@@ -13,7 +14,19 @@ namespace testing_support {
 // null after the timeout.
 HWND WaitForWindow(const std::string& title, DWORD timeoutMs = 10000);
 
-std::string WindowText(HWND window);
+// The visible dialogs (window class "#32770") of a process, topmost first.
+std::vector<HWND> ProcessDialogs(DWORD processId);
+
+// The first visible dialog of the process that has the control `id`, lacks
+// the control `without` (when not 0) and is not `except`; null when none.
+HWND FindProcessDialog(DWORD processId, int id, HWND except = nullptr, int without = 0);
+
+// FindProcessDialog until it finds one, then a moment for the dialog to
+// handle what its initialisation posted. Null after the timeout, or as soon
+// as `keepWaiting` (when given) says there is no point: its program ended.
+HWND WaitForProcessDialog(DWORD processId, int id, HWND except = nullptr, int without = 0,
+                          DWORD timeoutMs = 10000,
+                          const std::function<bool()>& keepWaiting = nullptr);
 
 // The message text of a standard message box.
 std::string MessageBoxText(HWND box);

@@ -14,12 +14,20 @@ namespace win32 {
 
 std::string WindowText(HWND window) {
   if (!window) return {};
-  int n = ::GetWindowTextLengthA(window);
-  if (n <= 0) return {};
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  n = ::GetWindowTextA(window, text.data(), n + 1);
-  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return text;
+  // GetWindowTextA alone, into a buffer grown until the text fits with room
+  // to spare (a double-byte character is never split, so a cut text may end
+  // two short). For a window of another process it reads the title the
+  // system keeps and sends no message: a program that does not answer cannot
+  // hold the caller up.
+  std::string text(256, '\0');
+  for (;;) {
+    int n = ::GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
+    if (n < static_cast<int>(text.size()) - 2) {
+      text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+      return text;
+    }
+    text.resize(text.size() * 2);
+  }
 }
 
 namespace {

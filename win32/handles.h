@@ -93,6 +93,16 @@ struct GdiObjectTraits {  // bitmaps, fonts, brushes, pens
   static Type Invalid() noexcept { return nullptr; }
   static void Close(Type h) noexcept { ::DeleteObject(h); }
 };
+struct MemoryDcTraits {  // CreateCompatibleDC
+  using Type = HDC;
+  static Type Invalid() noexcept { return nullptr; }
+  static void Close(Type h) noexcept { ::DeleteDC(h); }
+};
+struct ScreenDcTraits {  // GetDC(nullptr): the whole screen's device context
+  using Type = HDC;
+  static Type Invalid() noexcept { return nullptr; }
+  static void Close(Type h) noexcept { ::ReleaseDC(nullptr, h); }
+};
 struct CoTaskMemTraits {  // memory the shell hands back (SHBrowseForFolderA's id list, ...)
   using Type = void*;
   static Type Invalid() noexcept { return nullptr; }
@@ -131,6 +141,8 @@ using LocalMem = UniqueHandle<LocalMemTraits>;
 using InternetHandle = UniqueHandle<InternetTraits>;
 using ServiceHandle = UniqueHandle<ServiceHandleTraits>;
 using GdiObject = UniqueHandle<GdiObjectTraits>;
+using MemoryDc = UniqueHandle<MemoryDcTraits>;
+using ScreenDc = UniqueHandle<ScreenDcTraits>;
 using CoTaskMem = UniqueHandle<CoTaskMemTraits>;
 using LzFile = UniqueHandle<LzFileTraits>;
 using CryptProvider = UniqueHandle<CryptProviderTraits>;

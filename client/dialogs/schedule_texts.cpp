@@ -54,8 +54,8 @@ std::string NextRunText(const std::string& nextRun, const std::string& date,
   return win32::FillPlaceholders(nextRun, {date, time});
 }
 
-std::string SwitchedOffNextRunText(const std::string& nextRun, const std::string& switchedOff) {
-  return nextRun.substr(0, nextRun.find('%')) + switchedOff;
+std::string NextRunWithoutDateText(const std::string& nextRun, const std::string& instead) {
+  return nextRun.substr(0, nextRun.find('%')) + instead;
 }
 
 std::string FrequencyPart(int frequency, const std::string& weekly, const std::string& fourWeeks,

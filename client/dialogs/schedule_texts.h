@@ -14,11 +14,11 @@ std::string TimeOfDayText(int hour, int minute, int second);
 std::string LongDateText(int year, int month, int day);
 
 // The next-run sentence: `nextRun` (string 1075) has two "%s", for the date
-// and the time. When switched off: `nextRun` up to its first "%", then
-// `switchedOff` (string 1076).
+// and the time. Without a date to show (switched off, or no real date
+// stored): `nextRun` up to its first "%", then `instead` (string 1076 or 1077).
 std::string NextRunText(const std::string& nextRun, const std::string& date,
                         const std::string& time);
-std::string SwitchedOffNextRunText(const std::string& nextRun, const std::string& switchedOff);
+std::string NextRunWithoutDateText(const std::string& nextRun, const std::string& instead);
 
 // The frequency part for the stored Frequency: 0, 1 (also absent, -1) and 2
 // give the three texts; other values give the empty text.

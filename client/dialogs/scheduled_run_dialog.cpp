@@ -38,13 +38,19 @@ void ScheduledRunDialog::ShowScheduleTexts() {
   if (stored_.switchedOff) {
     for (int id : {IDC_SWITCH_OFF, IDC_FREQUENCY_SENTENCE, IDC_NEXT_RUN}) EnableItem(id, false);
     frequencyPart = win32::LoadResString(IDS_SCHEDULE_OFF);
-    nextRunText = SwitchedOffNextRunText(nextRun, frequencyPart);
+    nextRunText = NextRunWithoutDateText(nextRun, frequencyPart);
   } else {
     std::string date = LongDateText(stored_.nextYear, stored_.nextMonth, stored_.nextDay);
-    int hour = stored_.hour, minute = stored_.minute, second = stored_.second;
-    std::string time = TimeOfDayText(hour < 0 ? 0 : hour, minute < 0 ? 0 : minute,
-                                     second < 0 ? 0 : second);
-    nextRunText = NextRunText(nextRun, date, time);
+    if (date.empty()) {
+      // Nothing stored, or no real day: a time of day alone would read as a
+      // date that is not there.
+      nextRunText = NextRunWithoutDateText(nextRun, win32::LoadResString(IDS_NO_NEXT_RUN));
+    } else {
+      int hour = stored_.hour, minute = stored_.minute, second = stored_.second;
+      std::string time = TimeOfDayText(hour < 0 ? 0 : hour, minute < 0 ? 0 : minute,
+                                       second < 0 ? 0 : second);
+      nextRunText = NextRunText(nextRun, date, time);
+    }
     frequencyPart = FrequencyPart(stored_.frequency,
                                   win32::LoadResString(IDS_FREQ_WEEKLY),
                                   win32::LoadResString(IDS_FREQ_FOUR_WEEKS),

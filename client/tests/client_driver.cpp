@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "testing/windows.h"
+#include "win32/dialog.h"
 #include "win32/handles.h"
 
 namespace update_run_testing {
@@ -97,7 +98,7 @@ void ClientDriver::Poll() {
     it = present ? std::next(it) : answered_.erase(it);
   }
   for (HWND window : windows) {
-    std::string title = testing_support::WindowText(window);
+    std::string title = win32::WindowText(window);
     bool isError = title.rfind(kErrorCaptionStart, 0) == 0;
     auto answer = answers_.find(title);
     auto sequence = sequences_.find(title);

@@ -4,35 +4,13 @@
 #include <sstream>
 
 #include "testing/process.h"
+#include "testing/windows.h"
 #include "win32/files.h"
 
 namespace launcher_testing {
 namespace {
 
 void MakeFolder(const std::string& path) { ::CreateDirectoryA(path.c_str(), nullptr); }
-
-struct DialogSearch {
-  DWORD process;
-  int id;
-  int without;
-  HWND except;
-  HWND found;
-};
-
-BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<DialogSearch*>(param);
-  DWORD owner = 0;
-  ::GetWindowThreadProcessId(window, &owner);
-  char name[32] = {};
-  ::GetClassNameA(window, name, sizeof name);
-  if (owner != search->process || window == search->except || !::IsWindowVisible(window) ||
-      std::string(name) != "#32770")
-    return TRUE;
-  if (!::GetDlgItem(window, search->id)) return TRUE;
-  if (search->without && ::GetDlgItem(window, search->without)) return TRUE;
-  search->found = window;
-  return FALSE;
-}
 
 }  // namespace
 
@@ -124,17 +102,8 @@ std::optional<DWORD> FennickRun::Wait(DWORD timeoutMs) {
 }
 
 HWND FennickRun::WaitForDialog(int id, HWND except, int without, DWORD timeoutMs) const {
-  DWORD start = ::GetTickCount();
-  for (;;) {
-    DialogSearch search{id_, id, without, except, nullptr};
-    ::EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
-    if (search.found) {
-      ::Sleep(100);  // let the initialisation finish its own messages
-      return search.found;
-    }
-    if (::GetTickCount() - start > timeoutMs || !Running()) return nullptr;
-    ::Sleep(20);
-  }
+  return testing_support::WaitForProcessDialog(id_, id, except, without, timeoutMs,
+                                               [this] { return Running(); });
 }
 
 bool SaveWindowPicture(HWND window, const std::string& path) {
@@ -142,15 +111,15 @@ bool SaveWindowPicture(HWND window, const std::string& path) {
   if (!::GetWindowRect(window, &frame)) return false;
   int width = frame.right - frame.left, height = frame.bottom - frame.top;
   BITMAPINFOHEADER header{sizeof header, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  HDC screen = ::GetDC(nullptr);
-  HDC memory = ::CreateCompatibleDC(screen);
+  win32::ScreenDc screen(::GetDC(nullptr));
+  win32::MemoryDc memory(::CreateCompatibleDC(screen.get()));
   void* bits = nullptr;
-  win32::GdiObject picture(::CreateDIBSection(memory, reinterpret_cast<BITMAPINFO*>(&header),
+  win32::GdiObject picture(::CreateDIBSection(memory.get(), reinterpret_cast<BITMAPINFO*>(&header),
                                               DIB_RGB_COLORS, &bits, nullptr, 0));
   bool ok = false;
   if (picture && bits) {
-    HGDIOBJ previous = ::SelectObject(memory, picture.get());
-    ::BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+    HGDIOBJ previous = ::SelectObject(memory.get(), picture.get());
+    ::BitBlt(memory.get(), 0, 0, width, height, screen.get(), frame.left, frame.top, SRCCOPY);
     ::GdiFlush();
     DWORD stride = ((width * 3 + 3) / 4) * 4;
     DWORD size = stride * height;
@@ -161,10 +130,8 @@ bool SaveWindowPicture(HWND window, const std::string& path) {
     bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
     bytes.append(static_cast<const char*>(bits), size);
     ok = testing_support::WriteFileBytes(path, bytes);
-    ::SelectObject(memory, previous);
+    ::SelectObject(memory.get(), previous);
   }
-  ::DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
   return ok;
 }
 

@@ -13,6 +13,7 @@
 
 #include "resources/ids.h"
 #include "testing/scratch.h"
+#include "win32/dialog.h"
 #include "win32/handles.h"
 
 namespace {
@@ -56,8 +57,7 @@ const std::map<UINT, std::vector<Control>> kTemplates = {
 std::vector<UINT> StringIds() {
   std::vector<UINT> ids{101, 1010, 1012, 1027, 1031, 1032, 1033, 1034, 1035};
   for (UINT id = 1037; id <= 1063; ++id) ids.push_back(id);
-  for (UINT id = 1065; id <= 1076; ++id) ids.push_back(id);
-  ids.push_back(1078);
+  for (UINT id = 1065; id <= 1078; ++id) ids.push_back(id);
   ids.push_back(1079);
   return ids;
 }
@@ -82,9 +82,7 @@ std::string Placeholders(const std::string& text) {
 INT_PTR CALLBACK Quiet(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 TEST(ResourceLibrary, TemplatesHoldTheirControls) {
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_DATE_CLASSES |
-                                                      ICC_ANIMATE_CLASS | ICC_PROGRESS_CLASS};
-  ::InitCommonControlsEx(&controls);
+  win32::InitDialogControls();
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
     win32::Module library = Load(language);
@@ -204,8 +202,7 @@ TEST(ResourceLibrary, IconAndPictureButtons) {
 }
 
 TEST(ResourceLibrary, AnimationClipsOpenAndPlay) {
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_ANIMATE_CLASS};
-  ::InitCommonControlsEx(&controls);
+  win32::InitDialogControls();
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
     win32::Module library = Load(language);

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "resources/ids.h"
+#include "win32/dialog.h"
+#include "win32/handles.h"
 
 namespace {
 
@@ -121,16 +123,14 @@ void DrawPictureButton(const DRAWITEMSTRUCT& item) {
           : (item.itemState & ODS_SELECTED) ? "D"
           : (item.itemState & ODS_FOCUS)    ? "F"
                                              : "U";
-  HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageA(library, name.c_str(), IMAGE_BITMAP, 0, 0, 0));
+  win32::GdiObject bitmap(::LoadImageA(library, name.c_str(), IMAGE_BITMAP, 0, 0, 0));
   if (!bitmap) return;
-  HDC memory = ::CreateCompatibleDC(item.hDC);
-  HGDIOBJ old = ::SelectObject(memory, bitmap);
+  win32::MemoryDc memory(::CreateCompatibleDC(item.hDC));
+  HGDIOBJ old = ::SelectObject(memory.get(), bitmap.get());
   BITMAP info;
-  ::GetObjectA(bitmap, sizeof info, &info);
-  ::BitBlt(item.hDC, 0, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
-  ::SelectObject(memory, old);
-  ::DeleteDC(memory);
-  ::DeleteObject(bitmap);
+  ::GetObjectA(bitmap.get(), sizeof info, &info);
+  ::BitBlt(item.hDC, 0, 0, info.bmWidth, info.bmHeight, memory.get(), 0, 0, SRCCOPY);
+  ::SelectObject(memory.get(), old);
 }
 
 INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
@@ -160,11 +160,12 @@ void Pump(DWORD milliseconds) {
 bool SaveBitmap(HDC source, int x, int y, int width, int height, const std::string& path) {
   BITMAPINFOHEADER header{sizeof header, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  HDC memory = ::CreateCompatibleDC(source);
-  HBITMAP bitmap = ::CreateDIBSection(memory, reinterpret_cast<BITMAPINFO*>(&header),
-                                      DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = ::SelectObject(memory, bitmap);
-  ::BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+  win32::MemoryDc memory(::CreateCompatibleDC(source));
+  win32::GdiObject bitmap(::CreateDIBSection(memory.get(), reinterpret_cast<BITMAPINFO*>(&header),
+                                             DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!memory || !bitmap || !bits) return false;
+  HGDIOBJ old = ::SelectObject(memory.get(), bitmap.get());
+  ::BitBlt(memory.get(), 0, 0, width, height, source, x, y, SRCCOPY);
   ::GdiFlush();
   DWORD stride = ((width * 3 + 3) / 4) * 4;
   DWORD size = stride * height;
@@ -176,9 +177,7 @@ bool SaveBitmap(HDC source, int x, int y, int width, int height, const std::stri
          std::fwrite(bits, size, 1, out) == 1;
     ok = (std::fclose(out) == 0) && ok;
   }
-  ::SelectObject(memory, old);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
+  ::SelectObject(memory.get(), old);
   return ok;
 }
 
@@ -186,13 +185,12 @@ bool SaveBitmap(HDC source, int x, int y, int width, int height, const std::stri
 // captions itself for this program, as Windows would. Wine reads this when
 // the first window is made.
 void DrawOwnFrames() {
-  HKEY key;
+  win32::RegKey key;
   if (::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\dialog_shots.exe\\X11 Driver",
-                        0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+                        0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
     return;
-  ::RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-  ::RegSetValueExA(key, "Decorated", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-  ::RegCloseKey(key);
+  ::RegSetValueExA(key.get(), "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+  ::RegSetValueExA(key.get(), "Decorated", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
 }
 
 }  // namespace
@@ -203,10 +201,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   DrawOwnFrames();
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_DATE_CLASSES |
-                                                      ICC_ANIMATE_CLASS | ICC_PROGRESS_CLASS};
-  ::InitCommonControlsEx(&controls);
-  library = ::LoadLibraryA(argv[1]);
+  win32::InitDialogControls();
+  win32::Module libraryModule(::LoadLibraryA(argv[1]));
+  library = libraryModule.get();
   if (!library) {
     std::fprintf(stderr, "cannot load %s\n", argv[1]);
     return 1;
@@ -229,16 +226,14 @@ int main(int argc, char** argv) {
     ::SetWindowPos(dialog, HWND_TOPMOST, 16, 16, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     ::SetForegroundWindow(dialog);
     Pump(400);
-    HDC screen = ::GetDC(nullptr);
+    win32::ScreenDc screen(::GetDC(nullptr));
     std::string path = std::string(argv[2]) + "\\" + std::to_string(id) + ".bmp";
-    if (!SaveBitmap(screen, 16, 16, width, height, path)) {
+    if (!SaveBitmap(screen.get(), 16, 16, width, height, path)) {
       std::fprintf(stderr, "template %u: cannot write %s\n", id, path.c_str());
       ++failures;
     }
-    ::ReleaseDC(nullptr, screen);
     ::DestroyWindow(dialog);
     Pump(50);
   }
-  ::FreeLibrary(library);
   return failures ? 1 : 0;
 }

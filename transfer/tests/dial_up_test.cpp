@@ -19,6 +19,7 @@
 #include "transfer/dial_up.h"
 #include "transfer/error_report.h"
 #include "transfer/server_session.h"
+#include "win32/dialog.h"
 #include "win32/resources.h"
 
 namespace {
@@ -75,7 +76,7 @@ TEST_F(DialUpTest, TwoConnectionsConfirmedAreBothHungUpInListOrder) {
   Connections("202,101");
   std::string shownText;
   WindowAnswerer question(Title(), [&](HWND w) {
-    shownText = testing_support::WindowText(::GetDlgItem(w, IDC_PROMPT_TEXT));
+    shownText = win32::WindowText(::GetDlgItem(w, IDC_PROMPT_TEXT));
     ClickButton(w, IDOK);
   });
   transfer::OfferHangUp();

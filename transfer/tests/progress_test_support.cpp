@@ -7,32 +7,13 @@
 
 #include "catalogue/crc32.h"
 #include "testing/scratch.h"
+#include "testing/windows.h"
+#include "win32/handles.h"
 #include "win32/resources.h"
 
 namespace transfer_testing {
 
 namespace {
-
-struct Search {
-  int id;
-  HWND except;
-  HWND found;
-};
-
-BOOL CALLBACK FindDialog(HWND window, LPARAM parameter) {
-  auto* search = reinterpret_cast<Search*>(parameter);
-  DWORD process = 0;
-  ::GetWindowThreadProcessId(window, &process);
-  char name[32] = {};
-  ::GetClassNameA(window, name, sizeof name);
-  if (process == ::GetCurrentProcessId() && window != search->except &&
-      ::IsWindowVisible(window) && std::string(name) == "#32770" &&
-      ::GetDlgItem(window, search->id)) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 void Put32(std::string& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
@@ -80,16 +61,7 @@ void UseEnglishResources() {
 }
 
 HWND WaitForProcessDialog(int id, HWND except, DWORD timeoutMs) {
-  for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
-    Search search{id, except, nullptr};
-    ::EnumWindows(&FindDialog, reinterpret_cast<LPARAM>(&search));
-    if (search.found) {
-      ::Sleep(50);  // let its initialisation finish
-      return search.found;
-    }
-    ::Sleep(20);
-  }
-  return nullptr;
+  return testing_support::WaitForProcessDialog(::GetCurrentProcessId(), id, except, 0, timeoutMs);
 }
 
 HWND WaitForProcessMessageBox(DWORD timeoutMs) { return WaitForProcessDialog(0xFFFF, nullptr, timeoutMs); }
@@ -101,8 +73,8 @@ bool SaveWindowPng(HWND window, const std::string& path) {
   if (!::GetWindowRect(window, &rect)) return false;
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0) return false;
-  HDC screen = ::GetDC(nullptr);
-  HDC memory = ::CreateCompatibleDC(screen);
+  win32::ScreenDc screen(::GetDC(nullptr));
+  win32::MemoryDc memory(::CreateCompatibleDC(screen.get()));
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -110,9 +82,10 @@ bool SaveWindowPng(HWND window, const std::string& path) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = ::SelectObject(memory, bitmap);
-  ::BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  win32::GdiObject bitmap(::CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || !bits) return false;
+  HGDIOBJ old = ::SelectObject(memory.get(), bitmap.get());
+  ::BitBlt(memory.get(), 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY);
   ::GdiFlush();
   std::string raw;
   raw.reserve(static_cast<size_t>(height) * (width * 3 + 1));
@@ -126,10 +99,7 @@ bool SaveWindowPng(HWND window, const std::string& path) {
       raw += static_cast<char>(p[0]);
     }
   }
-  ::SelectObject(memory, old);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
+  ::SelectObject(memory.get(), old);
 
   std::string png = "\x89PNG\r\n\x1a\n";
   std::string header;
@@ -164,24 +134,8 @@ std::string ControlText(HWND dialog, int id) {
 
 namespace transfer_testing {
 
-namespace {
-
-BOOL CALLBACK CollectProcessDialogs(HWND window, LPARAM list) {
-  DWORD process = 0;
-  ::GetWindowThreadProcessId(window, &process);
-  char name[32] = {};
-  ::GetClassNameA(window, name, sizeof name);
-  if (process == ::GetCurrentProcessId() && ::IsWindowVisible(window) &&
-      std::string(name) == "#32770")
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-  return TRUE;
-}
-
-}  // namespace
-
 void EndLeftoverWindows() {
-  std::vector<HWND> windows;
-  ::EnumWindows(&CollectProcessDialogs, reinterpret_cast<LPARAM>(&windows));
+  const std::vector<HWND> windows = testing_support::ProcessDialogs(::GetCurrentProcessId());
   const std::string confirmTitle = win32::LoadResString(IDS_CANCEL_CONFIRM_TITLE);
   for (HWND window : windows) {
     char title[256] = {};

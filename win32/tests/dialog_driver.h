@@ -91,6 +91,18 @@ class Driver {
     return false;
   }
 
+  // Waits until `reached` says yes; false when it still says no after the
+  // timeout. For what a dialog does in its own time: checks read the state
+  // they expect once it is there, however busy the machine.
+  static bool WaitFor(const std::function<bool()>& reached, int timeoutMs = 10000) {
+    const DWORD start = ::GetTickCount();
+    while (!reached()) {
+      if (static_cast<int>(::GetTickCount() - start) > timeoutMs) return false;
+      ::Sleep(20);
+    }
+    return true;
+  }
+
   // A click, queued like the user's own: handlers may open further dialogs.
   static void Click(HWND dialog, int id) {
     ::PostMessageA(::GetDlgItem(dialog, id), BM_CLICK, 0, 0);
@@ -159,10 +171,14 @@ class Driver {
   // the thread looks at its queue), so one send proves little; the second is
   // handled only at the thread's next look, after the posted message that
   // came first has been dispatched (or inside a loop its handler opened).
+  // Each send waits as long as the thread takes to get to it (on a loaded
+  // machine that can be seconds), not a fixed time: one that gave up early
+  // would let the caller read the dialog before the input reached it. Only
+  // a window that is gone, or a thread stuck for half a minute, ends it.
   static void Settle(HWND dialog) {
     DWORD_PTR ignored;
     for (int i = 0; i < 2; ++i)
-      ::SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &ignored);
+      ::SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored);
     ::Sleep(30);
   }
 

@@ -46,6 +46,14 @@ TEST(UniqueHandle, RealKernelHandleIsClosed) {
   EXPECT_FALSE(::GetHandleInformation(raw, &flags));
 }
 
+TEST(UniqueHandle, MemoryDcIsDeleted) {
+  HDC raw = ::CreateCompatibleDC(nullptr);
+  ASSERT_NE(raw, nullptr);
+  ASSERT_EQ(::GetObjectType(raw), static_cast<DWORD>(OBJ_MEMDC));
+  { win32::MemoryDc dc(raw); }
+  EXPECT_EQ(::GetObjectType(raw), 0u);
+}
+
 TEST(UniqueHandle, FileHandleTreatsInvalidValueAsNone) {
   win32::FileHandle file(::CreateFileA("Z:\\no\\such\\folder\\x.txt", GENERIC_READ, 0, nullptr,
                                        OPEN_EXISTING, 0, nullptr));

@@ -231,11 +231,16 @@ TEST_F(DialogsTest, ConnectionOkButtonFollowsTheProxyAndPortTexts) {
                        !Driver::Enabled(w, IDC_PROXY_HOST_LABEL) &&
                        !Driver::Enabled(w, IDC_PROXY_PORT_LABEL);
     seen.push_back({"no proxy", Driver::Enabled(w, IDOK)});
+    const HWND host = ::GetDlgItem(w, IDC_PROXY_HOST);
     Driver::Click(w, IDC_USE_PROXY);
-    fieldsOnWhenChecked = Driver::Enabled(w, IDC_PROXY_HOST) && Driver::Enabled(w, IDC_PROXY_PORT) &&
+    // The click's handler ends by moving the focus and setting OK: read them
+    // once the focus is there.
+    focusInHost = Driver::WaitFor([&] { return Driver::FocusOf(w) == host; });
+    Driver::Settle(w);
+    fieldsOnWhenChecked = Driver::Checked(w, IDC_USE_PROXY) && Driver::Enabled(w, IDC_PROXY_HOST) &&
+                          Driver::Enabled(w, IDC_PROXY_PORT) &&
                           Driver::Enabled(w, IDC_PROXY_HOST_LABEL) &&
                           Driver::Enabled(w, IDC_PROXY_PORT_LABEL);
-    focusInHost = Driver::FocusOf(w) == ::GetDlgItem(w, IDC_PROXY_HOST);
     seen.push_back({"checked, proxy empty", Driver::Enabled(w, IDOK)});
     Driver::Type(w, IDC_PROXY_HOST, "gateway:8080");
     seen.push_back({"gateway:8080", Driver::Enabled(w, IDOK)});
@@ -253,8 +258,11 @@ TEST_F(DialogsTest, ConnectionOkButtonFollowsTheProxyAndPortTexts) {
     Driver::Type(w, IDC_PROXY_HOST, "1.2.3");
     seen.push_back({"1.2.3", Driver::Enabled(w, IDOK)});
     Driver::Click(w, IDC_USE_PROXY);
+    Driver::WaitFor([&] { return !Driver::Checked(w, IDC_USE_PROXY) && !::IsWindowEnabled(host); });
+    Driver::Settle(w);
     seen.push_back({"unchecked again", Driver::Enabled(w, IDOK)});
     Driver::Click(w, IDC_USE_PROXY);
+    Driver::WaitFor([&] { return Driver::Checked(w, IDC_USE_PROXY) && ::IsWindowEnabled(host); });
     Driver::Type(w, IDC_PROXY_HOST, "10.0.0.1");
     seen.push_back({"checked, 10.0.0.1, 8080", Driver::Enabled(w, IDOK)});
     Driver::Click(w, IDOK);
@@ -632,18 +640,25 @@ TEST_F(DialogsTest, ScheduleDialogBrowseButtonTakesTheChosenFolder) {
         std::string path = scratch.Path("chosen");
         HWND tree = ::FindWindowExA(browser, nullptr, WC_TREEVIEWA, nullptr);
         ASSERT_TRUE(tree);
-        for (int tries = 0; tries < 100 && SelectedTreeText(tree) != "chosen"; ++tries) {
-          ::SendMessageA(browser, BFFM_SETSELECTIONA, TRUE,
-                         reinterpret_cast<LPARAM>(path.c_str()));
-          Driver::Settle(browser);
-          ::Sleep(50);
-        }
-        EXPECT_EQ(SelectedTreeText(tree), "chosen");
+        EXPECT_TRUE(Driver::WaitFor(
+            [&] {
+              ::SendMessageA(browser, BFFM_SETSELECTIONA, TRUE,
+                             reinterpret_cast<LPARAM>(path.c_str()));
+              Driver::Settle(browser);
+              return SelectedTreeText(tree) == "chosen";
+            },
+            30000));
         Driver::Click(browser, IDOK);
       } else {
         Driver::Click(browser, IDCANCEL);
       }
-      EXPECT_TRUE(Driver::WaitClosed(browser));
+      // Hidden is not yet done: the folder reaches the edit only after the
+      // browser is destroyed and its call has returned, and tearing it down
+      // may answer the messages Settle sends. Wait for the folder itself.
+      EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(browser); }));
+      const std::string expected = c.choose ? scratch.Path("chosen") : "C:\\Before";
+      Driver::WaitFor([&] { return ::lstrcmpiA(Driver::Text(owner, IDC_FOLDER).c_str(),
+                                               expected.c_str()) == 0; });
       Driver::Settle(owner);
       folderShown = Driver::Text(owner, IDC_FOLDER);
       Driver::Click(owner, IDCANCEL);
@@ -757,6 +772,37 @@ TEST_F(DialogsTest, ScheduledRunShowsTheNextRunTime) {
     EXPECT_EQ(texts.sentence,
               LoadResString(IDS_SCHEDULE_SENTENCE) + (c.text ? LoadResString(c.text) : "") + ".");
     EXPECT_TRUE(texts.switchOff);
+    EXPECT_TRUE(texts.nextRunEnabled);
+  }
+}
+
+// Without a real next date (none stored, or one no calendar has) the
+// sentence says so instead of showing a time of day on no date.
+TEST_F(DialogsTest, ScheduledRunWithoutARealNextDateSaysNoneIsSaved) {
+  const struct {
+    const char* name;
+    int year, month, day, hour;
+  } cases[] = {
+      {"nothing stored", 0, 0, 0, -1},
+      {"time of day only", 0, 0, 0, 7},
+      {"month 13", 2027, 13, 3, 7},
+      {"30 February", 2027, 2, 30, 7},
+  };
+  const std::string nextRun = LoadResString(IDS_NEXT_RUN);
+  const std::string expected =
+      nextRun.substr(0, nextRun.find('%')) + LoadResString(IDS_NO_NEXT_RUN);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs::StoredSchedule stored;
+    stored.nextYear = c.year;
+    stored.nextMonth = c.month;
+    stored.nextDay = c.day;
+    stored.hour = c.hour;
+    stored.minute = c.hour < 0 ? -1 : 5;
+    stored.second = c.hour < 0 ? -1 : 30;
+    RunTexts texts = ShowScheduledRun(stored);
+    EXPECT_EQ(texts.nextRun, expected);
+    EXPECT_TRUE(texts.switchOff) << "a schedule without a date can still be switched off";
     EXPECT_TRUE(texts.nextRunEnabled);
   }
 }

@@ -30,10 +30,10 @@ TEST(ScheduleTexts, NextRunSentence) {
   EXPECT_EQ(dialogs::NextRunText("On %s", "d", "t"), "On d");
 }
 
-TEST(ScheduleTexts, SwitchedOffSentenceCutsAtTheFirstPercent) {
-  EXPECT_EQ(dialogs::SwitchedOffNextRunText("Next automatic update: %s at %s", "none"),
+TEST(ScheduleTexts, SentenceWithoutDateCutsAtTheFirstPercent) {
+  EXPECT_EQ(dialogs::NextRunWithoutDateText("Next automatic update: %s at %s", "none"),
             "Next automatic update: none");
-  EXPECT_EQ(dialogs::SwitchedOffNextRunText("No placeholder ", "none"), "No placeholder none");
+  EXPECT_EQ(dialogs::NextRunWithoutDateText("No placeholder ", "none"), "No placeholder none");
 }
 
 TEST(ScheduleTexts, FrequencyPart) {
