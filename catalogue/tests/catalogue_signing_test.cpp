@@ -92,8 +92,7 @@ TEST(PublicKeyBlob, EveryDamageIsNamed) {
     blob[at] = value;
     return blob;
   };
-  auto cut = good;
-  cut.pop_back();
+  const std::vector<uint8_t> cut(good.begin(), good.end() - 1);
   auto longer = good;
   longer.push_back(1);
   const std::pair<const char*, std::vector<uint8_t>> cases[] = {
