@@ -1,6 +1,7 @@
 #include "catalogue/file_crc.h"
 
 #include <memory>
+#include <string_view>
 
 #include "catalogue/catalogue_entry.h"
 #include "catalogue/catalogue_reader.h"
@@ -11,6 +12,16 @@
 namespace catalogue {
 
 namespace {
+
+// The catalogue section holding the key's entry.
+std::string SectionOfEntry(const std::string& section, const std::string& key) {
+  return section == "Root" ? section : win32::FolderOf(key);
+}
+
+bool CrcMatches(const std::string& path, std::string_view entryValue) {
+  return FileCrcText(path) == CatalogueEntry(entryValue).Crc();
+}
+
 // Fixed, whatever the file's size; large enough that the per-call cost of a
 // read stays small against the CRC work.
 constexpr size_t kReadBuffer = 256 * 1024;
@@ -34,10 +45,14 @@ std::string FileCrcText(const std::string& path) {
 
 bool VerifyFileCrc(const std::string& catalogueFile, const std::string& section,
                    const std::string& folder, const std::string& key) {
-  const std::string lookIn = section == "Root" ? section : win32::FolderOf(key);
-  auto value = GetCatalogueValue(lookIn, key, catalogueFile);
-  if (!value) return false;
-  return FileCrcText(folder + key) == CatalogueEntry(*value).Crc();
+  auto value = GetCatalogueValue(SectionOfEntry(section, key), key, catalogueFile);
+  return value && CrcMatches(folder + key, *value);
+}
+
+bool VerifyFileCrc(const CatalogueIndex& catalogue, const std::string& section,
+                   const std::string& folder, const std::string& key) {
+  auto value = catalogue.Value(SectionOfEntry(section, key), key);
+  return value && CrcMatches(folder + key, *value);
 }
 
 }  // namespace catalogue

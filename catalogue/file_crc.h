@@ -4,6 +4,8 @@
 // handle and buffer, and the tables are constant.
 #include <string>
 
+#include "catalogue/catalogue_index.h"
+
 namespace catalogue {
 
 // "%8x" of the file's CRC-32. The length comes from the file's directory
@@ -16,6 +18,11 @@ std::string FileCrcText(const std::string& path);
 // in `section` when that is exactly "Root", otherwise in the key's directory
 // part (the key up to its last backslash).
 bool VerifyFileCrc(const std::string& catalogueFile, const std::string& section,
+                   const std::string& folder, const std::string& key);
+// The same check against a catalogue read once: a download step checks every
+// file it fetches against one catalogue that does not change meanwhile, and
+// re-reading it per file would cost a whole file read each time.
+bool VerifyFileCrc(const CatalogueIndex& catalogue, const std::string& section,
                    const std::string& folder, const std::string& key);
 
 }  // namespace catalogue

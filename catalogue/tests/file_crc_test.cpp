@@ -71,8 +71,24 @@ TEST(FileCrc, VerifyAgainstTheCatalogue) {
       {"Install_", "Install\\gone.dll", false},
       {"Install_", "Install\\unlisted.dll", false},
   };
-  for (const auto& c : cases)
+  // The download step reads the catalogue once and checks every file against
+  // that copy: it must answer exactly as the file itself does.
+  const CatalogueIndex index = CatalogueIndex::FromFile(catalogue);
+  for (const auto& c : cases) {
     EXPECT_EQ(VerifyFileCrc(catalogue, c.section, folder, c.key), c.intact) << c.section << " " << c.key;
+    EXPECT_EQ(VerifyFileCrc(index, c.section, folder, c.key), c.intact) << c.section << " " << c.key;
+  }
+}
+
+TEST(FileCrc, NoCatalogueNoMatch) {
+  // Even a file whose text is the one an absent file gives fails without an entry.
+  testing_support::ScratchFolder scratch;
+  const std::string folder = scratch.Path("work") + "\\";
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(WriteFileBytes(folder + "empty.dll", ""));
+  const CatalogueIndex unread = CatalogueIndex::FromFile(folder + "versions.ini");
+  EXPECT_FALSE(VerifyFileCrc(folder + "versions.ini", "Root", folder, "empty.dll"));
+  EXPECT_FALSE(VerifyFileCrc(unread, "Root", folder, "empty.dll"));
 }
 
 }  // namespace

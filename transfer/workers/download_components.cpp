@@ -1,5 +1,8 @@
 #include "transfer/workers/download_components.h"
 
+#include <optional>
+
+#include "catalogue/catalogue_index.h"
 #include "catalogue/copy_list.h"
 #include "catalogue/file_crc.h"
 #include "catalogue/safe_path.h"
@@ -30,10 +33,15 @@ class Downloader {
   FileResult Attempts(const std::string& relativePath, const std::string& localPath);
   NextStep AskUser(FileResult failure);
   bool Reconnect();
+  bool PassesCrcCheck(const std::string& relativePath);
 
   const DownloadParams& params_;
   WorkerLink& link_;
   HINTERNET connection_;
+  // The download folder's catalogue, read at the first check and kept for
+  // the rest of the step: nothing writes it while the step runs, and
+  // reading it again for every file cost as much as fetching a small one.
+  std::optional<catalogue::CatalogueIndex> catalogue_;
 };
 
 void Downloader::Run() {
@@ -104,7 +112,6 @@ FileResult Downloader::Fetch(const std::string& relativePath) {
 
 FileResult Downloader::Attempts(const std::string& relativePath, const std::string& localPath) {
   WorkerRequest request(connection_, relativePath, link_);
-  const std::string catalogueFile = params_.downloadFolder + "versions.ini";
   for (int attempt = 0; attempt < kComponentAttempts; ++attempt) {
     if (link_.StopRequested()) return FileResult::Stopped;
     FetchedCopy copy = FetchIntoFile(request.request, true, localPath, link_);
@@ -121,14 +128,19 @@ FileResult Downloader::Attempts(const std::string& relativePath, const std::stri
     // An error page or a cut-off body is never checked as if it were the file.
     const bool arrived = copy.kind == FetchedCopy::Fetched && copy.fetch.statusCode == 200 &&
                          copy.fetch.Complete();
-    if (arrived &&
-        catalogue::VerifyFileCrc(catalogueFile, params_.directoryName, params_.downloadFolder,
-                                 relativePath) &&
+    if (arrived && PassesCrcCheck(relativePath) &&
         (!params_.furtherCheck || params_.furtherCheck(params_.downloadFolder, relativePath)))
       return FileResult::Ok;
     ::DeleteFileA(localPath.c_str());
   }
   return FileResult::CheckFailed;
+}
+
+bool Downloader::PassesCrcCheck(const std::string& relativePath) {
+  if (!catalogue_)
+    catalogue_ = catalogue::CatalogueIndex::FromFile(params_.downloadFolder + "versions.ini");
+  return catalogue::VerifyFileCrc(*catalogue_, params_.directoryName, params_.downloadFolder,
+                                  relativePath);
 }
 
 NextStep Downloader::AskUser(FileResult failure) {
