@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include <windows.h>
 #include <lzexpand.h>
@@ -14,11 +13,8 @@
 #include "catalogue/catalogue_reader.h"
 #include "catalogue/catalogue_signing.h"
 #include "catalogue/crc32.h"
-#include "client/dialogs/tests/settings_guard.h"
-#include "client/tests/client_driver.h"
 #include "client/tests/crc_forgery.h"
-#include "client/tests/test_package.h"
-#include "env/tests/env_guard.h"
+#include "client/tests/update_run_fixture.h"
 #include "resources/ids.h"
 #include "testing/process.h"
 #include "testing/scratch.h"
@@ -34,12 +30,9 @@ using testing_support::ReadFileBytes;
 using testing_support::ScratchFolder;
 using testing_support::WriteFileBytes;
 
-const char* const kSettings[] = {"ServerName", "InstallDir", "Proxy",       "Port",
-                                 "IniFile",    "Username",   "Password",    "CopyLogFile",
-                                 "TempIniFile", "OilChange", "ScheduleUpdate"};
-constexpr const char* kStart = "/I /L:ENGLISH";
-
-Package MakePackage(const std::string& catalogueVersion, const std::string& componentVersion,
+// Two components besides the installer, clean-up program and plug-in:
+// small enough for the many refused runs below.
+Package MakeSmallPackage(const std::string& catalogueVersion, const std::string& componentVersion,
                     const std::vector<std::string>& newer = {}) {
   Package package(catalogueVersion);
   AddOutsidePrograms(package, "1.0.0.1");
@@ -62,33 +55,8 @@ uint32_t Crc(const std::string& bytes) {
                                  reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-class SignedUpdate : public ::testing::Test {
+class SignedUpdate : public UpdateRunFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NE(testing_support::ServerPort("nginx"), 0) << "nginx is not running";
-    ProcessStateGuard::Set("TMP", temp_.Path());
-    ProcessStateGuard::Set("TEMP", temp_.Path());
-    ProcessStateGuard::Set("QV_SETUP_LOG", logs_.Path("setup.log"));
-    ProcessStateGuard::Set("QV_SETUP_TARGET", logs_.Path("printer"));
-    ProcessStateGuard::Set("QV_SORNET_LOG", logs_.Path("sornet.log"));
-    for (const char* name : {"Proxy", "Port", "IniFile", "Username", "Password"})
-      SettingsGuard::Remove(name);
-    SettingsGuard::Text("ServerName", testing_support::ServerAddress("nginx"));
-    installDir_ = app_.Path("Printer");
-    SettingsGuard::Text("InstallDir", installDir_);
-    ::CreateDirectoryA(installDir_.c_str(), nullptr);
-    std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
-    ASSERT_TRUE(testing_support::CopyInto(dist + "Cadrelle.exe", Installed("Cadrelle\\Cadrelle.exe")));
-    ASSERT_TRUE(testing_support::CopyInto(dist + "ENGLISH\\gelvane.dll",
-                                          Installed("Cadrelle\\ENGLISH\\gelvane.dll")));
-  }
-  void TearDown() override {
-    Unpublish();
-    for (const char* name : {"QV_SETUP_LOG", "QV_SETUP_TARGET", "QV_SORNET_LOG"})
-      ProcessStateGuard::Set(name, std::nullopt);
-  }
-
-  std::string Installed(const std::string& relative) const { return installDir_ + "\\" + relative; }
   std::string Served(const std::string& relative) const {
     return testing_support::ServedFolder() + "\\" + relative;
   }
@@ -115,38 +83,21 @@ class SignedUpdate : public ::testing::Test {
     ASSERT_TRUE(WriteFileBytes(Served("versions.sig"), std::string(signature.begin(), signature.end())));
   }
   void PublishSigned(const Package& package) {
-    Unpublish();
-    ASSERT_TRUE(package.Publish(testing_support::ServedFolder()));
+    Publish(package);
     ServeSignedCatalogue(SignedCatalogueText(package));
   }
-  void Unpublish() {
-    for (const char* name : {"versions.in_", "directories.in_", "versions.sig"})
-      ::DeleteFileA(Served(name).c_str());
-    testing_support::RemoveTree(Served("Install_"));
-  }
 
-  // Runs the client and returns the paths the server was asked for.
+  // The run also marks where its lines in the event log begin.
   std::vector<std::string> RunClient(ClientDriver& driver, const std::string& arguments = kStart) {
-    std::string accessLog = testing_support::ServerStateFolder("nginx") + "\\access.log";
-    size_t before = ReadFileBytes(accessLog).size();
     eventLogBefore_ = EventLog().size();
-    exitCode_ = driver.Run(Installed("Cadrelle\\Cadrelle.exe"), arguments);
-    std::string log = ReadFileBytes(accessLog);
-    std::vector<std::string> paths;
-    std::regex request("\"GET ([^ ]+) HTTP");
-    std::string added = log.size() > before ? log.substr(before) : std::string();
-    for (std::sregex_iterator it(added.begin(), added.end(), request), end; it != end; ++it)
-      paths.push_back((*it)[1]);
-    return paths;
+    return UpdateRunFixture::RunClient(driver, arguments);
   }
   std::string EventLog() const { return ReadFileBytes(temp_.Path("quorvex.log")); }
   // What the last run wrote to the event log.
   std::string RunLog() const { return EventLog().substr(std::min(eventLogBefore_, EventLog().size())); }
 
-  static int Requests(const std::vector<std::string>& paths, const std::string& path) {
-    return static_cast<int>(std::count(paths.begin(), paths.end(), path));
-  }
-  static int ComponentRequests(const std::vector<std::string>& paths) {
+  // Every fetch of a component counts, repeated attempts too.
+  static int ComponentFetches(const std::vector<std::string>& paths) {
     return static_cast<int>(std::count_if(paths.begin(), paths.end(), [](const std::string& p) {
       return p.rfind("/Install_/", 0) == 0;
     }));
@@ -157,6 +108,7 @@ class SignedUpdate : public ::testing::Test {
     return path;
   }
 
+  // The files and the catalogue's root line; not every catalogue line.
   void ExpectInstalled(const Package& package) {
     for (const PackageFile& file : package.Files()) {
       EXPECT_TRUE(ReadFileBytes(Installed(file.Key())) == package.Compressed(file)) << file.Key();
@@ -164,11 +116,6 @@ class SignedUpdate : public ::testing::Test {
     }
     EXPECT_EQ(catalogue::GetCatalogueValue("Root", "versions.ini", Installed("versions.ini")),
               catalogue::GetCatalogueValue("Root", "versions.ini", WriteTemp(package.CatalogueText())));
-  }
-  std::string WriteTemp(const std::string& text) {
-    std::string path = logs_.Path("catalogue" + std::to_string(++written_) + ".ini");
-    WriteFileBytes(path, text);
-    return path;
   }
 
   // A refused catalogue: the failure choice (stopped), no map and no
@@ -183,20 +130,14 @@ class SignedUpdate : public ::testing::Test {
     EXPECT_EQ(driver.Count(kFailureTitle), 1) << why << driver.Transcript();
     EXPECT_EQ(driver.Count(kMessageTitle), 0) << why << driver.Transcript();
     EXPECT_EQ(Requests(requests, "/directories.in_"), 0) << why;
-    EXPECT_EQ(ComponentRequests(requests), 0) << why;
+    EXPECT_EQ(ComponentFetches(requests), 0) << why;
     EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore) << why;
     EXPECT_EQ(ReadFileBytes(Installed("INSTALL\\A.DLL")), aBefore) << why;
-    EXPECT_EQ(ReadFileBytes(logs_.Path("setup.log")), "") << why;
+    EXPECT_EQ(SetupLog(), "") << why;
     EXPECT_NE(RunLog().find(reasonInLog), std::string::npos) << why << "\n" << RunLog();
   }
 
-  SettingsGuard settings_{std::vector<std::string>(std::begin(kSettings), std::end(kSettings))};
-  ProcessStateGuard guard_;
-  ScratchFolder temp_, app_, logs_;
-  std::string installDir_;
-  std::optional<DWORD> exitCode_;
   size_t eventLogBefore_ = 0;
-  int written_ = 0;
 };
 
 TEST(CrcForgery, GivesAnyContentTheWantedCrcAndLength) {
@@ -230,9 +171,9 @@ TEST(CrcForgery, GivesAnyContentTheWantedCrcAndLength) {
 }
 
 TEST_F(SignedUpdate, ASignedPackageInstalls) {
-  MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
   InstallKey();
-  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  Package next = MakeSmallPackage("1.0.0.5", "1.0.0.2", {"b.dll"});
   PublishSigned(next);
   ClientDriver driver;
   auto requests = RunClient(driver);
@@ -240,15 +181,15 @@ TEST_F(SignedUpdate, ASignedPackageInstalls) {
   EXPECT_EQ(driver.Count(kFailureTitle), 0) << driver.Transcript() << RunLog();
   EXPECT_EQ(Requests(requests, "/versions.sig"), 1);
   EXPECT_EQ(Requests(requests, "/directories.in_"), 1);
-  EXPECT_EQ(ComponentRequests(requests), 1);
+  EXPECT_EQ(ComponentFetches(requests), 1);
   ExpectInstalled(next);
 }
 
 TEST_F(SignedUpdate, AComponentForgedToItsCrcIsRefusedWithTheKeyAndTakenWithout) {
-  Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  Package installed = MakeSmallPackage("1.0.0.0", "1.0.0.1");
   installed.InstallInto(installDir_);
   const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
-  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  Package next = MakeSmallPackage("1.0.0.5", "1.0.0.2", {"b.dll"});
   PublishSigned(next);
   // The attacker's file in place of b: a compressed program of its own,
   // made as long as b's and forged to the CRC-32 the signed catalogue lists.
@@ -271,7 +212,7 @@ TEST_F(SignedUpdate, AComponentForgedToItsCrcIsRefusedWithTheKeyAndTakenWithout)
   EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore);
   EXPECT_TRUE(ReadFileBytes(Installed(b.Key())) == installed.Compressed(*installed.Find("b.dll")));
   EXPECT_TRUE(ReadFileBytes(Installed(b.InstalledPath())) == installed.Find("b.dll")->bytes);
-  EXPECT_EQ(ReadFileBytes(logs_.Path("setup.log")), "");
+  EXPECT_EQ(SetupLog(), "");
 
   // Without the key the CRC is all there is, and the forgery gets in.
   RemoveKey();
@@ -289,9 +230,9 @@ TEST_F(SignedUpdate, AComponentForgedToItsCrcIsRefusedWithTheKeyAndTakenWithout)
 }
 
 TEST_F(SignedUpdate, ACatalogueEditedAfterSigningIsRefused) {
-  MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
   InstallKey();
-  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  Package next = MakeSmallPackage("1.0.0.5", "1.0.0.2", {"b.dll"});
   PublishSigned(next);
   const std::string signature = ReadFileBytes(Served("versions.sig"));
   // One more line, compressed again; the signature stays the maker's.
@@ -301,9 +242,9 @@ TEST_F(SignedUpdate, ACatalogueEditedAfterSigningIsRefused) {
 }
 
 TEST_F(SignedUpdate, AMissingSignatureIsRefusedWithTheKeyAndIgnoredWithout) {
-  Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  Package installed = MakeSmallPackage("1.0.0.0", "1.0.0.1");
   installed.InstallInto(installDir_);
-  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll"});
+  Package next = MakeSmallPackage("1.0.0.5", "1.0.0.2", {"a.dll"});
   PublishSigned(next);
   ::DeleteFileA(Served("versions.sig").c_str());
   InstallKey();
@@ -319,15 +260,15 @@ TEST_F(SignedUpdate, AMissingSignatureIsRefusedWithTheKeyAndIgnoredWithout) {
 }
 
 TEST_F(SignedUpdate, AnOlderSignedCatalogueIsRefused) {
-  MakePackage("2.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  MakeSmallPackage("2.0.0.0", "1.0.0.1").InstallInto(installDir_);
   InstallKey();
-  PublishSigned(MakePackage("1.0.0.0", "1.0.0.1"));
+  PublishSigned(MakeSmallPackage("1.0.0.0", "1.0.0.1"));
   ExpectRefused("older", "older than the installed one");
 }
 
 TEST_F(SignedUpdate, BadSignaturesKeysAndDigestLinesAreReportedAndInstallNothing) {
-  MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
-  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll"});
+  MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  Package next = MakeSmallPackage("1.0.0.5", "1.0.0.2", {"a.dll"});
   PublishSigned(next);
   const std::string signature = ReadFileBytes(Served("versions.sig"));
   InstallKey();

@@ -65,8 +65,8 @@ void UpdateRunFixture::Publish(const Package& package) {
 
 void UpdateRunFixture::Unpublish() {
   std::string served = testing_support::ServedFolder();
-  ::DeleteFileA((served + "\\versions.in_").c_str());
-  ::DeleteFileA((served + "\\directories.in_").c_str());
+  for (const char* name : {"versions.in_", "directories.in_", "versions.sig"})
+    ::DeleteFileA((served + "\\" + name).c_str());
   testing_support::RemoveTree(served + "\\Install_");
 }
 

@@ -22,7 +22,9 @@ namespace update_run_testing {
 inline constexpr const char* kStart = "/I /L:ENGLISH";
 
 // A package of four components besides the installer, clean-up program and
-// plug-in; `newer` get `componentVersion`, the others "1.0.0.1".
+// plug-in; `newer` get `componentVersion`, the others "1.0.0.1". The
+// catalogue lists d, c, b, a: the selection reads keys from the end, so the
+// download queue is a, b, c, d.
 Package MakePackage(const std::string& catalogueVersion, const std::string& componentVersion,
                     const std::vector<std::string>& newer = {});
 
@@ -59,6 +61,8 @@ class UpdateRunFixture : public ::testing::Test {
   void ExpectNoErrorShown(const ClientDriver& driver);
 
   std::string SetupLog() const;
+  // A catalogue text as a file, for the catalogue reader.
+  std::string WriteTemp(const std::string& text);
   // Removes what the installation holds, for the next case of a table.
   void ClearInstallation();
 
@@ -69,7 +73,6 @@ class UpdateRunFixture : public ::testing::Test {
   std::optional<DWORD> exitCode_;
 
  private:
-  std::string WriteTemp(const std::string& text);
   int written_ = 0;
 };
 

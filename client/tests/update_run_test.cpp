@@ -4,17 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "catalogue/catalogue_reader.h"
-#include "client/dialogs/tests/settings_guard.h"
-#include "client/tests/client_driver.h"
-#include "client/tests/test_package.h"
-#include "env/settings_store.h"
-#include "env/tests/env_guard.h"
+#include "client/tests/update_run_fixture.h"
 #include "resources/ids.h"
 #include "testing/process.h"
-#include "testing/scratch.h"
 #include "testing/servers/test_servers.h"
 #include "win32/files.h"
 
@@ -22,100 +16,9 @@ namespace update_run_testing {
 namespace {
 
 using testing_support::ReadFileBytes;
-using testing_support::ScratchFolder;
 
-const char* const kSettings[] = {"ServerName", "InstallDir", "Proxy",       "Port",
-                                 "IniFile",    "Username",   "Password",    "CopyLogFile",
-                                 "TempIniFile", "OilChange", "ScheduleUpdate"};
-
-// A package of four components besides the installer, clean-up program and
-// plug-in. The catalogue lists d, c, b, a: the selection reads keys from the
-// end, so the download queue is a, b, c, d.
-Package MakePackage(const std::string& catalogueVersion, const std::string& componentVersion,
-                    const std::vector<std::string>& newer = {}) {
-  Package package(catalogueVersion);
-  AddOutsidePrograms(package, "1.0.0.1");
-  for (const char* name : {"d.dll", "c.dll", "b.dll", "a.dll"}) {
-    bool isNewer = std::find(newer.begin(), newer.end(), name) != newer.end();
-    std::string version = isNewer ? componentVersion : "1.0.0.1";
-    package.Put({"Install_", name, SampleBytes(std::string(name) + version, 40000 + name[0] * 97),
-                 version, 132200000000000000ull});
-  }
-  package.Put({"Install_\\ENGLISH", "readme.txt", SampleBytes("readme", 3000), "NA",
-               132200000000000000ull});
-  return package;
-}
-
-class UpdateRun : public ::testing::Test {
+class UpdateRun : public UpdateRunFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NE(testing_support::ServerPort("nginx"), 0) << "nginx is not running";
-    ProcessStateGuard::Set("TMP", temp_.Path());
-    ProcessStateGuard::Set("TEMP", temp_.Path());
-    ProcessStateGuard::Set("QV_SETUP_LOG", logs_.Path("setup.log"));
-    ProcessStateGuard::Set("QV_SETUP_TARGET", logs_.Path("printer"));
-    ProcessStateGuard::Set("QV_SORNET_LOG", logs_.Path("sornet.log"));
-    for (const char* name : {"Proxy", "Port", "IniFile", "Username", "Password"})
-      SettingsGuard::Remove(name);
-    SettingsGuard::Text("ServerName", testing_support::ServerAddress("nginx"));
-    installDir_ = app_.Path("Printer");
-    SettingsGuard::Text("InstallDir", installDir_);
-    ::CreateDirectoryA(installDir_.c_str(), nullptr);
-    // The client installed in its folder below the installation.
-    std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
-    ASSERT_TRUE(testing_support::CopyInto(dist + "Cadrelle.exe", Installed("Cadrelle\\Cadrelle.exe")));
-    ASSERT_TRUE(testing_support::CopyInto(dist + "ENGLISH\\gelvane.dll",
-                                          Installed("Cadrelle\\ENGLISH\\gelvane.dll")));
-  }
-  void TearDown() override {
-    Unpublish();
-    for (const char* name : {"QV_SETUP_LOG", "QV_SETUP_TARGET", "QV_SORNET_LOG"})
-      ProcessStateGuard::Set(name, std::nullopt);
-  }
-
-  std::string Installed(const std::string& relative) const {
-    return installDir_ + "\\" + relative;
-  }
-  std::string Client() const { return Installed("Cadrelle\\Cadrelle.exe"); }
-
-  void Publish(const Package& package) {
-    Unpublish();
-    ASSERT_TRUE(package.Publish(testing_support::ServedFolder()));
-    published_ = package.Files();
-  }
-  void Unpublish() {
-    std::string served = testing_support::ServedFolder();
-    ::DeleteFileA((served + "\\versions.in_").c_str());
-    ::DeleteFileA((served + "\\directories.in_").c_str());
-    testing_support::RemoveTree(served + "\\Install_");
-  }
-
-  // Runs the client with the driver and returns the paths the server was
-  // asked for meanwhile.
-  std::vector<std::string> RunClient(ClientDriver& driver, const std::string& arguments) {
-    std::string accessLog = testing_support::ServerStateFolder("nginx") + "\\access.log";
-    size_t before = ReadFileBytes(accessLog).size();
-    exitCode_ = driver.Run(Client(), arguments);
-    std::string log = ReadFileBytes(accessLog);
-    std::vector<std::string> paths;
-    std::regex request("\"GET ([^ ]+) HTTP");
-    std::string added = log.size() > before ? log.substr(before) : std::string();
-    for (std::sregex_iterator it(added.begin(), added.end(), request), end; it != end; ++it)
-      paths.push_back((*it)[1]);
-    return paths;
-  }
-
-  static int Requests(const std::vector<std::string>& paths, const std::string& path) {
-    return static_cast<int>(std::count(paths.begin(), paths.end(), path));
-  }
-  static std::vector<std::string> ComponentRequests(const std::vector<std::string>& paths) {
-    std::vector<std::string> components;
-    for (const std::string& path : paths)
-      if (path.rfind("/Install_/", 0) == 0) components.push_back(path);
-    std::sort(components.begin(), components.end());
-    components.erase(std::unique(components.begin(), components.end()), components.end());
-    return components;
-  }
   static std::string UrlOf(const PackageFile& file) {
     std::string path = "/" + file.Key();
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -125,58 +28,17 @@ class UpdateRun : public ::testing::Test {
   std::optional<std::string> InstalledLine(const PackageFile& file) const {
     return catalogue::GetCatalogueValue(file.directory, file.Key(), Installed("versions.ini"));
   }
-  std::optional<std::string> CatalogueLine(const Package& package,
-                                                  const PackageFile& file) {
+  std::optional<std::string> CatalogueLine(const Package& package, const PackageFile& file) {
     return catalogue::GetCatalogueValue(file.directory, file.Key(),
                                         WriteTemp(package.CatalogueText()));
   }
-  // The package's catalogue as a file, for the catalogue reader.
-  std::string WriteTemp(const std::string& text) {
-    std::string path = logs_.Path("catalogue" + std::to_string(++written_) + ".ini");
-    testing_support::WriteFileBytes(path, text);
-    return path;
-  }
 
-  // The installation holds exactly what the package says: the catalogue's
-  // line, the compressed copy and the expanded file of every component.
-  void ExpectInstallationIs(const Package& package) {
-    auto root = catalogue::GetCatalogueValue("Root", "versions.ini",
-                                             WriteTemp(package.CatalogueText()));
-    ASSERT_TRUE(root);
-    EXPECT_EQ(catalogue::GetCatalogueValue("Root", "versions.ini", Installed("versions.ini")),
-              root);
-    for (const PackageFile& file : package.Files()) {
-      EXPECT_EQ(InstalledLine(file), CatalogueLine(package, file)) << file.Key();
-      EXPECT_TRUE(ReadFileBytes(Installed(file.Key())) == package.Compressed(file)) << file.Key();
-      EXPECT_TRUE(ReadFileBytes(Installed(file.InstalledPath())) == file.bytes)
-          << file.InstalledPath();
-    }
-    EXPECT_FALSE(win32::PathExists(Installed("versions.ini.new")));
-  }
-
-  void ExpectNoErrorShown(const ClientDriver& driver) {
-    for (const SeenWindow& window : driver.Seen())
-      EXPECT_EQ(window.title.rfind("Cadrelle error:", 0), std::string::npos)
-          << window.title << " " << window.text;
-  }
-
-  std::string SetupLog() const { return ReadFileBytes(logs_.Path("setup.log")); }
   static int CountOf(const std::string& text, const std::string& part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
   }
-
-  SettingsGuard settings_{std::vector<std::string>(std::begin(kSettings), std::end(kSettings))};
-  ProcessStateGuard guard_;
-  ScratchFolder temp_, app_, logs_;
-  std::string installDir_;
-  std::vector<PackageFile> published_;
-  std::optional<DWORD> exitCode_;
-  int written_ = 0;
 };
-
-constexpr const char* kStart = "/I /L:ENGLISH";
 
 TEST_F(UpdateRun, FirstInstallationIntoAnEmptyInstallDirFetchesEverything) {
   Package package = MakePackage("2.0.0.0", "2.0.0.0");
