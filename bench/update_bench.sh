@@ -114,10 +114,7 @@ plain = "access_log %s/access.log;" % state
 stamped = ("log_format bench '$msec $status $body_bytes_sent $request'; "
            "access_log %s/access.log bench;" % state)
 def conf(p):
-    # The test servers' slow second port is of no use here, but the
-    # configuration names one: give it a free port of its own.
-    text = serve.NGINX_CONF.format(state=state, port=p, www=www, slow_port=serve.free_port(),
-                                   slow_rate=serve.SLOW_RATE)
+    text = serve.nginx_conf(state, p, www)
     assert plain in text
     return user + text.replace(plain, stamped)
 print(serve.start_configured(

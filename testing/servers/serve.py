@@ -164,6 +164,15 @@ http {{
 # Bytes per second of the slow port's ".in_" files.
 SLOW_RATE = 4096
 
+
+def nginx_conf(state, port, www, slow_port=None):
+    """nginx's configuration serving www; the slow second port gets a free
+    port of its own unless the caller needs to know it."""
+    if slow_port is None:
+        slow_port = free_port()
+    return NGINX_CONF.format(state=state, port=port, www=www, slow_port=slow_port,
+                             slow_rate=SLOW_RATE)
+
 PROXY_CONF = """Port {port}
 Listen 127.0.0.1
 Timeout 60
@@ -202,8 +211,7 @@ def start(kind, build):
 
         def nginx_conf(p):
             slow["port"] = free_port()
-            return user + NGINX_CONF.format(state=state, port=p, www=www, slow_port=slow["port"],
-                                            slow_rate=SLOW_RATE)
+            return user + nginx_conf(state, p, www, slow["port"])
 
         port = start_configured(
             kind, state, nginx_conf,
