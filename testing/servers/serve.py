@@ -209,12 +209,12 @@ def start(kind, build):
         user = "user root root;\n" if os.geteuid() == 0 else ""
         slow = {}
 
-        def nginx_conf(p):
+        def conf(p):
             slow["port"] = free_port()
             return user + nginx_conf(state, p, www, slow["port"])
 
         port = start_configured(
-            kind, state, nginx_conf,
+            kind, state, conf,
             lambda conf: ["nginx", "-p", state, "-c", conf, "-e", os.path.join(state, "error.log")])
         if not answers(slow["port"], 5):
             raise SystemExit("serve.py: nginx's slow port did not answer; see %s" % state)
