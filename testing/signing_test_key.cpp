@@ -2,13 +2,11 @@
 
 #include <windows.h>
 
+#include "win32/crypto.h"
 #include "win32/handles.h"
 
 namespace testing_support {
 namespace {
-// CALG_SHA_256: in PROV_RSA_AES from Windows XP SP3 on, but the headers
-// show it only to builds for later systems than ours.
-constexpr ALG_ID kSha256 = ALG_CLASS_HASH | ALG_TYPE_ANY | 12;
 
 const char* const kPublicBlobHex =
     "0602000000a4000052534131000c000001000100f7939e1226ab378b017cfa86951eaae8c65f2a882e8ce65c06928f7d"
@@ -102,7 +100,7 @@ std::vector<uint8_t> SignWithTestKey(const std::string& bytes) {
                         0, 0, key.put()))
     return {};
   win32::CryptHash hash;
-  if (!::CryptCreateHash(provider.get(), kSha256, 0, 0, hash.put()) ||
+  if (!::CryptCreateHash(provider.get(), win32::kCalgSha256, 0, 0, hash.put()) ||
       !::CryptHashData(hash.get(), reinterpret_cast<const BYTE*>(bytes.data()),
                        static_cast<DWORD>(bytes.size()), 0))
     return {};
