@@ -76,14 +76,14 @@ const char* const kOpensslSignatureHex =
     "9ce8354e71987cb20ab4c24411cd54257dccdd914abbe03973d9f35858f5346d70e9d9b328420f5d9894aa69392d7ca3"
     "c8465d20adb67580ac7e8ae4b93979e9050bb2653f1c487f3c34bd25ba0b8d1e67e7a2e63ab8c6875e22d4745ea11908";
 
-}  // namespace
-
 std::vector<uint8_t> FromHex(const std::string& hex) {
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2)
     bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return bytes;
 }
+
+}  // namespace
 
 std::vector<uint8_t> TestPublicKeyBlob() { return FromHex(kPublicBlobHex); }
 std::vector<uint8_t> OtherPublicKeyBlob() { return FromHex(kOtherPublicBlobHex); }
