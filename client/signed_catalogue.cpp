@@ -101,11 +101,11 @@ bool CatalogueSignatureHolds(const std::string& installFolder, const std::string
   return false;
 }
 
-std::shared_ptr<const catalogue::DigestTable> CatalogueDigests(const std::string& workFolder,
-                                                               const transfer::ErrorReport& report) {
+std::shared_ptr<const catalogue::DigestTable> CatalogueDigests(
+    const catalogue::CatalogueIndex& server, const transfer::ErrorReport& report) {
   std::string problem;
-  auto table = std::make_shared<catalogue::DigestTable>(catalogue::DigestTable::FromCatalogue(
-      catalogue::CatalogueIndex::FromFile(workFolder + kCatalogueKey), problem));
+  auto table = std::make_shared<catalogue::DigestTable>(
+      catalogue::DigestTable::FromCatalogue(server, problem));
   if (!problem.empty()) {
     report.LogText(Caption(kCatalogueKey), "signed catalogue unusable: " + problem);
     return nullptr;
@@ -113,9 +113,8 @@ std::shared_ptr<const catalogue::DigestTable> CatalogueDigests(const std::string
   return table;
 }
 
-bool RefuseOlderCatalogue(const std::string& serverCatalogue, const std::string& localCatalogue,
-                          const transfer::ErrorReport& report) {
-  auto server = catalogue::CatalogueIndex::FromFile(serverCatalogue);
+bool RefuseOlderCatalogue(const catalogue::CatalogueIndex& server,
+                          const std::string& localCatalogue, const transfer::ErrorReport& report) {
   auto local = catalogue::CatalogueIndex::FromFile(localCatalogue);
   auto serverValue = server.Value(kRootSection, kCatalogueKey);
   auto localValue = local.Value(kRootSection, kCatalogueKey);

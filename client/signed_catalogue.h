@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "catalogue/catalogue_index.h"
 #include "catalogue/catalogue_signing.h"
 #include "transfer/error_report.h"
 #include "transfer/worker_params.h"
@@ -28,16 +29,18 @@ bool HasMakerKey(const std::string& installFolder);
 bool CatalogueSignatureHolds(const std::string& installFolder, const std::string& workFolder,
                              const transfer::ErrorReport& report);
 
-// The digest section of the work folder's expanded versions.ini; nothing
-// when it is missing or has a malformed line.
-std::shared_ptr<const catalogue::DigestTable> CatalogueDigests(const std::string& workFolder,
-                                                               const transfer::ErrorReport& report);
+// The digest section of the server's catalogue (versions.ini as expanded
+// into the work folder, read once by the run); nothing when it is missing or
+// has a malformed line.
+std::shared_ptr<const catalogue::DigestTable> CatalogueDigests(
+    const catalogue::CatalogueIndex& server, const transfer::ErrorReport& report);
 
 // True (after the log line) when the server catalogue's [Root]
-// versions.ini entry is older than the installed catalogue's: someone may be
-// serving an old signed catalogue again, to keep known faults installed.
-bool RefuseOlderCatalogue(const std::string& serverCatalogue, const std::string& localCatalogue,
-                          const transfer::ErrorReport& report);
+// versions.ini entry is older than that of the installed catalogue (the
+// file `localCatalogue`): someone may be serving an old signed catalogue
+// again, to keep known faults installed.
+bool RefuseOlderCatalogue(const catalogue::CatalogueIndex& server,
+                          const std::string& localCatalogue, const transfer::ErrorReport& report);
 
 // The download workers' further check: the file's SHA-256 equals the
 // catalogue's digest for its key. A key without a digest fails.

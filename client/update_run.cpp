@@ -187,9 +187,8 @@ class Run {
       return AskAfterFailure();
     }
     if (checked) {
-      digests_ = CatalogueDigests(run_.WorkFolder(), report_);
-      if (!digests_ || RefuseOlderCatalogue(run_.WorkFolder() + kCatalogueKey,
-                                            run_.InstallFolder() + kCatalogueKey, report_))
+      digests_ = CatalogueDigests(server, report_);
+      if (!digests_ || RefuseOlderCatalogue(server, run_.InstallFolder() + kCatalogueKey, report_))
         return AskAfterFailure();
     }
     return Next::Continue;

@@ -2,13 +2,11 @@
 
 #include <windows.h>
 
+#include "win32/crypto.h"
 #include "win32/handles.h"
 
 namespace testing_support {
 namespace {
-// CALG_SHA_256: in PROV_RSA_AES from Windows XP SP3 on, but the headers
-// show it only to builds for later systems than ours.
-constexpr ALG_ID kSha256 = ALG_CLASS_HASH | ALG_TYPE_ANY | 12;
 
 const char* const kPublicBlobHex =
     "0602000000a4000052534131000c000001000100f7939e1226ab378b017cfa86951eaae8c65f2a882e8ce65c06928f7d"
@@ -78,14 +76,14 @@ const char* const kOpensslSignatureHex =
     "9ce8354e71987cb20ab4c24411cd54257dccdd914abbe03973d9f35858f5346d70e9d9b328420f5d9894aa69392d7ca3"
     "c8465d20adb67580ac7e8ae4b93979e9050bb2653f1c487f3c34bd25ba0b8d1e67e7a2e63ab8c6875e22d4745ea11908";
 
-}  // namespace
-
 std::vector<uint8_t> FromHex(const std::string& hex) {
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2)
     bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return bytes;
 }
+
+}  // namespace
 
 std::vector<uint8_t> TestPublicKeyBlob() { return FromHex(kPublicBlobHex); }
 std::vector<uint8_t> OtherPublicKeyBlob() { return FromHex(kOtherPublicBlobHex); }
@@ -102,7 +100,7 @@ std::vector<uint8_t> SignWithTestKey(const std::string& bytes) {
                         0, 0, key.put()))
     return {};
   win32::CryptHash hash;
-  if (!::CryptCreateHash(provider.get(), kSha256, 0, 0, hash.put()) ||
+  if (!::CryptCreateHash(provider.get(), win32::kCalgSha256, 0, 0, hash.put()) ||
       !::CryptHashData(hash.get(), reinterpret_cast<const BYTE*>(bytes.data()),
                        static_cast<DWORD>(bytes.size()), 0))
     return {};

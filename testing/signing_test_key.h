@@ -22,6 +22,4 @@ std::vector<uint8_t> OpensslSignature();
 // half, most significant byte first as openssl writes it; empty on failure.
 std::vector<uint8_t> SignWithTestKey(const std::string& bytes);
 
-std::vector<uint8_t> FromHex(const std::string& hex);
-
 }  // namespace testing_support

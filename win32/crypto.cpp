@@ -8,9 +8,6 @@ namespace win32 {
 namespace {
 
 constexpr DWORD kReadChunk = 64 * 1024;
-// CALG_SHA_256: in PROV_RSA_AES from Windows XP SP3 on, but the headers
-// show it only to builds for later systems than ours.
-constexpr ALG_ID kSha256 = ALG_CLASS_HASH | ALG_TYPE_ANY | 12;
 
 bool AcquireProvider(CryptProvider& provider, DWORD* error) {
   if (::CryptAcquireContextA(provider.put(), nullptr, nullptr, PROV_RSA_AES,
@@ -21,7 +18,7 @@ bool AcquireProvider(CryptProvider& provider, DWORD* error) {
 }
 
 bool NewSha256(const CryptProvider& provider, CryptHash& hash, DWORD* error) {
-  if (::CryptCreateHash(provider.get(), kSha256, 0, 0, hash.put())) return true;
+  if (::CryptCreateHash(provider.get(), kCalgSha256, 0, 0, hash.put())) return true;
   if (error) *error = ::GetLastError();
   return false;
 }

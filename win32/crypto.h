@@ -3,6 +3,7 @@
 // (CryptoAPI, PROV_RSA_AES: SHA-256 there since Windows XP SP3). No
 // cryptography of ours: the provider does the arithmetic.
 #include <windows.h>
+#include <wincrypt.h>
 
 #include <array>
 #include <cstdint>
@@ -13,6 +14,10 @@
 namespace win32 {
 
 using Sha256Bytes = std::array<uint8_t, 32>;
+
+// CALG_SHA_256: in PROV_RSA_AES from Windows XP SP3 on, but the headers
+// show it only to builds for later systems than ours.
+inline constexpr ALG_ID kCalgSha256 = ALG_CLASS_HASH | ALG_TYPE_ANY | 12;
 
 // Nothing when the provider cannot be had or the file cannot be read whole;
 // `error` then holds the system's code.
