@@ -108,18 +108,13 @@ sys.path.insert(0, sys.argv[1])
 import serve
 work = sys.argv[2]
 state = serve.state_dir(work, "nginx")
-www = os.path.join(work, "www")
-user = "user root root;\n" if os.geteuid() == 0 else ""
 plain = "access_log %s/access.log;" % state
 stamped = ("log_format bench '$msec $status $body_bytes_sent $request'; "
            "access_log %s/access.log bench;" % state)
-def conf(p):
-    text = serve.nginx_conf(state, p, www)
-    assert plain in text
-    return user + text.replace(plain, stamped)
-print(serve.start_configured(
-    "nginx", state, conf,
-    lambda conf: ["nginx", "-p", state, "-c", conf, "-e", os.path.join(state, "error.log")]))
+def stamp(conf):
+    assert plain in conf
+    return conf.replace(plain, stamped)
+print(serve.start_nginx(state, os.path.join(work, "www"), stamp))
 PY
 )
 trap 'python3 "$root/testing/servers/serve.py" stop nginx "$work" >/dev/null 2>&1 || true' EXIT
