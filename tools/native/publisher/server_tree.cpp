@@ -40,17 +40,17 @@ std::string CrcText(const std::vector<uint8_t>& bytes) {
       ~catalogue::Crc32Update(catalogue::kCrcInitial, bytes.data(), bytes.size()));
 }
 
-// A relative path written with "\" (a catalogue key, a source file) and
-// the same path on this system, with "/".
+// Relative paths (catalogue keys, source files) as the catalogue writes
+// them, with "\", and as this system does, with "/".
 std::string WithBackslashes(const fs::path& relative) {
   std::string text = relative.string();
   std::replace(text.begin(), text.end(), '/', '\\');
   return text;
 }
 
-fs::path ServerPath(const fs::path& root, std::string key) {
-  std::replace(key.begin(), key.end(), '\\', '/');
-  return root / key;
+fs::path PathUnder(const fs::path& root, std::string relative) {
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  return root / relative;
 }
 
 std::string Entry(const std::string& version, uint64_t time, uint64_t size, const std::string& crc) {
@@ -235,7 +235,7 @@ PublishResult Publish(const PublishOptions& options) {
   for (const PlannedSection& section : plan.sections) {
     sections += "[" + section.directory + "]\r\n";
     for (const PlannedFile& file : section.files) {
-      const fs::path path = ServerPath(source, file.source);
+      const fs::path path = PathUnder(source, file.source);
       auto bytes = ReadAll(path);
       if (!bytes) return fail("cannot read " + path.string());
       auto written = fs::last_write_time(path, error);
@@ -244,8 +244,8 @@ PublishResult Publish(const PublishOptions& options) {
         return fail(path.string() + " is larger than the 4 GB a compressed file can hold");
       const std::string version = FileVersionText(bytes->data(), bytes->size()).value_or("NA");
       std::vector<uint8_t> served = file.compressed ? szdd::Compress(*bytes, file.missingLetter) : *bytes;
-      if (!WriteAll(ServerPath(staging, file.key), served))
-        return fail("cannot write " + ServerPath(staging, file.key).string());
+      if (!WriteAll(PathUnder(staging, file.key), served))
+        return fail("cannot write " + PathUnder(staging, file.key).string());
       sections += file.key + "=" + Entry(version, FileTimeOf(written), served.size(), CrcText(served)) + "\r\n";
       if (signingKey) digestLines += catalogue::DigestLine(file.key, Sha256(served));
       ++result.fileCount;
