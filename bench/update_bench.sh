@@ -19,6 +19,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
+. "$root/tools/sample-package" "$build"
 publisher="$build/native/publisher/publisher"
 szdd="$build/native/szdd"
 mspack="$build/native/mspack_expand"
@@ -37,16 +38,8 @@ mkdir -p "$work"/{logs,shots}
 # ones of varied sizes (one large, some middling, many small), ~50 MB in all,
 # half of each file random and half repeated text, so that the compressor and
 # the expander both do real work.
-make_programs() {
-  local src=$1
-  mkdir -p "$src/Install/ENGLISH"
-  cp "$build/outside/setup.exe" "$build/outside/deqvxtemp.exe" "$build/dist/Cadrelle/Cadrelle.exe" \
-     "$src/Install/"
-  cp "$build/outside/Sornet.dll" "$build/dist/Cadrelle/ENGLISH/gelvane.dll" "$src/Install/ENGLISH/"
-  touch -d "2026-01-05 10:00" "$src/Install"/*.* "$src/Install/ENGLISH"/*
-}
-make_programs "$work/source-1"
-make_programs "$work/source-2"
+sample_programs "$work/source-1"
+sample_programs "$work/source-2"
 python3 - "$work" <<'PY'
 import os, random, sys
 work = sys.argv[1]
@@ -84,19 +77,7 @@ for i, (name, size) in enumerate(sizes.items()):
     write(os.path.join(work, "source-2/Install", name), size, 1000 + i, v2)
 print("package: %d files of the drivers, %.1f MB" % (len(sizes), sum(sizes.values()) / 1e6))
 PY
-cat >"$work/sets.ini" <<'SETS'
-[Install_]
-Install_=
-Install_\$(LANGUAGE)=
-Install_\Drivers=
-Install_\Drivers\Win95=
-Install_\Drivers\WinNT=
-Install_\Drivers\Win2000=
-
-[ScheduleUpdate]
-Install=
-Install\$(LANGUAGE)=
-SETS
+sample_sets "$work/sets.ini"
 "$publisher" --version 1.0.0.0 --time 133800000000000000 "$work/source-1" "$work/sets.ini" "$work/server-1" >/dev/null
 "$publisher" --version 2.0.0.0 --time 134000000000000000 "$work/source-2" "$work/sets.ini" "$work/www" >/dev/null
 
@@ -108,40 +89,19 @@ sys.path.insert(0, sys.argv[1])
 import serve
 work = sys.argv[2]
 state = serve.state_dir(work, "nginx")
-www = os.path.join(work, "www")
-user = "user root root;\n" if os.geteuid() == 0 else ""
 plain = "access_log %s/access.log;" % state
 stamped = ("log_format bench '$msec $status $body_bytes_sent $request'; "
            "access_log %s/access.log bench;" % state)
-def conf(p):
-    text = serve.nginx_conf(state, p, www)
-    assert plain in text
-    return user + text.replace(plain, stamped)
-print(serve.start_configured(
-    "nginx", state, conf,
-    lambda conf: ["nginx", "-p", state, "-c", conf, "-e", os.path.join(state, "error.log")]))
+def stamp(conf):
+    assert plain in conf
+    return conf.replace(plain, stamped)
+print(serve.start_nginx(state, os.path.join(work, "www"), stamp))
 PY
 )
 trap 'python3 "$root/testing/servers/serve.py" stop nginx "$work" >/dev/null 2>&1 || true' EXIT
 . "$root/tools/wine-env" "$build"
-key='HKLM\software\quorvex\drevon'
 computer="$WINEPREFIX/drive_c/Quorvex"
 win() { echo "Z:$1" | tr / '\\'; }
-
-# --- A computer with version 1 installed ------------------------------------
-install_version_1() {
-  rm -rf "$computer"
-  mkdir -p "$computer/Cadrelle/ENGLISH"
-  "$szdd" expand "$work/server-1/versions.in_" "$computer/versions.ini"
-  "$szdd" expand "$work/server-1/directories.in_" "$computer/directories.ini"
-  cp -a "$work/server-1/Install_" "$computer/"
-  cp -a "$work/source-1/Install" "$computer/"
-  cp "$build/dist/Cadrelle/Cadrelle.exe" "$computer/Cadrelle/"
-  cp "$build/dist/Cadrelle/ENGLISH/gelvane.dll" "$computer/Cadrelle/ENGLISH/"
-  wine reg add "$key" /v InstallDir /d 'C:\Quorvex' /f >/dev/null 2>&1
-  wine reg add "$key" /v ServerName /d "127.0.0.1:$port" /f >/dev/null 2>&1
-  wine reg delete "$key" /v Proxy /f >/dev/null 2>&1 || true
-}
 
 # --- The client ---------------------------------------------------------------
 # The driver prints a line when it has started the client, one per window it
@@ -225,7 +185,7 @@ PY
 
 : >"$work/native.txt"
 for round in 1 2 3; do
-  install_version_1
+  sample_install_version_1 "$work/server-1" "$work/source-1" "$port"
   run_client "$work/client-$round.txt"
   check_client "$work/client-$round.txt"
   if [ "$round" = 1 ]; then

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Starts and stops the test servers on loopback, for CTest fixtures and benchmarks.
 
-    serve.py start KIND BUILD     KIND: nginx, proxy or fault
+    serve.py start KIND BUILD [WWW]     KIND: nginx, proxy or fault
     serve.py stop KIND BUILD
 
 Each server gets a free 127.0.0.1 port chosen now and keeps its state under
 BUILD/servers/KIND/: the port in "port", its pid in "pid", its logs. nginx
-serves the tree BUILD/servers/www, generated here. Starting a kind that is
-already running restarts it; stopping one that is not running does nothing.
+serves the folder WWW when given (a published server tree), else the tree
+BUILD/servers/www, generated here. Starting a kind that is already running
+restarts it; stopping one that is not running does nothing.
 """
 import os
 import signal
@@ -165,13 +166,6 @@ http {{
 SLOW_RATE = 4096
 
 
-def nginx_conf(state, port, www, slow_port=None):
-    """nginx's configuration serving www; the slow second port gets a free
-    port of its own unless the caller needs to know it."""
-    if slow_port is None:
-        slow_port = free_port()
-    return NGINX_CONF.format(state=state, port=port, www=www, slow_port=slow_port,
-                             slow_rate=SLOW_RATE)
 
 PROXY_CONF = """Port {port}
 Listen 127.0.0.1
@@ -200,25 +194,35 @@ def start_configured(kind, state, make_conf, argv):
     raise SystemExit("serve.py: %s did not start; see %s" % (kind, state))
 
 
-def start(kind, build):
+def start_nginx(state, www, edit=lambda conf: conf):
+    """nginx serving the folder www on a free port and its slow second port
+    ("slow.port"), its state in the folder state; the port. `edit` may change
+    the configuration text before nginx reads it."""
+    user = "user root root;\n" if os.geteuid() == 0 else ""
+    slow = {}
+
+    def conf(port):
+        slow["port"] = free_port()
+        return edit(user + NGINX_CONF.format(state=state, port=port, www=www,
+                                             slow_port=slow["port"], slow_rate=SLOW_RATE))
+
+    port = start_configured(
+        "nginx", state, conf,
+        lambda conf: ["nginx", "-p", state, "-c", conf, "-e", os.path.join(state, "error.log")])
+    if not answers(slow["port"], 5):
+        raise SystemExit("serve.py: nginx's slow port did not answer; see %s" % state)
+    write_port(state, slow["port"], "slow.port")
+    return port
+
+
+def start(kind, build, www=None):
     stop(kind, build)
     state = state_dir(build, kind)
     if kind == "nginx":
-        www = os.path.join(os.path.abspath(build), "servers", "www")
-        make_tree(www)
-        user = "user root root;\n" if os.geteuid() == 0 else ""
-        slow = {}
-
-        def conf(p):
-            slow["port"] = free_port()
-            return user + nginx_conf(state, p, www, slow["port"])
-
-        port = start_configured(
-            kind, state, conf,
-            lambda conf: ["nginx", "-p", state, "-c", conf, "-e", os.path.join(state, "error.log")])
-        if not answers(slow["port"], 5):
-            raise SystemExit("serve.py: nginx's slow port did not answer; see %s" % state)
-        write_port(state, slow["port"], "slow.port")
+        if www is None:
+            www = os.path.join(os.path.abspath(build), "servers", "www")
+            make_tree(www)
+        port = start_nginx(state, os.path.abspath(www))
     elif kind == "proxy":
         user = 'User root\nGroup root\n' if os.geteuid() == 0 else ""
         port = start_configured(
@@ -244,9 +248,12 @@ def start(kind, build):
 
 
 def main(argv):
-    if len(argv) != 4 or argv[1] not in ("start", "stop"):
+    if argv[1:2] == ["start"] and (len(argv) == 4 or (len(argv) == 5 and argv[2] == "nginx")):
+        start(*argv[2:])
+    elif argv[1:2] == ["stop"] and len(argv) == 4:
+        stop(argv[2], argv[3])
+    else:
         raise SystemExit(__doc__)
-    (start if argv[1] == "start" else stop)(argv[2], argv[3])
 
 
 if __name__ == "__main__":

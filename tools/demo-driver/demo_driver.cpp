@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "resources/ids.h"
+#include "win32/dialog.h"
 #include "win32/handles.h"
 
 namespace {
@@ -28,12 +29,6 @@ constexpr DWORD kProgressSettleMs = 15;  // progress steps on loopback can be ov
 constexpr DWORD kRepeatMs = 2000;   // an answer that was lost is given again
 constexpr DWORD kLimitMs = 180000;  // a driven run that hangs is ended
 constexpr DWORD kPersonLimitMs = 1800000;  // a person answering takes longer
-
-std::string Text(HWND window) {
-  char text[1024] = {};
-  ::GetWindowTextA(window, text, sizeof text);
-  return text;
-}
 
 bool Has(HWND dialog, int id) { return ::GetDlgItem(dialog, id) != nullptr; }
 
@@ -68,8 +63,7 @@ const char* Name(Kind kind) {
 // WM_GETTEXT and so make the client's interface thread answer the driver in
 // the middle of the run being watched.
 std::string ItemText(HWND dialog, int id) {
-  HWND item = ::GetDlgItem(dialog, id);
-  return item ? Text(item) : std::string();
+  return win32::WindowText(::GetDlgItem(dialog, id));
 }
 
 std::string ShownText(HWND window) {
@@ -106,16 +100,16 @@ bool SavePicture(HWND window, const std::string& path) {
   if (!::GetWindowRect(window, &box)) return false;
   const int width = box.right - box.left, height = box.bottom - box.top;
   if (width <= 0 || height <= 0) return false;
-  HDC screen = ::GetDC(nullptr);
+  win32::ScreenDc screen(::GetDC(nullptr));
+  win32::MemoryDc memory(::CreateCompatibleDC(screen.get()));
   BITMAPINFOHEADER header{sizeof header, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  HDC memory = ::CreateCompatibleDC(screen);
-  win32::GdiObject bitmap(::CreateDIBSection(memory, reinterpret_cast<BITMAPINFO*>(&header),
+  win32::GdiObject bitmap(::CreateDIBSection(memory.get(), reinterpret_cast<BITMAPINFO*>(&header),
                                              DIB_RGB_COLORS, &bits, nullptr, 0));
   bool ok = false;
   if (bitmap && bits) {
-    HGDIOBJ old = ::SelectObject(memory, bitmap.get());
-    ::BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY);
+    HGDIOBJ old = ::SelectObject(memory.get(), bitmap.get());
+    ::BitBlt(memory.get(), 0, 0, width, height, screen.get(), box.left, box.top, SRCCOPY);
     ::GdiFlush();
     const DWORD size = ((width * 3 + 3) / 4) * 4 * height;
     BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + size),
@@ -125,10 +119,8 @@ bool SavePicture(HWND window, const std::string& path) {
            std::fwrite(&header, sizeof header, 1, out) == 1 && std::fwrite(bits, size, 1, out) == 1;
       ok = std::fclose(out) == 0 && ok;
     }
-    ::SelectObject(memory, old);
+    ::SelectObject(memory.get(), old);
   }
-  ::DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
   return ok;
 }
 
@@ -210,8 +202,9 @@ int main(int argc, char** argv) {
   for (int i = next + 1; i < argc; ++i) line += std::string(" ") + argv[i];
 
   // Windows already up (none on a fresh display) are no business of ours.
-  std::vector<HWND> before;
-  ::EnumWindows(&CollectVisible, reinterpret_cast<LPARAM>(&before));
+  std::vector<HWND> up;
+  ::EnumWindows(&CollectVisible, reinterpret_cast<LPARAM>(&up));
+  const std::set<HWND> before(up.begin(), up.end());
 
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -247,9 +240,7 @@ int main(int argc, char** argv) {
     std::vector<HWND> windows;
     ::EnumWindows(&CollectVisible, reinterpret_cast<LPARAM>(&windows));
     for (HWND window : windows) {
-      bool old = false;
-      for (HWND b : before) old = old || b == window;
-      if (old) continue;
+      if (before.count(window)) continue;
       auto [it, added] = watched.try_emplace(window);
       Watched& w = it->second;
       if (added) w.firstSeen = now;
@@ -259,11 +250,10 @@ int main(int argc, char** argv) {
         w.pictured = true;
         char number[8];
         std::snprintf(number, sizeof number, "%02d", ++pictures);
-        const std::string path = shots + number + "-" + FileNamePart(Text(window)) + ".bmp";
-        const bool saved = SavePicture(window, path);
-        std::printf("window %s [%s] \"%s\"%s%s\n", number, Name(kind), Text(window).c_str(),
-                    ShownText(window).empty() ? "" : (": " + ShownText(window)).c_str(),
-                    saved ? "" : " (no picture)");
+        const std::string title = win32::WindowText(window), shown = ShownText(window);
+        const bool saved = SavePicture(window, shots + number + "-" + FileNamePart(title) + ".bmp");
+        std::printf("window %s [%s] \"%s\"%s%s\n", number, Name(kind), title.c_str(),
+                    shown.empty() ? "" : (": " + shown).c_str(), saved ? "" : " (no picture)");
       }
       if (kind == Kind::Progress) {
         const std::string status = ItemText(window, IDC_PROGRESS_STATUS);

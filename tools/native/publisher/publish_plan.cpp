@@ -13,6 +13,9 @@
 namespace publisher {
 namespace {
 
+// Names compared and ordered as the client folds them.
+using win32::ToUpper;
+
 const std::string kCompressedFolder = "INSTALL_";
 
 struct SetLines {
@@ -47,7 +50,7 @@ std::vector<SetLines> ReadSets(const std::string& text, std::vector<std::string>
     }
     SetLines set{std::string(*header), {}};
     for (auto& known : sets)
-      if (FoldCase(known.name) == FoldCase(set.name))
+      if (ToUpper(known.name) == ToUpper(set.name))
         errors.push_back("set [" + set.name + "] is described twice; the client reads only the first");
     size_t j = i + 1;
     if (j < lines.size()) set.lines.push_back(lines[j++]);
@@ -90,8 +93,8 @@ std::string NameProblem(const std::string& path) {
 std::string SourceFolderOf(const std::string& directory, bool& compressed) {
   std::string folder = directory;
   compressed = false;
-  for (size_t at = FoldCase(folder).find(kCompressedFolder); at != std::string::npos;
-       at = FoldCase(folder).find(kCompressedFolder, at)) {
+  for (size_t at = ToUpper(folder).find(kCompressedFolder); at != std::string::npos;
+       at = ToUpper(folder).find(kCompressedFolder, at)) {
     folder.erase(at + kCompressedFolder.size() - 1, 1);
     compressed = true;
   }
@@ -115,8 +118,42 @@ std::vector<std::string> DirectoriesOfLine(const std::string& line,
   std::vector<std::string> unique;
   std::set<std::string> seen;
   for (const std::string& directory : all)
-    if (seen.insert(FoldCase(directory)).second) unique.push_back(directory);
+    if (seen.insert(ToUpper(directory)).second) unique.push_back(directory);
   return unique;
+}
+
+// The files of one section in the client's order (names folded), each
+// with its catalogue key; an error for every name the client could not
+// keep and for two files that would be published under one key.
+std::vector<PlannedFile> PlanFiles(const std::string& directory, bool compressed,
+                                   const std::string& folder, std::vector<std::string> names,
+                                   std::map<std::string, std::string>& keys,
+                                   std::vector<std::string>& errors) {
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return ToUpper(a) < ToUpper(b); });
+  std::vector<PlannedFile> files;
+  for (const std::string& name : names) {
+    PlannedFile file;
+    file.compressed = compressed;
+    file.source = folder.empty() ? name : folder + "\\" + name;
+    if (std::string problem = NameProblem(name); !problem.empty()) {
+      errors.push_back("file \"" + file.source + "\" " + problem);
+      continue;
+    }
+    file.key = directory + "\\" + (compressed ? szdd::CompressedName(name, &file.missingLetter) : name);
+    if (std::string problem = NameProblem(file.key); !problem.empty()) {
+      errors.push_back("catalogue key \"" + file.key + "\" " + problem);
+      continue;
+    }
+    auto [it, added] = keys.emplace(ToUpper(file.key), file.source);
+    if (!added) {
+      errors.push_back("files \"" + it->second + "\" and \"" + file.source +
+                       "\" would both be published as \"" + file.key + "\"");
+      continue;
+    }
+    files.push_back(std::move(file));
+  }
+  return files;
 }
 
 std::string NestingError(const std::string& set, const std::string& directory) {
@@ -126,12 +163,6 @@ std::string NestingError(const std::string& set, const std::string& directory) {
 }
 
 }  // namespace
-
-std::string FoldCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 PublishPlan PlanPublication(const std::string& setsText, const std::vector<std::string>& languages,
                             const SourceListing& source) {
@@ -147,13 +178,12 @@ PublishPlan PlanPublication(const std::string& setsText, const std::vector<std::
   // that differ only in case.
   std::map<std::string, std::string> folders;
   for (const auto& [folder, files] : source) {
-    auto [it, added] = folders.emplace(FoldCase(folder), folder);
+    auto [it, added] = folders.emplace(ToUpper(folder), folder);
     if (!added)
       plan.errors.push_back("source folders \"" + it->second + "\" and \"" + folder +
                             "\" differ only in case");
   }
 
-  std::set<std::string> sectionNames;     // folded
   std::map<std::string, std::string> keys;  // folded key -> source
   std::set<std::string> publishedFolders;  // folded source folders
   std::map<std::string, size_t> filesOf;   // folded section -> its file count
@@ -172,57 +202,28 @@ PublishPlan PlanPublication(const std::string& setsText, const std::vector<std::
       for (const std::string& directory : DirectoriesOfLine(line, languages)) {
         bool compressed = false;
         const std::string folder = SourceFolderOf(directory, compressed);
-        auto found = folders.find(FoldCase(folder));
+        auto found = folders.find(ToUpper(folder));
         if (found == folders.end()) continue;
         anyFound = true;
         if (std::string problem = NameProblem(directory); !problem.empty()) {
           plan.errors.push_back("directory \"" + directory + "\" " + problem);
           continue;
         }
-        auto NoteFilled = [&] {
-          if (filesOf[FoldCase(directory)] > 0) filledBefore.insert(FoldCase(directory));
-        };
+        const std::string folded = ToUpper(directory);
+        auto known = filesOf.find(folded);
+        if (known == filesOf.end()) {
+          publishedFolders.insert(ToUpper(folder));
+          PlannedSection section{directory, PlanFiles(directory, compressed, found->second,
+                                                      source.at(found->second), keys, plan.errors)};
+          known = filesOf.emplace(folded, section.files.size()).first;
+          plan.sections.push_back(std::move(section));
+        }
+        if (known->second == 0) continue;
         const size_t cut = directory.find_last_of('\\');
         const bool reachable = cut == std::string::npos ||
-                               filledBefore.count(FoldCase(directory.substr(0, cut))) > 0;
-        if (!sectionNames.insert(FoldCase(directory)).second) {
-          if (compressed && filesOf[FoldCase(directory)] > 0 && !reachable)
-            plan.errors.push_back(NestingError(set.name, directory));
-          NoteFilled();
-          continue;
-        }
-        publishedFolders.insert(FoldCase(folder));
-        PlannedSection section{directory, {}};
-        std::vector<std::string> names = source.at(found->second);
-        std::sort(names.begin(), names.end(),
-                  [](const std::string& a, const std::string& b) { return FoldCase(a) < FoldCase(b); });
-        for (const std::string& name : names) {
-          PlannedFile file;
-          file.compressed = compressed;
-          file.source = found->second.empty() ? name : found->second + "\\" + name;
-          if (std::string problem = NameProblem(name); !problem.empty()) {
-            plan.errors.push_back("file \"" + file.source + "\" " + problem);
-            continue;
-          }
-          char missing = 0;
-          file.key = directory + "\\" + (compressed ? szdd::CompressedName(name, &missing) : name);
-          if (std::string problem = NameProblem(file.key); !problem.empty()) {
-            plan.errors.push_back("catalogue key \"" + file.key + "\" " + problem);
-            continue;
-          }
-          auto [it, added] = keys.emplace(FoldCase(file.key), file.source);
-          if (!added) {
-            plan.errors.push_back("files \"" + it->second + "\" and \"" + file.source +
-                                  "\" would both be published as \"" + file.key + "\"");
-            continue;
-          }
-          section.files.push_back(std::move(file));
-        }
-        filesOf[FoldCase(directory)] = section.files.size();
-        if (compressed && !section.files.empty() && !reachable)
-          plan.errors.push_back(NestingError(set.name, directory));
-        NoteFilled();
-        plan.sections.push_back(std::move(section));
+                               filledBefore.count(ToUpper(directory.substr(0, cut))) > 0;
+        if (compressed && !reachable) plan.errors.push_back(NestingError(set.name, directory));
+        filledBefore.insert(folded);
       }
       if (!anyFound)
         plan.warnings.push_back("set [" + set.name + "]: \"" + line +
@@ -230,7 +231,7 @@ PublishPlan PlanPublication(const std::string& setsText, const std::vector<std::
     }
   }
   for (const auto& [folder, files] : source)
-    if (!files.empty() && !publishedFolders.count(FoldCase(folder)))
+    if (!files.empty() && !publishedFolders.count(ToUpper(folder)))
       plan.warnings.push_back("folder \"" + (folder.empty() ? std::string(".") : folder) +
                               "\" is in no directory set; its " + std::to_string(files.size()) +
                               " file(s) are not published");

@@ -26,6 +26,7 @@ struct PlannedFile {
   std::string key;     // catalogue key and path on the server: "Install_\setup.ex_"
   std::string source;  // relative path in the source folder: "Install\setup.exe"
   bool compressed = false;
+  char missingLetter = 0;  // what the "_" of a compressed name stands for: 'e'
 };
 
 struct PlannedSection {
@@ -46,8 +47,5 @@ struct PublishPlan {
 // of the languages becomes a section when the source has its folder.
 PublishPlan PlanPublication(const std::string& setsText, const std::vector<std::string>& languages,
                             const SourceListing& source);
-
-// Upper case of A to Z only, as the client folds names.
-std::string FoldCase(std::string text);
 
 }  // namespace publisher

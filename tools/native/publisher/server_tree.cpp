@@ -1,10 +1,12 @@
 #include "server_tree.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "catalogue/catalogue_text.h"
 #include "catalogue/crc32.h"
 #include "signing.h"
 #include "szdd.h"
@@ -38,15 +40,17 @@ std::string CrcText(const std::vector<uint8_t>& bytes) {
       ~catalogue::Crc32Update(catalogue::kCrcInitial, bytes.data(), bytes.size()));
 }
 
-fs::path ServerPath(const fs::path& root, const std::string& key) {
-  fs::path path = root;
-  size_t start = 0;
-  for (;;) {
-    size_t end = key.find('\\', start);
-    path /= key.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (end == std::string::npos) return path;
-    start = end + 1;
-  }
+// Relative paths (catalogue keys, source files) as the catalogue writes
+// them, with "\", and as this system does, with "/".
+std::string WithBackslashes(const fs::path& relative) {
+  std::string text = relative.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+fs::path PathUnder(const fs::path& root, std::string relative) {
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  return root / relative;
 }
 
 std::string Entry(const std::string& version, uint64_t time, uint64_t size, const std::string& crc) {
@@ -141,13 +145,7 @@ uint64_t FileTimeOf(fs::file_time_type time) {
   return kUnixEpochAsFileTime + static_cast<uint64_t>(ticks.count());
 }
 
-uint64_t FileTimeNow() {
-  auto since = std::chrono::system_clock::now().time_since_epoch();
-  return kUnixEpochAsFileTime +
-         static_cast<uint64_t>(
-             std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(since)
-                 .count());
-}
+uint64_t FileTimeNow() { return FileTimeOf(fs::file_time_type::clock::now()); }
 
 SourceListing ListSource(const fs::path& source, std::vector<std::string>& errors) {
   SourceListing listing;
@@ -168,19 +166,13 @@ SourceListing ListSource(const fs::path& source, std::vector<std::string>& error
       return listing;
     }
     const fs::path relative = it->path().lexically_relative(source);
-    std::string folder = relative.parent_path().string();
-    for (char& c : folder)
-      if (c == '/') c = '\\';
     if (it->is_directory(error)) {
-      std::string self = relative.string();
-      for (char& c : self)
-        if (c == '/') c = '\\';
-      listing[self];
+      listing[WithBackslashes(relative)];
     } else if (it->is_regular_file(error)) {
       if (relative.string().find('\\') != std::string::npos)
         errors.push_back(it->path().string() + " holds a backslash, which Windows takes for a folder");
       else
-        listing[folder].push_back(relative.filename().string());
+        listing[WithBackslashes(relative.parent_path())].push_back(relative.filename().string());
     } else {
       errors.push_back(it->path().string() + " is neither a file nor a folder");
     }
@@ -212,7 +204,7 @@ PublishResult Publish(const PublishOptions& options) {
       return result;
     }
     for (const PlannedSection& section : plan.sections)
-      if (FoldCase(section.directory) == FoldCase(catalogue::kDigestSection)) {
+      if (catalogue::EqualsIgnoreCase(section.directory, catalogue::kDigestSection)) {
         result.errors.push_back(std::string("a directory named ") + catalogue::kDigestSection +
                                 " would be taken for the section of digests");
         return result;
@@ -243,7 +235,7 @@ PublishResult Publish(const PublishOptions& options) {
   for (const PlannedSection& section : plan.sections) {
     sections += "[" + section.directory + "]\r\n";
     for (const PlannedFile& file : section.files) {
-      const fs::path path = ServerPath(source, file.source);
+      const fs::path path = PathUnder(source, file.source);
       auto bytes = ReadAll(path);
       if (!bytes) return fail("cannot read " + path.string());
       auto written = fs::last_write_time(path, error);
@@ -251,11 +243,9 @@ PublishResult Publish(const PublishOptions& options) {
       if (file.compressed && bytes->size() > 0xFFFFFFFFull)
         return fail(path.string() + " is larger than the 4 GB a compressed file can hold");
       const std::string version = FileVersionText(bytes->data(), bytes->size()).value_or("NA");
-      char missing = 0;
-      szdd::CompressedName(path.filename().string(), &missing);
-      std::vector<uint8_t> served = file.compressed ? szdd::Compress(*bytes, missing) : *bytes;
-      if (!WriteAll(ServerPath(staging, file.key), served))
-        return fail("cannot write " + ServerPath(staging, file.key).string());
+      std::vector<uint8_t> served = file.compressed ? szdd::Compress(*bytes, file.missingLetter) : *bytes;
+      if (!WriteAll(PathUnder(staging, file.key), served))
+        return fail("cannot write " + PathUnder(staging, file.key).string());
       sections += file.key + "=" + Entry(version, FileTimeOf(written), served.size(), CrcText(served)) + "\r\n";
       if (signingKey) digestLines += catalogue::DigestLine(file.key, Sha256(served));
       ++result.fileCount;
@@ -281,7 +271,7 @@ PublishResult Publish(const PublishOptions& options) {
   }
   std::string padding = "Padding";
   for (const PlannedSection& section : plan.sections)
-    if (FoldCase(section.directory) == FoldCase(padding)) padding += " of the catalogue";
+    if (catalogue::EqualsIgnoreCase(section.directory, padding)) padding += " of the catalogue";
   catalogue = Padded(catalogue, padding);
   const std::vector<uint8_t> packedCatalogue = szdd::Compress(Bytes(catalogue), 'i');
   if (!WriteAll(staging / "versions.in_", packedCatalogue))

@@ -4,23 +4,15 @@
 
 #include <algorithm>
 
+#include "test_files.h"
+
 namespace {
 
 using publisher::PlanPublication;
 using publisher::PublishPlan;
 using publisher::SourceListing;
 
-const char kSets[] =
-    "[Install_]\r\n"
-    "Install_=\r\n"
-    "Install_\\$(LANGUAGE)=\r\n"
-    "Install_\\Drivers=\r\n"
-    "Install_\\Drivers\\Win95=\r\n"
-    "Install_\\Drivers\\WinNT=\r\n"
-    "\r\n"
-    "[ScheduleUpdate]\r\n"
-    "Install=\r\n"
-    "Install\\$(LANGUAGE)=\r\n";
+const std::string kSets = std::string(publisher_testing::kSampleSets) + "Install\\$(LANGUAGE)=\r\n";
 
 const SourceListing kSource = {
     {"", {}},

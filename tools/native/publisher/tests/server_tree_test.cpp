@@ -5,43 +5,24 @@
 #include "server_tree.h"
 
 #include <gtest/gtest.h>
-#include <mspack.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 #include "catalogue/catalogue_entry.h"
 #include "catalogue/catalogue_reader.h"
 #include "catalogue/crc32.h"
 #include "sample_pe.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// libmspack's SZDD expander; the empty text when it refuses the file.
-std::string MspackExpand(const fs::path& packed, const fs::path& target) {
-  msszdd_decompressor* d = mspack_create_szdd_decompressor(nullptr);
-  std::string result;
-  if (msszddd_header* h = d->open(d, packed.c_str())) {
-    if (d->extract(d, h, target.c_str()) == MSPACK_ERR_OK) result = ReadText(target);
-    d->close(d, h);
-  }
-  mspack_destroy_szdd_decompressor(d);
-  return result;
-}
+using publisher_testing::kSampleSets;
+using publisher_testing::MspackExpand;
+using publisher_testing::ReadText;
+using publisher_testing::WriteText;
 
 std::string Crc(const std::string& bytes) {
   return catalogue::FormatCrcText(~catalogue::Crc32Update(
@@ -59,17 +40,6 @@ std::string SampleBytes(const std::string& seed, size_t size) {
   bytes.resize(size);
   return bytes;
 }
-
-const char kSets[] =
-    "[Install_]\r\n"
-    "Install_=\r\n"
-    "Install_\\$(LANGUAGE)=\r\n"
-    "Install_\\Drivers=\r\n"
-    "Install_\\Drivers\\Win95=\r\n"
-    "Install_\\Drivers\\WinNT=\r\n"
-    "\r\n"
-    "[ScheduleUpdate]\r\n"
-    "Install=\r\n";
 
 const std::map<std::string, std::string> kOrigins = {
     {"Install_\\setup.ex_", "Install/setup.exe"},
@@ -96,7 +66,7 @@ class PublishTree : public ::testing::Test {
     Add("Install/Drivers/qvprn.inf", SampleBytes("inf", 700), 1700000350);
     Add("Install/Drivers/Win95/qvprn.drv", SampleBytes("drv95", 5000), 1700000400);
     Add("Install/Drivers/WinNT/qvprn.sys", SampleBytes("drvnt", 9000), 1700000500);
-    WriteText(root_ / "sets.ini", kSets);
+    WriteText(root_ / "sets.ini", kSampleSets);
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -194,7 +164,7 @@ TEST_F(PublishTree, RootEntriesStampTheCatalogueAndCheckTheDirectoryMap) {
   catalogue::CatalogueEntry map = Entry("Root", "directories.in_");
   EXPECT_EQ(map.Crc(), Crc(ReadText(server_ / "directories.in_")));
   EXPECT_EQ(map.Size(), static_cast<int64_t>(fs::file_size(server_ / "directories.in_")));
-  EXPECT_EQ(ReadText(map_), kSets);
+  EXPECT_EQ(ReadText(map_), kSampleSets);
 }
 
 TEST_F(PublishTree, SmallCataloguesArePaddedToWhatTheClientAccepts) {
@@ -269,7 +239,7 @@ TEST_F(RefusedPublication, ANameTheClientWouldRefuse) {
 TEST_F(RefusedPublication, OutputInsideTheSource) {
   publisher::PublishOptions options;
   options.source = source_;
-  options.setsText = kSets;
+  options.setsText = kSampleSets;
   options.output = source_ / "Install" / "server";
   auto result = publisher::Publish(options);
   EXPECT_FALSE(result.published);
@@ -282,7 +252,7 @@ TEST_F(RefusedPublication, AFolderOfOtherFilesIsNeverReplaced) {
   WriteText(other / "letter.txt", "keep me");
   publisher::PublishOptions options;
   options.source = source_;
-  options.setsText = kSets;
+  options.setsText = kSampleSets;
   options.output = other;
   auto result = publisher::Publish(options);
   EXPECT_FALSE(result.published);

@@ -4,7 +4,6 @@
 #include "signing.h"
 
 #include <gtest/gtest.h>
-#include <mspack.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,20 +14,15 @@
 
 #include "catalogue/catalogue_index.h"
 #include "server_tree.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using publisher_testing::MspackExpand;
+using publisher_testing::ReadText;
+using publisher_testing::WriteText;
 
 // Runs a shell command; its standard output, and its exit status.
 std::string Shell(const std::string& command, int* status = nullptr) {
@@ -41,17 +35,6 @@ std::string Shell(const std::string& command, int* status = nullptr) {
   const int code = ::pclose(pipe);
   if (status) *status = WEXITSTATUS(code);
   return output;
-}
-
-std::string Expand(const fs::path& packed, const fs::path& target) {
-  msszdd_decompressor* d = mspack_create_szdd_decompressor(nullptr);
-  std::string result;
-  if (msszddd_header* h = d->open(d, packed.c_str())) {
-    if (d->extract(d, h, target.c_str()) == MSPACK_ERR_OK) result = ReadText(target);
-    d->close(d, h);
-  }
-  mspack_destroy_szdd_decompressor(d);
-  return result;
 }
 
 class Signing : public ::testing::Test {
@@ -140,7 +123,7 @@ TEST_F(Signing, ASignedPublicationVerifiesWithOpensslAndListsEveryDigest) {
   EXPECT_NE(verified.find("Verified OK"), std::string::npos);
 
   // Every file served but the catalogue and its signature has its sha256sum.
-  auto catalogue = catalogue::CatalogueIndex::FromText(Expand(server / "versions.in_", root_ / "v.ini"));
+  auto catalogue = catalogue::CatalogueIndex::FromText(MspackExpand(server / "versions.in_", root_ / "v.ini"));
   std::string problem;
   auto digests = catalogue::DigestTable::FromCatalogue(catalogue, problem);
   EXPECT_TRUE(problem.empty()) << problem;
