@@ -26,6 +26,12 @@ std::string LanguageFile(const std::string& folder, const std::string& language,
   return folder + "\\" + language + "\\" + name;
 }
 
+// The help file of the language; none when its path is too long to open.
+void UseHelpOf(const std::string& folder, const std::string& language) {
+  std::string helpFile = LanguageFile(folder, language, "Torvane.hlp");
+  win32::SetHelpFile(win32::FitsPathBuffer(helpFile) ? helpFile : std::string());
+}
+
 }  // namespace
 
 bool FennickApp::InitInstance() {
@@ -38,8 +44,7 @@ bool FennickApp::InitInstance() {
   ::SetCurrentDirectoryA(CurrentFolderText(folder).c_str());
 
   std::string language = LanguageFromCommandLine(CommandLine());
-  std::string helpFile = LanguageFile(folder, language, "Torvane.hlp");
-  win32::SetHelpFile(win32::FitsPathBuffer(helpFile) ? helpFile : std::string());
+  UseHelpOf(folder, language);
 
   if (!LoadResourceLibrary(folder, language)) {
     exitCode_ = kNoResourceLibrary;
@@ -80,8 +85,7 @@ bool FennickApp::LoadResourceLibrary(const std::string& folder, const std::strin
     libraryPath_ = path;
     if (candidate != language) {
       // Help in the language the dialogs now speak.
-      std::string helpFile = LanguageFile(folder, candidate, "Torvane.hlp");
-      win32::SetHelpFile(win32::FitsPathBuffer(helpFile) ? helpFile : std::string());
+      UseHelpOf(folder, candidate);
     }
     return true;
   }

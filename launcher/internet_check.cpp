@@ -13,16 +13,15 @@ void InternetPrompt::OnCancel() {
 }
 
 std::string InternetLibraryPath() {
-  char folder[MAX_PATH];
-  UINT n = ::GetSystemDirectoryA(folder, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return {};
-  return std::string(folder, n) + "\\wininet.dll";
+  auto folder = win32::TextFromPathBuffer(
+      [](char* buffer, DWORD size) { return ::GetSystemDirectoryA(buffer, size); });
+  return folder ? *folder + "\\wininet.dll" : std::string();
 }
 
 bool CheckInternetLibrary() {
-  InternetPrompt prompt;
   std::string library = InternetLibraryPath();
   if (!library.empty() && win32::PathExists(library)) return true;
+  InternetPrompt prompt;
   if (prompt.DoModal() != IDOK) return false;
   // Found by the system's search in the launcher's folder, the current folder.
   install::RunProcess("wintdist.exe", true);

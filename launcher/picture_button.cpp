@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "win32/dialog.h"
 #include "win32/resources.h"
 
 namespace launcher {
@@ -18,10 +19,9 @@ void DrawPlainButton(const DRAWITEMSTRUCT& item) {
   if (item.itemState & ODS_SELECTED) state |= DFCS_PUSHED;
   if (item.itemState & ODS_DISABLED) state |= DFCS_INACTIVE;
   ::DrawFrameControl(item.hDC, &area, DFC_BUTTON, state);
-  char caption[64] = {};
-  ::GetWindowTextA(item.hwndItem, caption, sizeof caption);
+  const std::string caption = win32::WindowText(item.hwndItem);
   ::SetBkMode(item.hDC, TRANSPARENT);
-  ::DrawTextA(item.hDC, caption, -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  ::DrawTextA(item.hDC, caption.c_str(), -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   if (item.itemState & ODS_FOCUS) {
     ::InflateRect(&area, -3, -3);
     ::DrawFocusRect(item.hDC, &area);
@@ -33,9 +33,7 @@ void DrawPlainButton(const DRAWITEMSTRUCT& item) {
 bool PictureButton::Attach(HWND dialog, int id) {
   button_ = ::GetDlgItem(dialog, id);
   if (!button_) return false;
-  char caption[64] = {};
-  ::GetWindowTextA(button_, caption, sizeof caption);
-  std::string name = caption;
+  const std::string name = win32::WindowText(button_);
   up_.reset(LoadPicture(name + "U"));
   down_.reset(LoadPicture(name + "D"));
   focused_.reset(LoadPicture(name + "F"));
@@ -66,13 +64,12 @@ void PictureButton::Draw(const DRAWITEMSTRUCT& item) const {
     DrawPlainButton(item);
     return;
   }
-  HDC memory = ::CreateCompatibleDC(item.hDC);
+  win32::MemoryDc memory(::CreateCompatibleDC(item.hDC));
   if (!memory) return;
-  HGDIOBJ previous = ::SelectObject(memory, picture);
+  HGDIOBJ previous = ::SelectObject(memory.get(), picture);
   ::BitBlt(item.hDC, item.rcItem.left, item.rcItem.top, item.rcItem.right - item.rcItem.left,
-           item.rcItem.bottom - item.rcItem.top, memory, 0, 0, SRCCOPY);
-  ::SelectObject(memory, previous);
-  ::DeleteDC(memory);
+           item.rcItem.bottom - item.rcItem.top, memory.get(), 0, 0, SRCCOPY);
+  ::SelectObject(memory.get(), previous);
 }
 
 }  // namespace launcher

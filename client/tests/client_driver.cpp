@@ -107,12 +107,15 @@ void ClientDriver::Poll() {
                  sight != sights_.end() || title == kConnectingTitle || title == kDownloadTitle;
     if (!known) continue;
     const std::string shown = whenAnswer_ && title == whenTitle_ ? ShownText(window) : "";
-    if (std::any_of(whenTexts_.begin(), whenTexts_.end(), [&](const std::string& part) {
-          return !shown.empty() && shown.find(part) != std::string::npos;
+    if (!shown.empty() &&
+        std::any_of(whenTexts_.begin(), whenTexts_.end(), [&](const std::string& part) {
+          return shown.find(part) != std::string::npos;
         })) {
       {
+        // The text that was acted on, not a second reading of a dialog
+        // that moves on meanwhile.
         std::lock_guard<std::mutex> lock(mutex_);
-        seen_.push_back({title, "acted at: " + ShownText(window)});
+        seen_.push_back({title, "acted at: " + shown});
       }
       Answer act = std::move(whenAnswer_);
       whenAnswer_ = nullptr;

@@ -7,19 +7,14 @@
 
 #include "client/tests/update_run_fixture.h"
 #include "resources/ids.h"
-#include "testing/scratch.h"
-#include "testing/servers/test_servers.h"
 
 namespace update_run_testing {
 namespace {
 
-using testing_support::ReadFileBytes;
-
 class CancelledRun : public UpdateRunFixture {};
 
 TEST_F(CancelledRun, InTheCatalogueAndDirectoryMapSteps) {
-  ASSERT_NE(testing_support::SlowPort(), 0) << "nginx's slow port is not open";
-  SettingsGuard::Text("ServerName", "127.0.0.1:" + std::to_string(testing_support::SlowPort()));
+  ASSERT_NO_FATAL_FAILURE(UseSlowServer());
   struct Case {
     const char* phase;
     const char* shown;  // what the transfer dialog shows when Cancel is clicked
@@ -33,12 +28,10 @@ TEST_F(CancelledRun, InTheCatalogueAndDirectoryMapSteps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phase);
     ClearInstallation();
-    Package installed = MakePackage("1.0.0.0", "1.0.0.1");
-    ASSERT_TRUE(installed.InstallInto(installDir_));
-    const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
+    const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
     Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
     next.PadDirectoryMap(300);  // about 20 KB: five seconds on the slow port
-    Publish(next);
+    ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
 
     ClientDriver driver;
     driver.WhenShown(kDownloadTitle, {c.shown}, ClientDriver::Click(IDC_PROGRESS_CANCEL));
@@ -53,7 +46,7 @@ TEST_F(CancelledRun, InTheCatalogueAndDirectoryMapSteps) {
       acted = acted || window.text.rfind("acted at: ", 0) == 0;
     EXPECT_TRUE(acted) << driver.Transcript();
     if (c.confirmed) {
-      ExpectInstallationUnchanged(installed, catalogueBefore);
+      ExpectInstallationUnchanged(installed, catalogueBefore_);
       EXPECT_TRUE(ComponentRequests(requests).empty());
       const bool inCatalogue = std::string(c.shown) == "versions.ini";
       EXPECT_EQ(Requests(requests, "/directories.in_"), inCatalogue ? 0 : 1);

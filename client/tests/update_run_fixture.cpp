@@ -63,6 +63,17 @@ void UpdateRunFixture::Publish(const Package& package) {
   ASSERT_TRUE(package.Publish(testing_support::ServedFolder()));
 }
 
+void UpdateRunFixture::InstallAndPublish(const Package& installed, const Package& next) {
+  ASSERT_TRUE(installed.InstallInto(installDir_));
+  catalogueBefore_ = ReadFileBytes(Installed("versions.ini"));
+  Publish(next);
+}
+
+void UpdateRunFixture::UseSlowServer() {
+  ASSERT_NE(testing_support::SlowPort(), 0) << "nginx's slow port is not open";
+  SettingsGuard::Text("ServerName", "127.0.0.1:" + std::to_string(testing_support::SlowPort()));
+}
+
 void UpdateRunFixture::Unpublish() {
   std::string served = testing_support::ServedFolder();
   for (const char* name : {"versions.in_", "directories.in_", "versions.sig"})

@@ -46,6 +46,12 @@ class UpdateRunFixture : public ::testing::Test {
 
   void Publish(const Package& package);
   void Unpublish();
+  // `installed` in place and `next` on the server; the catalogue as installed
+  // goes to catalogueBefore_, for the checks that a run left it alone.
+  void InstallAndPublish(const Package& installed, const Package& next);
+  // The server becomes nginx's slow port, where catalogues and directory
+  // maps trickle.
+  void UseSlowServer();
 
   // Runs the client with the driver; the paths the server was asked for
   // meanwhile. The exit code is in exitCode_.
@@ -70,6 +76,7 @@ class UpdateRunFixture : public ::testing::Test {
   ProcessStateGuard guard_;
   testing_support::ScratchFolder temp_, app_, logs_;
   std::string installDir_;
+  std::string catalogueBefore_;
   std::optional<DWORD> exitCode_;
 
  private:

@@ -34,6 +34,15 @@ Package WithDrivers(Package package, const std::string& version, size_t size) {
   return package;
 }
 
+// The installation and the server's package of the driver cases.
+Package OldDrivers() {
+  return WithDrivers(MakePackage("1.0.0.0", "1.0.0.1"), "1.0.0.1", kOldDriverSize);
+}
+Package NewDrivers() {
+  return WithDrivers(MakePackage("1.0.0.5", "1.0.0.2", {"a.dll", "c.dll"}), "1.0.0.2",
+                     kNewDriverSize);
+}
+
 // The text of a file the client is still writing, read without standing in
 // its way (the client's own appends must not find it locked).
 std::string ReadShared(const std::string& path) {
@@ -114,9 +123,8 @@ class KilledRun : public UpdateRunFixture {
 
   // The kill left the old catalogue; a run against the same server then
   // completes, and the installation is the published package.
-  void ExpectTheNextRunCompletes(const Package& next, const std::string& catalogueBefore,
-                                 const std::string& phase) {
-    EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore) << phase;
+  void ExpectTheNextRunCompletes(const Package& next, const std::string& phase) {
+    EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore_) << phase;
     ClientDriver nextRun;
     RunClient(nextRun, kStart);
     ASSERT_EQ(exitCode_, 0u) << phase << nextRun.Transcript();
@@ -129,12 +137,9 @@ class KilledRun : public UpdateRunFixture {
 // the client sometimes ends within seconds of its downloads without the
 // watch seeing any expanded file (seen twice in full runs; never alone).
 TEST_F(KilledRun, DISABLED_MidExpansion) {
-  Package installed = WithDrivers(MakePackage("1.0.0.0", "1.0.0.1"), "1.0.0.1", kOldDriverSize);
-  ASSERT_TRUE(installed.InstallInto(installDir_));
-  const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
-  Package next = WithDrivers(MakePackage("1.0.0.5", "1.0.0.2", {"a.dll", "c.dll"}), "1.0.0.2",
-                             kNewDriverSize);
-  Publish(next);
+  const Package installed = OldDrivers();
+  const Package next = NewDrivers();
+  ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
   const size_t components = next.Files().size();
 
   // Each expanded file adds its line to the copy log: a few lines in, the
@@ -149,19 +154,16 @@ TEST_F(KilledRun, DISABLED_MidExpansion) {
   const size_t expanded = ExpandedLines(ReadShared(CopyLog()));
   EXPECT_GE(expanded, 20u);
   EXPECT_LT(expanded, components) << "killed after the expansion had ended";
-  ExpectInstallationUnchanged(installed, catalogueBefore);
+  ExpectInstallationUnchanged(installed, catalogueBefore_);
   EXPECT_EQ(SetupLog(), "") << "no installer ran";
 
-  ExpectTheNextRunCompletes(next, catalogueBefore, "mid expansion");
+  ExpectTheNextRunCompletes(next, "mid expansion");
 }
 
 TEST_F(KilledRun, MidCopyIntoTheInstallation) {
-  Package installed = WithDrivers(MakePackage("1.0.0.0", "1.0.0.1"), "1.0.0.1", kOldDriverSize);
-  ASSERT_TRUE(installed.InstallInto(installDir_));
-  const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
-  Package next = WithDrivers(MakePackage("1.0.0.5", "1.0.0.2", {"a.dll", "c.dll"}), "1.0.0.2",
-                             kNewDriverSize);
-  Publish(next);
+  const Package installed = OldDrivers();
+  const Package next = NewDrivers();
+  ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
 
   // The copy follows the copy log's order: the first driver it names is
   // among the first copied. Its new size in the installation means the
@@ -188,7 +190,7 @@ TEST_F(KilledRun, MidCopyIntoTheInstallation) {
   EXPECT_GT(copied, 0);
   EXPECT_LT(copied, kDrivers) << "killed after the copy had ended";
 
-  ExpectTheNextRunCompletes(next, catalogueBefore, "mid copy");
+  ExpectTheNextRunCompletes(next, "mid copy");
 }
 
 // A file of the installation that cannot be replaced (in use, opened by a
@@ -196,11 +198,9 @@ TEST_F(KilledRun, MidCopyIntoTheInstallation) {
 // versions.ini, so that the next run, with the file free again, installs what
 // is missing.
 TEST_F(KilledRun, ACopyThatFailsKeepsTheOldCatalogueAndTheNextRunRepairs) {
-  Package installed = MakePackage("1.0.0.0", "1.0.0.1");
-  ASSERT_TRUE(installed.InstallInto(installDir_));
-  const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
-  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll", "c.dll"});
-  Publish(next);
+  const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  const Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll", "c.dll"});
+  ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
   const std::string locked = Installed(installed.Find("c.dll")->InstalledPath());
   ClientDriver blocked;
   {
@@ -214,9 +214,9 @@ TEST_F(KilledRun, ACopyThatFailsKeepsTheOldCatalogueAndTheNextRunRepairs) {
     reported = reported || window.title.rfind("Cadrelle error:", 0) == 0;
   EXPECT_TRUE(reported) << blocked.Transcript();
   EXPECT_EQ(ReadFileBytes(locked), installed.Find("c.dll")->bytes);
-  EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore);
+  EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore_);
 
-  ExpectTheNextRunCompletes(next, catalogueBefore, "after a failed copy");
+  ExpectTheNextRunCompletes(next, "after a failed copy");
 }
 
 }  // namespace

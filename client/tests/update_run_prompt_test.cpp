@@ -16,13 +16,10 @@
 #include "client/tests/update_run_fixture.h"
 #include "resources/ids.h"
 #include "testing/scratch.h"
-#include "testing/servers/test_servers.h"
 #include "win32/files.h"
 
 namespace update_run_testing {
 namespace {
-
-using testing_support::ReadFileBytes;
 
 constexpr const char* kDiskFullTitle = "Disk Full";
 
@@ -47,8 +44,7 @@ std::string WorkFolderIn(const std::string& temp) {
 class DiskFullRun : public UpdateRunFixture {};
 
 TEST_F(DiskFullRun, ThePromptShowsRetryAsksAgainCancelEndsTheRun) {
-  ASSERT_NE(testing_support::SlowPort(), 0) << "nginx's slow port is not open";
-  SettingsGuard::Text("ServerName", "127.0.0.1:" + std::to_string(testing_support::SlowPort()));
+  ASSERT_NO_FATAL_FAILURE(UseSlowServer());
   // Each prompt is answered Retry once, which meets the full disk again
   // (the link stays: Wine will not delete a device), then Cancel.
   struct Case {
@@ -66,13 +62,11 @@ TEST_F(DiskFullRun, ThePromptShowsRetryAsksAgainCancelEndsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phase);
     ClearInstallation();
-    Package installed = MakePackage("1.0.0.0", "1.0.0.1");
-    ASSERT_TRUE(installed.InstallInto(installDir_));
-    const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
+    const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
     Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
     next.Put({"Install_", "e.dll", SampleBytes("e.dll", 30000), "1.0.0.2", 132200000000000000ull});
     next.PadDirectoryMap(300);
-    Publish(next);
+    ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
 
     ClientDriver driver;
     std::string placing;
@@ -106,7 +100,7 @@ TEST_F(DiskFullRun, ThePromptShowsRetryAsksAgainCancelEndsTheRun) {
       EXPECT_EQ(window.text, "There is not enough space on the disk. Free some space, then "
                                "click Retry, or click Cancel to stop.");
     }
-    ExpectInstallationUnchanged(installed, catalogueBefore);
+    ExpectInstallationUnchanged(installed, catalogueBefore_);
     EXPECT_EQ(SetupLog(), "") << "no installer after a cancel";
   }
 }

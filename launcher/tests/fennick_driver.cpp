@@ -106,6 +106,11 @@ HWND FennickRun::WaitForDialog(int id, HWND except, int without, DWORD timeoutMs
                                                [this] { return Running(); });
 }
 
+std::string Lower(std::string text) {
+  ::CharLowerBuffA(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
 bool SaveWindowPicture(HWND window, const std::string& path) {
   RECT frame;
   if (!::GetWindowRect(window, &frame)) return false;

@@ -78,6 +78,10 @@ class FennickRun {
   DWORD id_ = 0;
 };
 
+// The text in lower case: paths recorded by the stand-ins are compared
+// without regard to case, as the file system compares them.
+std::string Lower(std::string text);
+
 // Copies a window as it is on the screen into a 24-bit bitmap file.
 bool SaveWindowPicture(HWND window, const std::string& path);
 

@@ -9,7 +9,6 @@
 
 #include "launcher/tests/fennick_driver.h"
 #include "resources/ids.h"
-#include "testing/process.h"
 #include "testing/windows.h"
 #include "win32/tests/dialog_driver.h"
 
@@ -18,12 +17,8 @@ namespace {
 using dialog_testing::Driver;
 using launcher_testing::DiscLayout;
 using launcher_testing::FennickRun;
+using launcher_testing::Lower;
 using launcher_testing::Record;
-
-std::string Lower(std::string text) {
-  ::CharLowerBuffA(text.data(), static_cast<DWORD>(text.size()));
-  return text;
-}
 
 // Answers the cancel question that the launcher shows over `owner`.
 void AnswerQuestion(const FennickRun& run, HWND owner, int button) {

@@ -20,11 +20,7 @@ namespace {
 using dialog_testing::Driver;
 using launcher_testing::DiscLayout;
 using launcher_testing::FennickRun;
-
-std::string Lower(std::string text) {
-  ::CharLowerBuffA(text.data(), static_cast<DWORD>(text.size()));
-  return text;
-}
+using launcher_testing::Lower;
 
 // The prompt has the text control but, unlike the cancel question, no icon.
 HWND WaitForPrompt(const FennickRun& run) {

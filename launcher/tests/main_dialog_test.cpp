@@ -4,16 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
-#include "testing/english_resources.h"
-
 #include <functional>
+#include <optional>
 
 #include "launcher/internet_check.h"
 #include "launcher/main_dialog.h"
 #include "resources/ids.h"
+#include "testing/english_resources.h"
 #include "testing/scratch.h"
+#include "win32/handles.h"
 #include "win32/help.h"
 #include "win32/resources.h"
 #include "win32/tests/dialog_driver.h"
@@ -30,22 +29,18 @@ class LauncherDialogs : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     resources_.emplace();
-    library_ = resources_->get();
-    ASSERT_TRUE(library_) << "the English resource library is missing";
+    ASSERT_TRUE(resources_->get()) << "the English resource library is missing";
     win32::SetHelpFile(kHelpFile);
     win32::SetHelpFunction(&dialog_testing::RecordHelp);
   }
   static void TearDownTestSuite() {
     win32::SetHelpFunction(nullptr);
     resources_.reset();
-    library_ = nullptr;
   }
   void SetUp() override { RecordedHelp().clear(); }
 
-  static HMODULE library_;
   static inline std::optional<testing_support::EnglishResources> resources_;
 };
-HMODULE LauncherDialogs::library_ = nullptr;
 
 // The confirmation (142) that a step opened over `owner`: answers it.
 void AnswerQuestion(Driver& d, HWND owner, int button, std::string* text = nullptr,
@@ -224,13 +219,13 @@ TEST_F(LauncherDialogs, PictureButtonsDrawTheirBitmaps) {
     SCOPED_TRACE(name);
     int id = name[0] == 'I' ? IDC_LAUNCHER_FIRST : name[0] == 'U' ? IDC_LAUNCHER_SECOND
                                                                      : IDC_LAUNCHER_HELP;
-    HBITMAP picture = static_cast<HBITMAP>(
-        ::LoadImageA(library_, (std::string(name) + "U").c_str(), IMAGE_BITMAP, 0, 0, 0));
+    win32::GdiObject picture(::LoadImageA(resources_->get(), (std::string(name) + "U").c_str(),
+                                          IMAGE_BITMAP, 0, 0, 0));
     ASSERT_TRUE(picture);
     BITMAP size{};
-    ::GetObjectA(picture, sizeof size, &size);
-    HDC memory = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(memory, picture);
+    ::GetObjectA(picture.get(), sizeof size, &size);
+    win32::MemoryDc memory(::CreateCompatibleDC(nullptr));
+    HGDIOBJ old = ::SelectObject(memory.get(), picture.get());
     int compared = 0, differing = 0;
     Driver driver;
     MainDialog dialog;
@@ -247,14 +242,12 @@ TEST_F(LauncherDialogs, PictureButtonsDrawTheirBitmaps) {
       for (int y = 5; y < size.bmHeight - 5; y += 2)
         for (int x = 5; x < size.bmWidth - 5; x += 2) {
           ++compared;
-          if (::GetPixel(screen, x, y) != ::GetPixel(memory, x, y)) ++differing;
+          if (::GetPixel(screen, x, y) != ::GetPixel(memory.get(), x, y)) ++differing;
         }
       ::ReleaseDC(button, screen);
       Driver::Click(w, IDC_LAUNCHER_SECOND);
     });
-    ::SelectObject(memory, old);
-    ::DeleteDC(memory);
-    ::DeleteObject(picture);
+    ::SelectObject(memory.get(), old);
     EXPECT_GT(compared, 50);
     EXPECT_EQ(differing, 0);
   }

@@ -19,7 +19,7 @@ using testing_support::WriteFileBytes;
 class NetworkJob : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(resources_.Loaded());
+    ASSERT_TRUE(resources_.get());
     ClearScheduleState();
     jobs_ = scratch_.Path("jobs.txt");
     calls_ = scratch_.Path("calls.txt");

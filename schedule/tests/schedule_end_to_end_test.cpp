@@ -40,7 +40,7 @@ bool WorkItemExists() {
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(resources_.Loaded());
+    ASSERT_TRUE(resources_.get());
     ClearScheduleState();
     ProcessStateGuard::Set("TMP", temp_.Path());
     // An installed client of its own: program, resource library, catalogue.

@@ -11,6 +11,7 @@
 #include "env/settings_store.h"
 #include "schedule/schedule.h"
 #include "schedule/schedule_ui.h"
+#include "testing/english_resources.h"
 #include "testing/scratch.h"
 #include "win32/handles.h"
 #include "win32/resources.h"
@@ -69,18 +70,7 @@ class ScriptedUi : public schedule::ScheduleUi {
 inline std::string DistFolder() { return testing_support::DistFolder(); }
 
 // The English resource library as the resource module, for the texts.
-class EnglishResources {
- public:
-  EnglishResources()
-      : library_(::LoadLibraryA((DistFolder() + "\\Cadrelle\\ENGLISH\\gelvane.dll").c_str())) {
-    win32::SetResourceModule(library_.get());
-  }
-  ~EnglishResources() { win32::SetResourceModule(nullptr); }
-  bool Loaded() const { return static_cast<bool>(library_); }
-
- private:
-  win32::Module library_;
-};
+using testing_support::EnglishResources;
 
 // Removes the client's key, the Run entry and the work item.
 inline void ClearScheduleState() {

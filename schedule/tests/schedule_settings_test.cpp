@@ -20,7 +20,7 @@ using schedule::SchedulerMode;
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(resources_.Loaded());
+    ASSERT_TRUE(resources_.get());
     ClearScheduleState();
     log_ = scratch_.Path("quorvex.log");
     schedule_ = std::make_unique<Schedule>(log_);

@@ -17,7 +17,7 @@ using schedule::ScheduleChoice;
 class Step : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(resources_.Loaded());
+    ASSERT_TRUE(resources_.get());
     ClearScheduleState();
     environment_.SetLanguage("ENGLISH");
     environment_.SetOsKind(env::Win2000);

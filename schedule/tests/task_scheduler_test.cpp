@@ -56,7 +56,7 @@ std::optional<ReadBack> ReadWorkItem() {
 class WorkItem : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(resources_.Loaded());
+    ASSERT_TRUE(resources_.get());
     ClearScheduleState();
     log_ = scratch_.Path("quorvex.log");
     schedule_ = NewSchedule();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/crc32.h"
+#include "testing/english_resources.h"
 #include "testing/scratch.h"
 #include "testing/windows.h"
 #include "win32/handles.h"
@@ -55,9 +56,10 @@ std::string StoredZlib(const std::string& raw) {
 }  // namespace
 
 void UseEnglishResources() {
-  static HMODULE library = ::LoadLibraryA(
-      (testing_support::DistFolder() + "\\Cadrelle\\ENGLISH\\gelvane.dll").c_str());
-  win32::SetResourceModule(library);
+  // Loaded once for the process; made the resource module again for each
+  // suite, since a suite's end may have left another one.
+  static const testing_support::EnglishResources resources;
+  win32::SetResourceModule(resources.get());
 }
 
 HWND WaitForProcessDialog(int id, HWND except, DWORD timeoutMs) {

@@ -6,12 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
-#include "testing/english_resources.h"
-
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "client/dialogs/account_dialog.h"
 #include "client/dialogs/connection_dialog.h"
@@ -22,6 +19,7 @@
 #include "client/dialogs/scheduled_run_dialog.h"
 #include "client/dialogs/stored_schedule.h"
 #include "resources/ids.h"
+#include "testing/english_resources.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
 #include "win32/help.h"
@@ -43,20 +41,16 @@ class DialogsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     resources_.emplace();
-    library_ = resources_->get();
-    ASSERT_TRUE(library_) << "the English resource library is missing";
+    ASSERT_TRUE(resources_->get()) << "the English resource library is missing";
     win32::SetHelpFile("C:\\Quorvex\\ENGLISH\\Torvane.hlp");
   }
   static void TearDownTestSuite() {
     resources_.reset();
-    library_ = nullptr;
   }
   void SetUp() override { RecordedHelp().clear(); }
 
-  static HMODULE library_;
   static inline std::optional<testing_support::EnglishResources> resources_;
 };
-HMODULE DialogsTest::library_ = nullptr;
 
 HICON IconOf(HWND dialog, int id) {
   return reinterpret_cast<HICON>(::SendDlgItemMessageA(dialog, id, STM_GETICON, 0, 0));
