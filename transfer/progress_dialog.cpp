@@ -269,6 +269,11 @@ LRESULT ProgressDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bo
       handled = true;
       OnConnected(reinterpret_cast<ServerSession*>(lParam));
       return 0;
+    case WM_TIMER:
+      if (wParam != kPaintTimer) return 0;
+      handled = true;
+      if (!ended_ && meter_) ShowProgress();
+      return 0;
     case WMU_TRACK_FILE:
       handled = true;
       if (!ended_ && link_) link_->SetTrackedFile(reinterpret_cast<HANDLE>(lParam));
@@ -297,6 +302,34 @@ void ProgressDialog::OnStatusText(WPARAM kind, LPARAM text) {
 void ProgressDialog::OnProgress(WPARAM amount, LPARAM stepKind) {
   if (ended_ || !meter_) return;
   meter_->Apply(amount, static_cast<long>(stepKind));
+  // A download posts one message per chunk it reads, far more often than a
+  // person can follow and than the bar and the counter can be painted
+  // without slowing the transfer (each paint is a round of calls to the
+  // window system): the meter takes every message, the window shows it at
+  // most every kPaintIntervalMs, and the last state of a burst always.
+  if (ProgressQueued()) return;
+  const DWORD sincePaint = ::GetTickCount() - lastPaint_;
+  if (sincePaint >= kPaintIntervalMs) {
+    ShowProgress();
+  } else if (!paintPending_) {
+    paintPending_ = ::SetTimer(Handle(), kPaintTimer, kPaintIntervalMs - sincePaint, nullptr) != 0;
+    if (!paintPending_) ShowProgress();
+  }
+}
+
+bool ProgressDialog::ProgressQueued() const {
+  // Posted messages only: nothing sent to the dialog is handled from here.
+  MSG next;
+  return ::PeekMessageA(&next, Handle(), WMU_PROGRESS, WMU_PROGRESS,
+                        PM_NOREMOVE | PM_NOYIELD | PM_QS_POSTMESSAGE) != FALSE;
+}
+
+void ProgressDialog::ShowProgress() {
+  if (paintPending_) {
+    ::KillTimer(Handle(), kPaintTimer);
+    paintPending_ = false;
+  }
+  lastPaint_ = ::GetTickCount();
   ::SendMessageA(progressBar, PBM_SETPOS, static_cast<WPARAM>(meter_->BarPosition()), 0);
   if (meter_->ShowsCounter()) SetItemText(IDC_PROGRESS_COUNTER, meter_->CounterText());
 }

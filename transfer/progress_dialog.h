@@ -92,6 +92,8 @@ class ProgressDialog : public win32::Dialog {
 
   void OnStatusText(WPARAM kind, LPARAM text);
   void OnProgress(WPARAM amount, LPARAM stepKind);
+  bool ProgressQueued() const;
+  void ShowProgress();
   void OnConnected(ServerSession* session);
   // Ends with the worker's result; later end messages change nothing.
   void Finish(INT_PTR result);
@@ -117,6 +119,10 @@ class ProgressDialog : public win32::Dialog {
   HWND cancelButton = nullptr;
   bool showStatusTexts = true;
   bool ended_ = false;
+  static constexpr UINT_PTR kPaintTimer = 1;
+  static constexpr DWORD kPaintIntervalMs = 40;
+  DWORD lastPaint_ = 0;
+  bool paintPending_ = false;
   // The Cancel question while it is open.
   win32::Dialog* openConfirmation_ = nullptr;
   HWND shownWindow_ = nullptr;

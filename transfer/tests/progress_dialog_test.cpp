@@ -62,6 +62,15 @@ std::string Flush(HWND dialog) {
   return marker;
 }
 void Settle(HWND dialog) { Flush(dialog); }
+// The bar and the counter follow the meter at most every few tens of
+// milliseconds: waits until they show `position` and `counter`.
+void WaitForBar(HWND dialog, int position, const std::string& counter) {
+  Settle(dialog);
+  for (int waited = 0; waited < 5000 && (BarPosition(dialog) != position ||
+                                         ControlText(dialog, IDC_PROGRESS_COUNTER) != counter);
+       waited += 10)
+    ::Sleep(10);
+}
 void WaitForStatus(HWND dialog, const std::string& text) {
   for (int waited = 0; waited < 5000 && ControlText(dialog, IDC_PROGRESS_STATUS) != text; waited += 10)
     ::Sleep(10);
@@ -177,7 +186,7 @@ TEST_F(ProgressDialogTest, ProgressMessagesMoveTheBarAndTheCounter) {
     upper = BarUpper(w);
     for (const ProgressStep& step : steps) {
       ::PostMessageA(w, transfer::WMU_PROGRESS, step.amount, step.kind);
-      Settle(w);
+      WaitForBar(w, step.position, step.counter);
       positions.push_back(BarPosition(w));
       counters.push_back(ControlText(w, IDC_PROGRESS_COUNTER));
     }
@@ -193,6 +202,31 @@ TEST_F(ProgressDialogTest, ProgressMessagesMoveTheBarAndTheCounter) {
   }
 }
 
+// A download posts a message per chunk read, and the window shows them only
+// now and then: the last state of a burst is shown all the same.
+TEST_F(ProgressDialogTest, ABurstOfProgressEndsShowingItsLastState) {
+  HeldMap map;
+  env::RunEnvironment environment;
+  TextList copyList;
+  std::FILE* none = std::fopen(scratch.Path("empty.ini").c_str(), "wb+");
+  ProgressDialog dialog("", "", nullptr, &environment, scratch.Path("t"), copyList, none, map.File());
+  dialog.range = 4000 * 1024;
+  int position = -1;
+  std::string counter;
+  ShowDriven(dialog, [&] {
+    HWND w = WaitForProgressDialog();
+    ASSERT_TRUE(w);
+    for (int i = 0; i < 3000; ++i) ::PostMessageA(w, transfer::WMU_PROGRESS, 1024, -1);
+    WaitForBar(w, 3000 * 1024, "3000 / 4000 KB");
+    position = BarPosition(w);
+    counter = ControlText(w, IDC_PROGRESS_COUNTER);
+    map.Release("");
+  });
+  std::fclose(none);
+  EXPECT_EQ(position, 3000 * 1024);
+  EXPECT_EQ(counter, "3000 / 4000 KB");
+}
+
 TEST_F(ProgressDialogTest, TotalsBeyondTwoGigabytesAreScaledOnTheBar) {
   HeldMap map;
   env::RunEnvironment environment;
@@ -206,7 +240,7 @@ TEST_F(ProgressDialogTest, TotalsBeyondTwoGigabytesAreScaledOnTheBar) {
     HWND w = WaitForProgressDialog();
     ASSERT_TRUE(w);
     for (int i = 0; i < 3; ++i) ::PostMessageA(w, transfer::WMU_PROGRESS, 1u << 30, -1);  // 3 GB
-    Settle(w);
+    WaitForBar(w, BarUpper(w) / 2, "3145728 / 6291456 KB");
     upper = BarUpper(w);
     position = BarPosition(w);
     counter = ControlText(w, IDC_PROGRESS_COUNTER);
