@@ -114,6 +114,19 @@ class KillWatch {
 
 class KilledRun : public UpdateRunFixture {
  protected:
+  // What a run that was not caught at its moment did: its windows, exit
+  // code, event log and the end of its copy log.
+  std::string RunRecord(const ClientDriver& driver) const {
+    const std::vector<std::string> copied = Lines(ReadShared(CopyLog()));
+    std::string record = driver.Transcript() + "exit code: " +
+                         (exitCode_ ? std::to_string(*exitCode_) : std::string("none")) +
+                         "\nevent log:\n" + ReadShared(temp_.Path("quorvex.log")) +
+                         "copy log: " + std::to_string(copied.size()) + " lines, ending\n";
+    for (size_t i = copied.size() > 5 ? copied.size() - 5 : 0; i < copied.size(); ++i)
+      record += "  " + copied[i] + "\n";
+    return record;
+  }
+
   int DriversInstalledWithSize(size_t size) const {
     int n = 0;
     for (int i = 0; i < kDrivers; ++i)
@@ -133,10 +146,7 @@ class KilledRun : public UpdateRunFixture {
   }
 };
 
-// Off until mended: run after the disk-full and cancel cases of this program,
-// the client sometimes ends within seconds of its downloads without the
-// watch seeing any expanded file (seen twice in full runs; never alone).
-TEST_F(KilledRun, DISABLED_MidExpansion) {
+TEST_F(KilledRun, MidExpansion) {
   const Package installed = OldDrivers();
   const Package next = NewDrivers();
   ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
@@ -148,7 +158,7 @@ TEST_F(KilledRun, DISABLED_MidExpansion) {
   {
     KillWatch watch(killer, [&] { return ExpandedLines(ReadShared(CopyLog())) >= 20; });
     RunClient(killer, kStart);
-    ASSERT_TRUE(watch.Killed()) << killer.Transcript();
+    ASSERT_TRUE(watch.Killed()) << RunRecord(killer);
   }
   EXPECT_NE(exitCode_, 0u) << killer.Transcript();
   const size_t expanded = ExpandedLines(ReadShared(CopyLog()));
@@ -183,7 +193,7 @@ TEST_F(KilledRun, MidCopyIntoTheInstallation) {
       return SizeOf(Installed(firstDriver)) == uint64_t{kNewDriverSize};
     });
     RunClient(killer, kStart);
-    ASSERT_TRUE(watch.Killed()) << killer.Transcript();
+    ASSERT_TRUE(watch.Killed()) << RunRecord(killer);
   }
   EXPECT_NE(exitCode_, 0u) << killer.Transcript();
   const int copied = DriversInstalledWithSize(kNewDriverSize);

@@ -324,13 +324,21 @@ TEST_F(UpdateRun, AKilledRunLosesNothingAndTheNextOneCompletes) {
     // pass too quickly to be seen: the components come after it.
     std::vector<std::string> files;
   } cases[] = {{"after the catalogue", {"directories.in_", "Install_\\"}},
-               {"mid download", {"big.da_"}}};
+               // A hundred driver files in, two hundred and big.dat to come.
+               {"mid download", {"Install_\\p1"}}};
   for (const Case& c : cases) {
     Package installed = MakePackage("1.0.0.0", "1.0.0.1");
     installed.InstallInto(installDir_);
     std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
     Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll", "c.dll"});
     next.Put({"Install_", "big.dat", SampleBytes("big", 16 << 20), "1.0.0.2", 0});
+    // Many small files keep the download step on screen for seconds, however
+    // fast the loopback transfer: a single large one can end between two of
+    // the driver's looks. They are fetched from p299 down, before big.dat.
+    for (int i = 0; i < 300; ++i) {
+      std::string name = "p" + std::to_string(i) + ".drv";
+      next.Put({"Install_", name, SampleBytes(name, 3000), "1.0.0.2", 0});
+    }
     next.PadDirectoryMap(60000);
     Publish(next);
 
