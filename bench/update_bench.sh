@@ -13,7 +13,9 @@
 # 300 ms notice and copies the package, twice in this run; the clean-up
 # program deqvxtemp.exe, which empties the work folder), and its own time,
 # the rest. The headline compares the client's own time with the baseline;
-# the line before it compares everything, programs included.
+# the line before it compares everything, programs included. A third run
+# each round makes the same Windows calls alone under Wine, to tell the
+# client's overhead from the platform's.
 #   bench/update_bench.sh BUILD      (bench/run update calls it)
 # The harness (Xvfb, wineserver, prefix) of BUILD is already up.
 set -euo pipefail
@@ -183,7 +185,22 @@ print("%.4f %.4f %.4f %.4f %d" % (t3 - t0, t1 - t0, t2 - t1, t3 - t2, size))
 PY
 }
 
+# --- The platform alone -------------------------------------------------------
+# The client's Windows calls for the same files with nothing around them:
+# WinINet fetching the same paths, LZCopy expanding, CopyFileA copying the
+# fetched and the expanded files (bench/platform_floor.cpp). What the
+# client's own time has above this figure is its own overhead; what this
+# figure has above the native baseline is Wine's.
+# One line: total, fetch, expansion, copy (s).
+run_platform() {
+  rm -rf "$work/platform"
+  "$build/wine-run" "$(win "$build/bench/platform_floor.exe")" "127.0.0.1:$port" \
+    "$(win "$work/fetched.txt")" "$(win "$work/platform")" | tr -d '\r'
+  rm -rf "$work/platform"
+}
+
 : >"$work/native.txt"
+: >"$work/platform.txt"
 for round in 1 2 3; do
   sample_install_version_1 "$work/server-1" "$work/source-1" "$port"
   run_client "$work/client-$round.txt"
@@ -192,6 +209,7 @@ for round in 1 2 3; do
     awk '$4 == "GET" && $2 == 200 {print $5}' "$work/client-1.txt.access" >"$work/fetched.txt"
   fi
   run_native >>"$work/native.txt"
+  run_platform >>"$work/platform.txt"
 done
 
 python3 - "$work" "$(wc -l <"$work/fetched.txt")" <<'PY'
@@ -247,6 +265,8 @@ def analyse(path):
 rounds = [analyse(os.path.join(work, "client-%d.txt" % i)) for i in (1, 2, 3)]
 native = [list(map(float, l.split())) for l in open(os.path.join(work, "native.txt"))]
 best_native = min(native, key=lambda n: n[0])
+platform = [list(map(float, l.split())) for l in open(os.path.join(work, "platform.txt"))]
+best_platform = min(platform, key=lambda n: n[0])
 best = min(rounds, key=lambda r: r["own"])
 best_total = min(r["total"] for r in rounds)
 size = int(native[0][4])
@@ -273,6 +293,10 @@ print("  its own time: %.2f s" % best["own"])
 print("process start to first dialog: %.3f s" % best["first"])
 print("native (best of 3): %.2f s = curl %.2f s + libmspack %.2f s + cp %.2f s"
       % tuple(best_native[:4]))
+print("the same Windows calls alone under Wine (best of 3): %.2f s = WinINet %.2f s"
+      " + LZCopy %.2f s + CopyFileA %.2f s" % tuple(best_platform[:4]))
+print("client's own time vs those calls alone: %.2f; those calls vs native: %.2f"
+      % (best["own"] / best_platform[0], best_platform[0] / best_native[0]))
 print("update time vs native baseline, programs and driver included: %.2f"
       % (best["total"] / best_native[0]))
 print("update time vs native baseline: %.2f" % (best["own"] / best_native[0]))
