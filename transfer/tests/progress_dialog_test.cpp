@@ -158,6 +158,20 @@ TEST_F(ProgressDialogTest, ScheduleStepShowsNoBarNorCancelIgnoresEscapeAndBuilds
 
 // ---- The message protocol, on a dialog held open by the schedule step
 
+// A schedule-step dialog that waits on its map until the test releases it:
+// the ground for driving the bar and the status texts by messages.
+struct HeldDialog {
+  explicit HeldDialog(ScratchFolder& scratch, const char* statusText = "")
+      : none(std::fopen(scratch.Path("empty.ini").c_str(), "wb+"), &std::fclose),
+        dialog(statusText, "", nullptr, &environment, scratch.Path("t"), copyList, none.get(),
+               map.File()) {}
+  HeldMap map;
+  env::RunEnvironment environment;
+  TextList copyList;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> none;
+  ProgressDialog dialog;
+};
+
 struct ProgressStep {
   WPARAM amount;
   LPARAM kind;
@@ -166,11 +180,8 @@ struct ProgressStep {
 };
 
 TEST_F(ProgressDialogTest, ProgressMessagesMoveTheBarAndTheCounter) {
-  HeldMap map;
-  env::RunEnvironment environment;
-  TextList copyList;
-  std::FILE* none = std::fopen(scratch.Path("empty.ini").c_str(), "wb+");
-  ProgressDialog dialog("", "", nullptr, &environment, scratch.Path("t"), copyList, none, map.File());
+  HeldDialog held(scratch);
+  ProgressDialog& dialog = held.dialog;
   dialog.range = 100000;
   const ProgressStep steps[] = {
       {0, 0, 0, "0 / 97 KB"},         {30000, -1, 30000, "29 / 97 KB"},
@@ -190,9 +201,8 @@ TEST_F(ProgressDialogTest, ProgressMessagesMoveTheBarAndTheCounter) {
       positions.push_back(BarPosition(w));
       counters.push_back(ControlText(w, IDC_PROGRESS_COUNTER));
     }
-    map.Release("");
+    held.map.Release("");
   });
-  std::fclose(none);
   EXPECT_EQ(result, transfer::ResultDone);
   EXPECT_EQ(upper, 100000);
   ASSERT_EQ(positions.size(), std::size(steps));
@@ -205,11 +215,8 @@ TEST_F(ProgressDialogTest, ProgressMessagesMoveTheBarAndTheCounter) {
 // A download posts a message per chunk read, and the window shows them only
 // now and then: the last state of a burst is shown all the same.
 TEST_F(ProgressDialogTest, ABurstOfProgressEndsShowingItsLastState) {
-  HeldMap map;
-  env::RunEnvironment environment;
-  TextList copyList;
-  std::FILE* none = std::fopen(scratch.Path("empty.ini").c_str(), "wb+");
-  ProgressDialog dialog("", "", nullptr, &environment, scratch.Path("t"), copyList, none, map.File());
+  HeldDialog held(scratch);
+  ProgressDialog& dialog = held.dialog;
   dialog.range = 4000 * 1024;
   int position = -1;
   std::string counter;
@@ -220,19 +227,15 @@ TEST_F(ProgressDialogTest, ABurstOfProgressEndsShowingItsLastState) {
     WaitForBar(w, 3000 * 1024, "3000 / 4000 KB");
     position = BarPosition(w);
     counter = ControlText(w, IDC_PROGRESS_COUNTER);
-    map.Release("");
+    held.map.Release("");
   });
-  std::fclose(none);
   EXPECT_EQ(position, 3000 * 1024);
   EXPECT_EQ(counter, "3000 / 4000 KB");
 }
 
 TEST_F(ProgressDialogTest, TotalsBeyondTwoGigabytesAreScaledOnTheBar) {
-  HeldMap map;
-  env::RunEnvironment environment;
-  TextList copyList;
-  std::FILE* none = std::fopen(scratch.Path("empty.ini").c_str(), "wb+");
-  ProgressDialog dialog("", "", nullptr, &environment, scratch.Path("t"), copyList, none, map.File());
+  HeldDialog held(scratch);
+  ProgressDialog& dialog = held.dialog;
   dialog.range = 6ull << 30;  // 6 GB
   int upper = 0, position = 0;
   std::string counter;
@@ -244,20 +247,16 @@ TEST_F(ProgressDialogTest, TotalsBeyondTwoGigabytesAreScaledOnTheBar) {
     upper = BarUpper(w);
     position = BarPosition(w);
     counter = ControlText(w, IDC_PROGRESS_COUNTER);
-    map.Release("");
+    held.map.Release("");
   });
-  std::fclose(none);
   EXPECT_GT(upper, 0);
   EXPECT_EQ(position, upper / 2);
   EXPECT_EQ(counter, "3145728 / 6291456 KB");
 }
 
 TEST_F(ProgressDialogTest, StatusTextsByKind) {
-  HeldMap map;
-  env::RunEnvironment environment;
-  TextList copyList;
-  std::FILE* none = std::fopen(scratch.Path("empty.ini").c_str(), "wb+");
-  ProgressDialog dialog("first", "", nullptr, &environment, scratch.Path("t"), copyList, none, map.File());
+  HeldDialog held(scratch, "first");
+  ProgressDialog& dialog = held.dialog;
   std::vector<std::string> seen;
   std::string marker;
   ShowDriven(dialog, [&] {
@@ -281,9 +280,8 @@ TEST_F(ProgressDialogTest, StatusTextsByKind) {
                        std::make_unique<std::string>("Install\\a.ex_"));
     WaitForStatus(w, "Install\\a.ex_");
     seen.push_back(ControlText(w, IDC_PROGRESS_STATUS));
-    map.Release("");
+    held.map.Release("");
   });
-  std::fclose(none);
   // Once file names follow, a session text no longer replaces them.
   EXPECT_EQ(seen, (std::vector<std::string>{"Resolving the name", "versions.ini", marker,
                                             "Install\\a.ex_"}));
