@@ -120,7 +120,7 @@ class ProgressDialog : public win32::Dialog {
   bool showStatusTexts = true;
   bool ended_ = false;
   static constexpr UINT_PTR kPaintTimer = 1;
-  static constexpr DWORD kPaintIntervalMs = 40;
+  static constexpr DWORD kPaintIntervalMs = 25;
   DWORD lastPaint_ = 0;
   bool paintPending_ = false;
   // The Cancel question while it is open.

@@ -26,8 +26,8 @@ namespace {
 
 constexpr DWORD kSettleMs = 60;     // a new window paints before its picture
 // Progress steps on loopback can be over in 100 ms; the bar follows the
-// transfer at most every 40 ms, so a picture taken sooner may show it empty.
-constexpr DWORD kProgressSettleMs = 50;
+// transfer at most every 25 ms, so a picture taken sooner may show it behind.
+constexpr DWORD kProgressSettleMs = 30;
 constexpr DWORD kRepeatMs = 2000;   // an answer that was lost is given again
 constexpr DWORD kLimitMs = 180000;  // a driven run that hangs is ended
 constexpr DWORD kPersonLimitMs = 1800000;  // a person answering takes longer
