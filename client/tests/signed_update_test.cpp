@@ -171,7 +171,7 @@ TEST(CrcForgery, GivesAnyContentTheWantedCrcAndLength) {
 }
 
 TEST_F(SignedUpdate, ASignedPackageInstalls) {
-  MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  ASSERT_TRUE(MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
   InstallKey();
   Package next = MakeSmallPackage("1.0.0.5", "1.0.0.2", {"b.dll"});
   PublishSigned(next);
@@ -187,7 +187,7 @@ TEST_F(SignedUpdate, ASignedPackageInstalls) {
 
 TEST_F(SignedUpdate, AComponentForgedToItsCrcIsRefusedWithTheKeyAndTakenWithout) {
   Package installed = MakeSmallPackage("1.0.0.0", "1.0.0.1");
-  installed.InstallInto(installDir_);
+  ASSERT_TRUE(installed.InstallInto(installDir_));
   const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
   Package next = MakeSmallPackage("1.0.0.5", "1.0.0.2", {"b.dll"});
   PublishSigned(next);
@@ -230,7 +230,7 @@ TEST_F(SignedUpdate, AComponentForgedToItsCrcIsRefusedWithTheKeyAndTakenWithout)
 }
 
 TEST_F(SignedUpdate, ACatalogueEditedAfterSigningIsRefused) {
-  MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  ASSERT_TRUE(MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
   InstallKey();
   Package next = MakeSmallPackage("1.0.0.5", "1.0.0.2", {"b.dll"});
   PublishSigned(next);
@@ -243,7 +243,7 @@ TEST_F(SignedUpdate, ACatalogueEditedAfterSigningIsRefused) {
 
 TEST_F(SignedUpdate, AMissingSignatureIsRefusedWithTheKeyAndIgnoredWithout) {
   Package installed = MakeSmallPackage("1.0.0.0", "1.0.0.1");
-  installed.InstallInto(installDir_);
+  ASSERT_TRUE(installed.InstallInto(installDir_));
   Package next = MakeSmallPackage("1.0.0.5", "1.0.0.2", {"a.dll"});
   PublishSigned(next);
   ::DeleteFileA(Served("versions.sig").c_str());
@@ -260,14 +260,14 @@ TEST_F(SignedUpdate, AMissingSignatureIsRefusedWithTheKeyAndIgnoredWithout) {
 }
 
 TEST_F(SignedUpdate, AnOlderSignedCatalogueIsRefused) {
-  MakeSmallPackage("2.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  ASSERT_TRUE(MakeSmallPackage("2.0.0.0", "1.0.0.1").InstallInto(installDir_));
   InstallKey();
   PublishSigned(MakeSmallPackage("1.0.0.0", "1.0.0.1"));
   ExpectRefused("older", "older than the installed one");
 }
 
 TEST_F(SignedUpdate, BadSignaturesKeysAndDigestLinesAreReportedAndInstallNothing) {
-  MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  ASSERT_TRUE(MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
   Package next = MakeSmallPackage("1.0.0.5", "1.0.0.2", {"a.dll"});
   PublishSigned(next);
   const std::string signature = ReadFileBytes(Served("versions.sig"));

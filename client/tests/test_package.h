@@ -50,7 +50,7 @@ class Package {
   bool Publish(const std::string& folder) const;
   // Writes what an installation of this package holds: versions.ini, the
   // compressed copies and the expanded files.
-  bool InstallInto(const std::string& folder) const;
+  [[nodiscard]] bool InstallInto(const std::string& folder) const;
 
  private:
   std::string catalogueVersion_;

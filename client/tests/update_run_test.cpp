@@ -63,7 +63,7 @@ TEST_F(UpdateRun, FirstInstallationIntoAnEmptyInstallDirFetchesEverything) {
 }
 
 TEST_F(UpdateRun, APartialUpdateFetchesOnlyTheNewerComponents) {
-  MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  ASSERT_TRUE(MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
   Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll", "d.dll"});
   Publish(next);
   ClientDriver driver;
@@ -77,7 +77,7 @@ TEST_F(UpdateRun, APartialUpdateFetchesOnlyTheNewerComponents) {
 
 TEST_F(UpdateRun, NothingNewerSaysSoAndFetchesNoComponent) {
   Package installed = MakePackage("1.0.0.0", "1.0.0.1");
-  installed.InstallInto(installDir_);
+  ASSERT_TRUE(installed.InstallInto(installDir_));
   Publish(installed);
   std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
 
@@ -107,7 +107,7 @@ TEST_F(UpdateRun, NothingNewerSaysSoAndFetchesNoComponent) {
 }
 
 TEST_F(UpdateRun, ServerDownOffersTheLocalInstaller) {
-  MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  ASSERT_TRUE(MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
   std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
   SettingsGuard::Text("ServerName", "127.0.0.1:" + std::to_string(testing_support::RefusedPort()));
   ClientDriver driver;
@@ -125,7 +125,7 @@ TEST_F(UpdateRun, ServerDownOffersTheLocalInstaller) {
 // The files still queued when the user stops keep their old lines.
 TEST_F(UpdateRun, AStoppedDownloadKeepsTheOldLinesOfWhatWasNotFetched) {
   Package installed = MakePackage("1.0.0.0", "1.0.0.1");
-  installed.InstallInto(installDir_);
+  ASSERT_TRUE(installed.InstallInto(installDir_));
   Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll", "b.dll", "c.dll", "d.dll"});
   Package damaged = next;
   damaged.DamageOnServer("c.dll");
@@ -171,7 +171,7 @@ TEST_F(UpdateRun, AStoppedDownloadKeepsTheOldLinesOfWhatWasNotFetched) {
 
 TEST_F(UpdateRun, ADamagedComponentCancelledInstallsNothing) {
   Package installed = MakePackage("1.0.0.0", "1.0.0.1");
-  installed.InstallInto(installDir_);
+  ASSERT_TRUE(installed.InstallInto(installDir_));
   std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
   Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll", "b.dll"});
   next.DamageOnServer("b.dll");
@@ -191,7 +191,7 @@ TEST_F(UpdateRun, ADamagedComponentCancelledInstallsNothing) {
 
 TEST_F(UpdateRun, CancelInTheConnectionSettings) {
   Package installed = MakePackage("1.0.0.0", "1.0.0.1");
-  installed.InstallInto(installDir_);
+  ASSERT_TRUE(installed.InstallInto(installDir_));
   Publish(installed);
 
   // Confirmed: no request at all.
@@ -216,7 +216,7 @@ TEST_F(UpdateRun, CancelInTheConnectionSettings) {
 
 TEST_F(UpdateRun, AnErrorPageInPlaceOfTheCatalogueIsAFailureNotUpToDate) {
   Package installed = MakePackage("1.0.0.0", "1.0.0.1");
-  installed.InstallInto(installDir_);
+  ASSERT_TRUE(installed.InstallInto(installDir_));
   std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
   // Long enough to pass for a catalogue copy (the noise keeps the
   // compressed page long too).
@@ -251,7 +251,7 @@ TEST_F(UpdateRun, AnErrorPageInPlaceOfTheCatalogueIsAFailureNotUpToDate) {
 
 TEST_F(UpdateRun, ThroughTheProxy) {
   ASSERT_NE(testing_support::ServerPort("proxy"), 0) << "tinyproxy is not running";
-  MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_);
+  ASSERT_TRUE(MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
   Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll"});
   Publish(next);
   SettingsGuard::Text("Proxy", "127.0.0.1");
@@ -279,7 +279,7 @@ TEST_F(UpdateRun, CancelInTheDownload) {
                {"download, declined", "Install_\\p2", false}};
   for (const Case& c : cases) {
     Package installed = MakePackage("1.0.0.0", "1.0.0.1");
-    installed.InstallInto(installDir_);
+    ASSERT_TRUE(installed.InstallInto(installDir_));
     std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
     Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
     // Long enough that each transfer is still running when the question is
@@ -328,7 +328,7 @@ TEST_F(UpdateRun, AKilledRunLosesNothingAndTheNextOneCompletes) {
                {"mid download", {"Install_\\p1"}}};
   for (const Case& c : cases) {
     Package installed = MakePackage("1.0.0.0", "1.0.0.1");
-    installed.InstallInto(installDir_);
+    ASSERT_TRUE(installed.InstallInto(installDir_));
     std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
     Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll", "c.dll"});
     next.Put({"Install_", "big.dat", SampleBytes("big", 16 << 20), "1.0.0.2", 0});

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "catalogue/file_crc.h"
@@ -64,6 +66,18 @@ Reply Answer(int status, std::string body) {
 int BarPosition(HWND dialog) {
   return static_cast<int>(::SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_GETPOS, 0, 0));
 }
+// The bar once the worker has stopped moving it: the dialog paints the last
+// of a burst of progress a few tens of milliseconds late.
+int SettledBarPosition(HWND dialog) {
+  int position = BarPosition(dialog);
+  for (int waited = 0; waited < 2000; waited += 100) {
+    ::Sleep(100);
+    const int now = BarPosition(dialog);
+    if (now == position) break;
+    position = now;
+  }
+  return position;
+}
 
 // The connection-failure dialog (template 131), on any thread of ours.
 HWND WaitForFailureChoice(HWND except = nullptr, DWORD timeoutMs = 15000) {
@@ -89,12 +103,14 @@ class CatalogueTest : public WorkersTest {
     ::CreateDirectoryA(folder.c_str(), nullptr);
     return folder + "\\";
   }
-  INT_PTR Run(const std::string& serverName, const std::function<void()>& script = nullptr) {
+  INT_PTR Run(const std::string& serverName, const std::function<void()>& script = nullptr,
+              bool withSignature = false) {
     session = Connected(serverName);
     work = Work();
     ProgressDialog dialog("Checking", "Catalogue", nullptr, session->GetConnection(), work,
                           session.get());
     dialog.range = 12000;
+    if (withSignature) dialog.FetchSignature();
     return ShowDriven(dialog, script);
   }
   bool Exists(const char* name) {
@@ -127,6 +143,38 @@ TEST_F(CatalogueTest, TwoCopiesThatAgreeAreKept) {
   EXPECT_EQ(server.Paths(), (std::vector<std::string>{"/versions.in_", "/versions.in_"}));
   EXPECT_NE(counter.find(" / 11 KB"), std::string::npos) << counter;
   EXPECT_EQ(session->StatusWindow(), nullptr) << "no status texts for a dialog that has ended";
+}
+
+// With a key installed, the step also fetches the catalogue's signature:
+// kept as served with status 200 (a huge one cut just past the largest a
+// signature can be, so that its length refuses it), and never left from an
+// earlier attempt when the server has none.
+TEST_F(CatalogueTest, TheSignatureIsKeptAsServedOrNotAtAll) {
+  const std::string catalogue = Pattern(6000, 'c'), signature = Pattern(512, 's');
+  const struct {
+    const char* name;
+    int status;
+    std::string served;
+    std::string kept;  // empty: no versions.sig in the work folder
+  } cases[] = {
+      {"served", 200, signature, signature},
+      {"missing on the server", 404, "no such file", ""},
+      {"a server error", 500, signature, ""},
+      {"far too long", 200, Pattern(20000, 'l'), Pattern(4097, 'l')},
+  };
+  for (const auto& c : cases) {
+    LoopbackServer server([&](const std::string& path, int) {
+      return path == "/versions.sig" ? Answer(c.status, c.served) : Answer(200, catalogue);
+    });
+    // What an earlier attempt of the same run left.
+    WriteFileBytes(Work() + "versions.sig", "stale");
+    EXPECT_EQ(Run(server.Address(), nullptr, true), transfer::ResultDone) << c.name;
+    EXPECT_EQ(ReadFileBytes(work + "versions.sig"), c.kept) << c.name;
+    EXPECT_EQ(Exists("versions.sig"), !c.kept.empty()) << c.name;
+    EXPECT_EQ(server.Paths(),
+              (std::vector<std::string>{"/versions.in_", "/versions.in_", "/versions.sig"}))
+        << c.name;
+  }
 }
 
 struct CatalogueCase {
@@ -229,10 +277,12 @@ class DownloadTest : public WorkersTest {
     }
     ASSERT_TRUE(WriteFileBytes(folder + "versions.ini", text));
   }
-  INT_PTR Run(TextList& queue, const std::function<void()>& script, uint64_t range = 1000000) {
+  INT_PTR Run(TextList& queue, const std::function<void()>& script, uint64_t range = 1000000,
+              transfer::DownloadCheck furtherCheck = nullptr) {
     ProgressDialog dialog("Downloading", "Components", nullptr, queue, session->GetConnection(),
                           folder, "Install_", session);
     dialog.range = range;
+    if (furtherCheck) dialog.SetDownloadCheck(std::move(furtherCheck));
     INT_PTR result = ShowDriven(dialog, script);
     workerRunningAfter = dialog.WorkerRunning();
     return result;
@@ -283,14 +333,14 @@ TEST_F(DownloadTest, AFileThatFailsItsCheckIsRetriedWithTheBarRolledBackThenStop
     ASSERT_TRUE(choice);
     progress = WaitForProgressDialog();
     owner = ::GetWindow(choice, GW_OWNER);
-    firstPosition = BarPosition(progress);
+    firstPosition = SettledBarPosition(progress);
     requestsAtFirst = server.Requests();
     SaveWindowPng(progress, ScreenshotPath("mode2-download-failure"));
     Click(choice, kRetryButton);
     WaitGone(choice);
     HWND again = WaitForFailureChoice(choice);
     ASSERT_TRUE(again);
-    secondPosition = BarPosition(progress);
+    secondPosition = SettledBarPosition(progress);
     requestsAtSecond = server.Requests();
     Click(again, kStopButton);
   });
@@ -304,6 +354,46 @@ TEST_F(DownloadTest, AFileThatFailsItsCheckIsRetriedWithTheBarRolledBackThenStop
   EXPECT_EQ(::GetFileAttributesA((folder + "c\\bad.bin").c_str()), INVALID_FILE_ATTRIBUTES)
       << "nothing of a failed file is left as if it were verified";
   EXPECT_TRUE(ReadFileBytes(folder + "c\\good.bin") == good);
+}
+
+// A check besides the CRC (the signed catalogue's digests) sees each file
+// that passed its CRC, in the download folder; a file it refuses is retried
+// and then offered to the user like a file that failed its CRC.
+TEST_F(DownloadTest, AFileRefusedByTheFurtherCheckIsRetriedThenOffered) {
+  const std::string body = Pattern(5000, 'k');
+  LoopbackServer server([&](const std::string&, int) { return Answer(200, body); });
+  Catalogue({{"c\\kept.bin", body}, {"c\\refused.bin", body}});
+  session = Connected(server.Address());
+  std::mutex lock;
+  std::map<std::string, int> checks;
+  std::string checkedFolder;
+  auto check = [&](const std::string& where, const std::string& relativePath) {
+    std::lock_guard<std::mutex> guard(lock);
+    ++checks[relativePath];
+    checkedFolder = where;
+    // The file is there, whole, when it is checked.
+    return ReadFileBytes(where + relativePath) == body && relativePath != "c\\refused.bin";
+  };
+  TextList queue{"c\\kept.bin", "c\\refused.bin"};
+  int requestsAtChoice = 0;
+  INT_PTR result = Run(
+      queue,
+      [&] {
+        HWND choice = WaitForFailureChoice();
+        ASSERT_TRUE(choice);
+        requestsAtChoice = server.Requests();
+        Click(choice, kStopButton);
+      },
+      1000000, check);
+  EXPECT_EQ(result, transfer::ResultStopped);
+  EXPECT_EQ(checkedFolder, folder);
+  EXPECT_EQ(checks["c\\kept.bin"], 1);
+  EXPECT_EQ(checks["c\\refused.bin"], 4) << "each attempt that passed its CRC is checked";
+  EXPECT_EQ(requestsAtChoice, 1 + 4);
+  EXPECT_EQ(queue, (TextList{"c\\refused.bin"}));
+  EXPECT_TRUE(ReadFileBytes(folder + "c\\kept.bin") == body);
+  EXPECT_EQ(::GetFileAttributesA((folder + "c\\refused.bin").c_str()), INVALID_FILE_ATTRIBUTES)
+      << "a refused file is not left as if it were verified";
 }
 
 TEST_F(DownloadTest, CancelInTheFailureQuestionIsConfirmedFirst) {
