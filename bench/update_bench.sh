@@ -107,7 +107,7 @@ win() { echo "Z:$1" | tr / '\\'; }
 
 # --- The client ---------------------------------------------------------------
 # The driver prints a line when it has started the client, one per window it
-# sees (after letting it settle 60 ms, 15 ms for a progress dialog, for its
+# sees (after letting it settle 60 ms, 30 ms for a progress dialog, for its
 # picture), one per answer with the time the window waited for it, one per
 # program the client starts and ends, and one when the client has ended;
 # each line is stamped here as it arrives.
