@@ -15,10 +15,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "transfer/fetch_file.h"
+#include "win32/handles.h"
 
 namespace {
 
@@ -28,49 +31,40 @@ double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-struct InternetCloser {
-  void operator()(HINTERNET handle) const { ::InternetCloseHandle(handle); }
-};
-using Internet = std::unique_ptr<void, InternetCloser>;
-
-struct FileCloser {
-  void operator()(HANDLE handle) const { ::CloseHandle(handle); }
-};
-using File = std::unique_ptr<void, FileCloser>;
-
+// False for anything short of the whole body of a 200 answer in the file.
 bool Fetch(HINTERNET connection, const std::string& path, const std::string& target) {
-  Internet request(::HttpOpenRequestA(connection, "GET", path.c_str(), "HTTP/1.0", nullptr,
-                                      nullptr, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE,
-                                      1));
+  win32::InternetHandle request(::HttpOpenRequestA(
+      connection, "GET", path.c_str(), "HTTP/1.0", nullptr, nullptr,
+      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 1));
   if (!request || !::HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return false;
-  File file(::CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    file.release();
+  DWORD status = 0, size = sizeof status;
+  if (!::HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
+                        &size, nullptr) ||
+      status != 200)
     return false;
-  }
-  static char buffer[256 * 1024];
-  DWORD got = 0;
-  while (::InternetReadFile(request.get(), buffer, sizeof buffer, &got) && got > 0) {
-    DWORD written = 0;
+  win32::FileHandle file(::CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  static char buffer[transfer::kReadBufferSize];
+  for (;;) {
+    DWORD got = 0, written = 0;
+    if (!::InternetReadFile(request.get(), buffer, sizeof buffer, &got)) return false;
+    if (got == 0) return true;
     if (!::WriteFile(file.get(), buffer, got, &written, nullptr) || written != got) return false;
   }
-  return true;
+}
+
+win32::LzFile OpenLz(const std::string& path, WORD style) {
+  OFSTRUCT open{};
+  std::string name = path;  // LZOpenFileA takes a writable name
+  const INT handle = ::LZOpenFileA(name.data(), &open, style);
+  return win32::LzFile(handle < 0 ? -1 : handle);
 }
 
 bool Expand(const std::string& source, const std::string& target) {
-  OFSTRUCT in{}, out{};
-  INT from = ::LZOpenFileA(const_cast<char*>(source.c_str()), &in, OF_READ);
-  if (from < 0) return false;
-  INT to = ::LZOpenFileA(const_cast<char*>(target.c_str()), &out, OF_CREATE);
-  if (to < 0) {
-    ::LZClose(from);
-    return false;
-  }
-  const LONG copied = ::LZCopy(from, to);
-  ::LZClose(to);
-  ::LZClose(from);
-  return copied >= 0;
+  win32::LzFile from = OpenLz(source, OF_READ);
+  win32::LzFile to = from ? OpenLz(target, OF_CREATE) : win32::LzFile();
+  return from && to && ::LZCopy(from.get(), to.get()) >= 0;
 }
 
 }  // namespace
@@ -90,6 +84,10 @@ int main(int argc, char** argv) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) paths.push_back(line);
   }
+  if (paths.empty()) {
+    std::fprintf(stderr, "platform_floor: no paths in %s\n", argv[2]);
+    return 1;
+  }
   const std::string fetched = work + "\\fetched", expanded = work + "\\expanded",
                     copied = work + "\\copied";
   for (const std::string& folder : {work, fetched, expanded, copied})
@@ -98,11 +96,12 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   std::vector<std::string> files;
   {
-    Internet session(::InternetOpenA("platform_floor", INTERNET_OPEN_TYPE_DIRECT, nullptr,
-                                     nullptr, 0));
-    Internet connection(session ? ::InternetConnectA(session.get(), host.c_str(), port, nullptr,
-                                                     nullptr, INTERNET_SERVICE_HTTP, 0, 1)
-                                : nullptr);
+    win32::InternetHandle session(
+        ::InternetOpenA("platform_floor", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    win32::InternetHandle connection(
+        session ? ::InternetConnectA(session.get(), host.c_str(), port, nullptr, nullptr,
+                                     INTERNET_SERVICE_HTTP, 0, 1)
+                : nullptr);
     if (!connection) {
       std::fprintf(stderr, "platform_floor: no connection to %s\n", server.c_str());
       return 1;

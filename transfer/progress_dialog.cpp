@@ -305,13 +305,15 @@ void ProgressDialog::OnProgress(WPARAM amount, LPARAM stepKind) {
   // A download posts one message per chunk it reads, far more often than a
   // person can follow and than the bar and the counter can be painted
   // without slowing the transfer (each paint is a round of calls to the
-  // window system): the meter takes every message, the window shows it at
-  // most every kPaintIntervalMs, and the last state of a burst always.
-  if (ProgressQueued()) return;
+  // window system): the meter takes every message and the window shows it
+  // at most every kPaintIntervalMs. The last state of a burst is shown by
+  // the next message or, when none is queued, by the timer. A backlog that
+  // never empties still paints when the interval is up: timers wait for an
+  // empty queue.
   const DWORD sincePaint = ::GetTickCount() - lastPaint_;
   if (sincePaint >= kPaintIntervalMs) {
     ShowProgress();
-  } else if (!paintPending_) {
+  } else if (!paintPending_ && !ProgressQueued()) {
     paintPending_ = ::SetTimer(Handle(), kPaintTimer, kPaintIntervalMs - sincePaint, nullptr) != 0;
     if (!paintPending_) ShowProgress();
   }

@@ -92,7 +92,7 @@ class SignedUpdate : public UpdateRunFixture {
     eventLogBefore_ = EventLog().size();
     return UpdateRunFixture::RunClient(driver, arguments);
   }
-  std::string EventLog() const { return ReadFileBytes(temp_.Path("quorvex.log")); }
+  std::string EventLog() const { return ReadFileBytes(EventLogPath()); }
   // What the last run wrote to the event log.
   std::string RunLog() const { return EventLog().substr(std::min(eventLogBefore_, EventLog().size())); }
 

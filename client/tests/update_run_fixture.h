@@ -43,6 +43,7 @@ class UpdateRunFixture : public ::testing::Test {
   // The client's temporary folder: its work folders and copy log.
   std::string TempFolder() const { return temp_.Path(); }
   std::string CopyLog() const { return temp_.Path("webcopy.log"); }
+  std::string EventLogPath() const { return temp_.Path("quorvex.log"); }
 
   void Publish(const Package& package);
   void Unpublish();

@@ -120,7 +120,7 @@ class KilledRun : public UpdateRunFixture {
     const std::vector<std::string> copied = Lines(ReadShared(CopyLog()));
     std::string record = driver.Transcript() + "exit code: " +
                          (exitCode_ ? std::to_string(*exitCode_) : std::string("none")) +
-                         "\nevent log:\n" + ReadShared(temp_.Path("quorvex.log")) +
+                         "\nevent log:\n" + ReadShared(EventLogPath()) +
                          "copy log: " + std::to_string(copied.size()) + " lines, ending\n";
     for (size_t i = copied.size() > 5 ? copied.size() - 5 : 0; i < copied.size(); ++i)
       record += "  " + copied[i] + "\n";

@@ -324,7 +324,8 @@ TEST_F(UpdateRun, AKilledRunLosesNothingAndTheNextOneCompletes) {
     // pass too quickly to be seen: the components come after it.
     std::vector<std::string> files;
   } cases[] = {{"after the catalogue", {"directories.in_", "Install_\\"}},
-               // A hundred driver files in, two hundred and big.dat to come.
+               // The queue runs p299 down to p0, then big.dat: "p1" first
+               // matches p199, a hundred files in, with two hundred to come.
                {"mid download", {"Install_\\p1"}}};
   for (const Case& c : cases) {
     Package installed = MakePackage("1.0.0.0", "1.0.0.1");

@@ -63,21 +63,6 @@ Reply Answer(int status, std::string body) {
   return reply;
 }
 
-int BarPosition(HWND dialog) {
-  return static_cast<int>(::SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_GETPOS, 0, 0));
-}
-// The bar once the worker has stopped moving it: the dialog paints the last
-// of a burst of progress a few tens of milliseconds late.
-int SettledBarPosition(HWND dialog) {
-  int position = BarPosition(dialog);
-  for (int waited = 0; waited < 2000; waited += 100) {
-    ::Sleep(100);
-    const int now = BarPosition(dialog);
-    if (now == position) break;
-    position = now;
-  }
-  return position;
-}
 
 // The connection-failure dialog (template 131), on any thread of ours.
 HWND WaitForFailureChoice(HWND except = nullptr, DWORD timeoutMs = 15000) {

@@ -43,9 +43,6 @@ class ProgressDialogTest : public ::testing::Test {
 
 LONG_PTR StyleOf(HWND dialog, int id) { return ::GetWindowLongPtrA(::GetDlgItem(dialog, id), GWL_STYLE); }
 bool Visible(HWND dialog, int id) { return ::IsWindowVisible(::GetDlgItem(dialog, id)) != FALSE; }
-int BarPosition(HWND dialog) {
-  return static_cast<int>(::SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_GETPOS, 0, 0));
-}
 int BarUpper(HWND dialog) {
   return static_cast<int>(::SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_GETRANGE, FALSE, 0));
 }
@@ -335,7 +332,7 @@ TEST_F(CopyFilesTest, AMissingSourceIsShownWithTheSystemsTextAndEndsTheCopy) {
     caption = title;
     HWND w = WaitForProgressDialog();
     ASSERT_TRUE(w);
-    position = BarPosition(w);
+    position = SettledBarPosition(w);
     status = ControlText(w, IDC_PROGRESS_STATUS);
     ::SetWindowPos(box, nullptr, 20, 880, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ::Sleep(200);

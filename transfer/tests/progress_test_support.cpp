@@ -1,14 +1,18 @@
 #include "transfer/tests/progress_test_support.h"
 
+#include <commctrl.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "catalogue/crc32.h"
+#include "resources/ids.h"
 #include "testing/english_resources.h"
 #include "testing/scratch.h"
 #include "testing/windows.h"
+#include "transfer/tests/progress_runner.h"
 #include "win32/handles.h"
 #include "win32/resources.h"
 
@@ -129,12 +133,20 @@ std::string ControlText(HWND dialog, int id) {
   return text;
 }
 
-}  // namespace transfer_testing
+int BarPosition(HWND dialog) {
+  return static_cast<int>(::SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_GETPOS, 0, 0));
+}
 
-#include "transfer/tests/progress_runner.h"
-#include "resources/ids.h"
-
-namespace transfer_testing {
+int SettledBarPosition(HWND dialog) {
+  int position = BarPosition(dialog);
+  for (int waited = 0; waited < 2000; waited += 100) {
+    ::Sleep(100);
+    const int now = BarPosition(dialog);
+    if (now == position) break;
+    position = now;
+  }
+  return position;
+}
 
 void EndLeftoverWindows() {
   const std::vector<HWND> windows = testing_support::ProcessDialogs(::GetCurrentProcessId());

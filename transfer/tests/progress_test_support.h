@@ -28,4 +28,10 @@ std::string ScreenshotPath(const std::string& name);
 // Text of a control, and of a window.
 std::string ControlText(HWND dialog, int id);
 
+// The progress bar's position as shown now, and once the worker has stopped
+// moving it: the dialog paints the last of a burst of progress a few tens of
+// milliseconds late.
+int BarPosition(HWND dialog);
+int SettledBarPosition(HWND dialog);
+
 }  // namespace transfer_testing
