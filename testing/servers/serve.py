@@ -165,8 +165,6 @@ http {{
 # Bytes per second of the slow port's ".in_" files.
 SLOW_RATE = 4096
 
-
-
 PROXY_CONF = """Port {port}
 Listen 127.0.0.1
 Timeout 60

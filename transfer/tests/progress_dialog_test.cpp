@@ -23,12 +23,14 @@
 #include "transfer/tests/progress_runner.h"
 #include "transfer/tests/progress_test_support.h"
 #include "transfer/workers/worker_prompts.h"
+#include "win32/tests/dialog_driver.h"
 #include "win32/posted_payload.h"
 #include "win32/resources.h"
 
 namespace {
 
 using catalogue::TextList;
+using dialog_testing::Driver;
 using testing_support::ReadFileBytes;
 using testing_support::ScratchFolder;
 using testing_support::WriteFileBytes;
@@ -46,6 +48,9 @@ bool Visible(HWND dialog, int id) { return ::IsWindowVisible(::GetDlgItem(dialog
 int BarUpper(HWND dialog) {
   return static_cast<int>(::SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_GETRANGE, FALSE, 0));
 }
+void WaitForStatus(HWND dialog, const std::string& text) {
+  Driver::WaitFor([&] { return ControlText(dialog, IDC_PROGRESS_STATUS) == text; }, 5000);
+}
 // Lets the dialog handle what was posted to it so far. A sent message would
 // overtake what is queued, so a file name is posted behind it and awaited;
 // returns that name.
@@ -54,23 +59,19 @@ std::string Flush(HWND dialog) {
   const std::string marker = "flushed " + std::to_string(++count);
   win32::PostPayload(dialog, transfer::WMU_STATUS_TEXT, transfer::kFileNameText,
                      std::make_unique<std::string>(marker));
-  for (int waited = 0; waited < 5000 && ControlText(dialog, IDC_PROGRESS_STATUS) != marker; waited += 10)
-    ::Sleep(10);
+  WaitForStatus(dialog, marker);
   return marker;
 }
 void Settle(HWND dialog) { Flush(dialog); }
 // The bar and the counter follow the meter at most every few tens of
 // milliseconds: waits until they show `position` and `counter`.
 void WaitForBar(HWND dialog, int position, const std::string& counter) {
-  Settle(dialog);
-  for (int waited = 0; waited < 5000 && (BarPosition(dialog) != position ||
-                                         ControlText(dialog, IDC_PROGRESS_COUNTER) != counter);
-       waited += 10)
-    ::Sleep(10);
-}
-void WaitForStatus(HWND dialog, const std::string& text) {
-  for (int waited = 0; waited < 5000 && ControlText(dialog, IDC_PROGRESS_STATUS) != text; waited += 10)
-    ::Sleep(10);
+  Driver::WaitFor(
+      [&] {
+        return BarPosition(dialog) == position &&
+               ControlText(dialog, IDC_PROGRESS_COUNTER) == counter;
+      },
+      5000);
 }
 
 // A directory map that the schedule worker reads through a pipe: it waits
