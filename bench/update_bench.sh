@@ -16,8 +16,14 @@
 # the line before it compares everything, programs included. A third run
 # each round makes the same Windows calls alone under Wine, to tell the
 # client's overhead from the platform's.
+#
+# The rounds run twice: first left to the kernel's placement across the
+# machine's CPUs, then with every process of the run on one CPU (see "Where
+# the run goes" below). The first gives two summary lines; the second gives
+# the full account and the headline.
 #   bench/update_bench.sh BUILD      (bench/run update calls it)
-# The harness (Xvfb, wineserver, prefix) of BUILD is already up.
+# It starts the harness (Xvfb, wineserver, prefix) of BUILD afresh for each
+# placement.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
@@ -85,7 +91,10 @@ sample_sets "$work/sets.ini"
 
 # --- The server ---------------------------------------------------------------
 # Stamped to the millisecond, so that the downloads can be timed from the log.
-port=$(python3 - "$root/testing/servers" "$work" <<'PY'
+# Started afresh for each placement (below), so that it runs where the rest does.
+start_server() {
+  python3 "$root/testing/servers/serve.py" stop nginx "$work" >/dev/null 2>&1 || true
+  port=$(python3 - "$root/testing/servers" "$work" <<'PY'
 import os, sys
 sys.path.insert(0, sys.argv[1])
 import serve
@@ -100,6 +109,7 @@ def stamp(conf):
 print(serve.start_nginx(state, os.path.join(work, "www"), stamp))
 PY
 )
+}
 trap 'python3 "$root/testing/servers/serve.py" stop nginx "$work" >/dev/null 2>&1 || true' EXIT
 . "$root/tools/wine-env" "$build"
 computer="$WINEPREFIX/drive_c/Quorvex"
@@ -199,22 +209,41 @@ run_platform() {
   rm -rf "$work/platform"
 }
 
-: >"$work/native.txt"
-: >"$work/platform.txt"
-for round in 1 2 3; do
-  sample_install_version_1 "$work/server-1" "$work/source-1" "$port"
-  run_client "$work/client-$round.txt"
-  check_client "$work/client-$round.txt"
-  if [ "$round" = 1 ]; then
-    awk '$4 == "GET" && $2 == 200 {print $5}' "$work/client-1.txt.access" >"$work/fetched.txt"
-  fi
-  run_native >>"$work/native.txt"
-  run_platform >>"$work/platform.txt"
-done
+# --- Where the run goes --------------------------------------------------------
+# Wine makes a round trip to wineserver for most calls, and on this kind of
+# virtual machine a round trip between two CPUs costs several times one on a
+# single CPU: waking the idle one is slow. Left to the kernel's placement, the
+# bare WinINet loop above took 1.0-1.2 s, pinned to one CPU 0.2 s, and the
+# spread runs varied by half from one round to the next. The headline is
+# measured with every process of the run on one CPU (the client, wineserver,
+# Xvfb, nginx, the driver, and curl, libmspack and cp for the baseline), the
+# way benchmarks are steadied; the same rounds left to the kernel are printed
+# first, so that what the placement does stays in view.
+cpu=$(( $(nproc) - 1 ))
 
-python3 - "$work" "$(wc -l <"$work/fetched.txt")" <<'PY'
+run_rounds() {  # PLACEMENT (spread or one-cpu): its files are named after it
+  "$root/tools/harness" stop "$build" >/dev/null
+  "$root/tools/harness" start "$build" >/dev/null
+  . "$root/tools/wine-env" "$build"  # the display may have another number now
+  start_server
+  : >"$work/native-$1.txt"
+  : >"$work/platform-$1.txt"
+  for round in 1 2 3; do
+    sample_install_version_1 "$work/server-1" "$work/source-1" "$port"
+    run_client "$work/client-$1-$round.txt"
+    check_client "$work/client-$1-$round.txt"
+    if [ ! -s "$work/fetched.txt" ]; then
+      awk '$4 == "GET" && $2 == 200 {print $5}' "$work/client-$1-$round.txt.access" >"$work/fetched.txt"
+    fi
+    run_native >>"$work/native-$1.txt"
+    run_platform >>"$work/platform-$1.txt"
+  done
+}
+
+analyse() {  # PLACEMENT
+python3 - "$work" "$(wc -l <"$work/fetched.txt")" "$1" "$cpu" <<'PY'
 import os, re, sys
-work, count = sys.argv[1], int(sys.argv[2])
+work, count, placement, cpu = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 
 def analyse(path):
     lines = open(path).read().splitlines()
@@ -262,14 +291,24 @@ def analyse(path):
     r["progress"] = (progress[0] - r["started"]) if progress else None
     return r
 
-rounds = [analyse(os.path.join(work, "client-%d.txt" % i)) for i in (1, 2, 3)]
-native = [list(map(float, l.split())) for l in open(os.path.join(work, "native.txt"))]
+rounds = [analyse(os.path.join(work, "client-%s-%d.txt" % (placement, i))) for i in (1, 2, 3)]
+native = [list(map(float, l.split())) for l in open(os.path.join(work, "native-%s.txt" % placement))]
 best_native = min(native, key=lambda n: n[0])
-platform = [list(map(float, l.split())) for l in open(os.path.join(work, "platform.txt"))]
+platform = [list(map(float, l.split()))
+            for l in open(os.path.join(work, "platform-%s.txt" % placement))]
 best_platform = min(platform, key=lambda n: n[0])
 best = min(rounds, key=lambda r: r["own"])
 best_total = min(r["total"] for r in rounds)
 size = int(native[0][4])
+if placement == "spread":
+    print("left to the kernel's placement, across %s CPUs (best of 3): client's own time %.2f s"
+          " (rounds %s), native %.2f s, the same Windows calls alone %.2f s;"
+          % (os.cpu_count(), best["own"], " / ".join("%.2f" % r["own"] for r in rounds),
+             best_native[0], best_platform[0]))
+    print("  update time vs native baseline there: %.2f (those calls alone vs native: %.2f)"
+          % (best["own"] / best_native[0], best_platform[0] / best_native[0]))
+    sys.exit(0)
+print("every process of the run on CPU %s:" % cpu)
 print("client fetched %d files, %.1f MB compressed" % (count, size / 1e6))
 for i, (r, n) in enumerate(zip(rounds, native), 1):
     print("round %d: client %.2f s (own %.2f s, package programs %.2f s, driver %.2f s); native %.2f s"
@@ -301,3 +340,10 @@ print("update time vs native baseline, programs and driver included: %.2f"
       % (best["total"] / best_native[0]))
 print("update time vs native baseline: %.2f" % (best["own"] / best_native[0]))
 PY
+}
+
+run_rounds spread
+analyse spread
+taskset -p -c "$cpu" $$ >/dev/null  # the shell, and so all it starts from now on
+run_rounds one-cpu
+analyse one-cpu

@@ -10,7 +10,7 @@
 // timed run can tell the client's own time from theirs and the driver's.
 // Exit code: the client's, or 1 when it had to be ended after the time limit.
 #include <windows.h>
-#include <tlhelp32.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <map>
@@ -142,43 +142,85 @@ BOOL CALLBACK CollectVisible(HWND window, LPARAM list) {
 }
 
 // The programs the client has started, directly or through another of its
-// programs: listed as they come and go.
+// programs: listed as they come and go. The client runs in a job whose
+// completion port reports each process of the job as it starts and ends, so
+// that the watch costs nothing while nothing happens; looking at the whole
+// process list instead, a hundred times a second, took a fifth of a core and
+// as much of wineserver's time away from the run being watched.
 class ProgramWatch {
  public:
-  explicit ProgramWatch(DWORD client) : family_{client} {}
+  // Creates the job; Watch() then puts the client into it.
+  ProgramWatch()
+      : job_(::CreateJobObjectA(nullptr, nullptr)),
+        port_(::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1)) {
+    JOBOBJECT_ASSOCIATE_COMPLETION_PORT link{};
+    link.CompletionKey = job_.get();
+    link.CompletionPort = port_.get();
+    ready_ = job_ && port_ &&
+             ::SetInformationJobObject(job_.get(), JobObjectAssociateCompletionPortInformation,
+                                       &link, sizeof link);
+  }
 
+  // The client, started suspended: every process it starts from now on is
+  // in the job and is reported.
+  bool Watch(HANDLE client, DWORD clientId) {
+    client_ = clientId;
+    return ready_ && ::AssignProcessToJobObject(job_.get(), client);
+  }
+
+  // Lists what the job reported since the last look. A process only just
+  // made may have no name yet: it is listed at a later look, once it has.
   void Look() {
-    std::map<DWORD, std::string> now;
-    std::map<DWORD, DWORD> parents;
-    // INVALID_HANDLE_VALUE when it fails, as CreateFileA: that kind of handle.
-    win32::FileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    if (!snapshot || !::Process32First(snapshot.get(), &entry)) return;
-    do {
-      now[entry.th32ProcessID] = entry.szExeFile;
-      parents[entry.th32ProcessID] = entry.th32ParentProcessID;
-    } while (::Process32Next(snapshot.get(), &entry));
-    for (const auto& [id, parent] : parents) {
-      // A process only just made has no name yet: it is listed at the next look.
-      if (running_.count(id) || !family_.count(parent) || now[id].empty()) continue;
-      family_.insert(id);
-      running_[id] = now[id];
-      std::printf("program started: %s\n", now[id].c_str());
-    }
-    for (auto it = running_.begin(); it != running_.end();) {
-      if (now.count(it->first)) {
-        ++it;
-        continue;
+    DWORD message = 0;
+    ULONG_PTR key = 0;
+    LPOVERLAPPED detail = nullptr;
+    while (::GetQueuedCompletionStatus(port_.get(), &message, &key, &detail, 0)) {
+      const auto id = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(detail));
+      if (id == client_) continue;
+      if (message == JOB_OBJECT_MSG_NEW_PROCESS) {
+        running_[id].process.reset(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id));
+      } else if (message == JOB_OBJECT_MSG_EXIT_PROCESS ||
+                 message == JOB_OBJECT_MSG_ABNORMAL_EXIT_PROCESS) {
+        auto it = running_.find(id);
+        if (it == running_.end()) continue;
+        Name(id, it->second);
+        std::printf("program ended: %s\n", it->second.name.c_str());
+        running_.erase(it);
       }
-      std::printf("program ended: %s\n", it->second.c_str());
-      it = running_.erase(it);
     }
+    for (auto& [id, program] : running_) Name(id, program);
   }
 
  private:
-  std::set<DWORD> family_;
-  std::map<DWORD, std::string> running_;
+  struct Program {
+    win32::KernelHandle process;  // keeps the number from being given again
+    std::string name;             // empty until it is known and listed
+  };
+
+  // Lists the program as started once its name is known; a program that
+  // ends before then is listed by its number.
+  static void Name(DWORD id, Program& program) {
+    if (!program.name.empty()) return;
+    char path[MAX_PATH] = {};
+    const DWORD size =
+        program.process ? ::GetProcessImageFileNameA(program.process.get(), path, sizeof path) : 0;
+    if (size != 0) {
+      const std::string full(path, size);
+      const auto cut = full.find_last_of("\\/");
+      program.name = cut == std::string::npos ? full : full.substr(cut + 1);
+    } else if (!program.process || ::WaitForSingleObject(program.process.get(), 0) == WAIT_OBJECT_0) {
+      program.name = "process " + std::to_string(id);
+    } else {
+      return;
+    }
+    std::printf("program started: %s\n", program.name.c_str());
+  }
+
+  win32::KernelHandle job_;
+  win32::KernelHandle port_;
+  bool ready_ = false;
+  DWORD client_ = 0;
+  std::map<DWORD, Program> running_;
 };
 
 struct Watched {
@@ -211,15 +253,19 @@ int main(int argc, char** argv) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info)) {
+  ProgramWatch programs;
+  if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                        nullptr, &startup, &info)) {
     std::fprintf(stderr, "demo_driver: cannot start %s (error %lu)\n", line.c_str(), ::GetLastError());
     return 2;
   }
   win32::KernelHandle process(info.hProcess), thread(info.hThread);
+  if (!programs.Watch(info.hProcess, info.dwProcessId))
+    std::fprintf(stderr, "demo_driver: the client's programs cannot be watched (error %lu)\n",
+                 ::GetLastError());
+  ::ResumeThread(info.hThread);
   std::printf("started: %s\n", line.c_str());
   std::fflush(stdout);
-  ProgramWatch programs(info.dwProcessId);
 
   std::map<HWND, Watched> watched;
   int pictures = 0;
