@@ -66,7 +66,8 @@ class CatalogueLineReader {
   bool atEnd_ = false;
 };
 
-// Every line of a text, for tests and the fuzz target.
+// Every line of a text held in memory (tests, the fuzz target, the
+// publisher's description of the directory sets).
 std::vector<std::string> SplitCatalogueLines(std::string_view text,
                                              size_t chunkSize = CatalogueLineReader::kDefaultChunk);
 

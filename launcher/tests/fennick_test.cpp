@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "launcher/tests/fennick_driver.h"
 #include "resources/ids.h"
@@ -15,6 +17,7 @@
 namespace {
 
 using dialog_testing::Driver;
+using dialog_testing::WinHelpCapture;
 using launcher_testing::DiscLayout;
 using launcher_testing::FennickRun;
 using launcher_testing::Lower;
@@ -188,6 +191,44 @@ TEST(Fennick, AMissingLanguageFallsBackToEnglish) {
   Driver::Click(main, IDC_LAUNCHER_SECOND);
   EXPECT_EQ(run.Wait(), 0u);
   ExpectOneRecord(layout, layout.Client(), "cadrelle.exe /L:FRENCH /W");
+}
+
+// The help button opens the help of the language the dialogs speak: the one
+// asked for, or English's when the launcher fell back to English's library.
+TEST(Fennick, TheHelpButtonOpensTheHelpOfTheLanguageShown) {
+  struct Case {
+    const char* arguments;
+    std::vector<std::string> languages;
+    const char* helpFolder;
+  };
+  const Case cases[] = {
+      {"/L:GERMAN", {"ENGLISH", "FRENCH", "GERMAN"}, "GERMAN"},
+      {"/L:FRENCH", {"ENGLISH"}, "ENGLISH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    // WinHelpA finds this window and hands it the call; the launcher waits
+    // for the answer, so this thread takes its messages while it waits.
+    WinHelpCapture capture;
+    DiscLayout layout(c.languages);
+    FennickRun run(layout, c.arguments);
+    HWND main = run.WaitForDialog(IDC_LAUNCHER_FIRST);
+    ASSERT_TRUE(main);
+    Driver::Click(main, IDC_LAUNCHER_HELP);
+    const DWORD start = ::GetTickCount();
+    while (capture.Calls().empty() && ::GetTickCount() - start < 10000) {
+      MSG message;
+      while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+      ::Sleep(10);
+    }
+    ASSERT_EQ(capture.Calls().size(), 1u);
+    EXPECT_EQ(capture.Calls()[0].command, static_cast<UINT>(HELP_CONTENTS));
+    EXPECT_EQ(Lower(capture.Calls()[0].file),
+              Lower(layout.AppFolder() + "\\" + c.helpFolder + "\\Torvane.hlp"));
+    EXPECT_TRUE(::IsWindowVisible(main));  // help leaves the choice open
+    Driver::Click(main, IDC_LAUNCHER_SECOND);
+    EXPECT_EQ(run.Wait(), 0u);
+  }
 }
 
 TEST(Fennick, WithoutAnyResourceLibraryItSaysSoAndStartsNothing) {

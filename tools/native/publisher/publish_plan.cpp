@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <set>
-#include <sstream>
 
+#include "catalogue/catalogue_lines.h"
 #include "catalogue/catalogue_reader.h"
 #include "catalogue/catalogue_text.h"
 #include "catalogue/directory_map.h"
@@ -23,24 +23,14 @@ struct SetLines {
   std::vector<std::string> lines;
 };
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::istringstream in(text);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // The sets as the client's list reader takes them: the line after a header
 // always belongs to it, then lines up to an empty line or the next header.
 // Lines that a set would lose after an empty line are errors: the maker
 // meant them, the client would never read them.
 std::vector<SetLines> ReadSets(const std::string& text, std::vector<std::string>& errors) {
   std::vector<SetLines> sets;
-  const std::vector<std::string> lines = SplitLines(text);
+  // Split as the client splits the directory map these sets become.
+  const std::vector<std::string> lines = catalogue::SplitCatalogueLines(text);
   for (size_t i = 0; i < lines.size(); ++i) {
     auto header = catalogue::HeaderName(lines[i]);
     if (!header) {
