@@ -111,33 +111,4 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool SaveWindowPicture(HWND window, const std::string& path) {
-  RECT frame;
-  if (!::GetWindowRect(window, &frame)) return false;
-  int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  BITMAPINFOHEADER header{sizeof header, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  win32::ScreenDc screen(::GetDC(nullptr));
-  win32::MemoryDc memory(::CreateCompatibleDC(screen.get()));
-  void* bits = nullptr;
-  win32::GdiObject picture(::CreateDIBSection(memory.get(), reinterpret_cast<BITMAPINFO*>(&header),
-                                              DIB_RGB_COLORS, &bits, nullptr, 0));
-  bool ok = false;
-  if (picture && bits) {
-    HGDIOBJ previous = ::SelectObject(memory.get(), picture.get());
-    ::BitBlt(memory.get(), 0, 0, width, height, screen.get(), frame.left, frame.top, SRCCOPY);
-    ::GdiFlush();
-    DWORD stride = ((width * 3 + 3) / 4) * 4;
-    DWORD size = stride * height;
-    BITMAPFILEHEADER file{0x4D42,
-                          static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + size), 0,
-                          0, sizeof(BITMAPFILEHEADER) + sizeof header};
-    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
-    bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
-    bytes.append(static_cast<const char*>(bits), size);
-    ok = testing_support::WriteFileBytes(path, bytes);
-    ::SelectObject(memory.get(), previous);
-  }
-  return ok;
-}
-
 }  // namespace launcher_testing

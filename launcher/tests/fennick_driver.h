@@ -11,6 +11,7 @@
 
 #include "env/tests/env_guard.h"
 #include "testing/scratch.h"
+#include "testing/window_picture.h"
 #include "win32/handles.h"
 
 namespace launcher_testing {
@@ -83,6 +84,8 @@ class FennickRun {
 std::string Lower(std::string text);
 
 // Copies a window as it is on the screen into a 24-bit bitmap file.
-bool SaveWindowPicture(HWND window, const std::string& path);
+inline bool SaveWindowPicture(HWND window, const std::string& path) {
+  return testing_support::SaveWindowBmp(window, path);
+}
 
 }  // namespace launcher_testing

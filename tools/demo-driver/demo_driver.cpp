@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "resources/ids.h"
+#include "testing/window_picture.h"
 #include "win32/dialog.h"
 #include "win32/handles.h"
 
@@ -95,35 +96,6 @@ bool Answer(HWND window, Kind kind) {
     case Kind::Other: return false;  // watched, never touched
   }
   return false;
-}
-
-bool SavePicture(HWND window, const std::string& path) {
-  RECT box{};
-  if (!::GetWindowRect(window, &box)) return false;
-  const int width = box.right - box.left, height = box.bottom - box.top;
-  if (width <= 0 || height <= 0) return false;
-  win32::ScreenDc screen(::GetDC(nullptr));
-  win32::MemoryDc memory(::CreateCompatibleDC(screen.get()));
-  BITMAPINFOHEADER header{sizeof header, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  win32::GdiObject bitmap(::CreateDIBSection(memory.get(), reinterpret_cast<BITMAPINFO*>(&header),
-                                             DIB_RGB_COLORS, &bits, nullptr, 0));
-  bool ok = false;
-  if (bitmap && bits) {
-    HGDIOBJ old = ::SelectObject(memory.get(), bitmap.get());
-    ::BitBlt(memory.get(), 0, 0, width, height, screen.get(), box.left, box.top, SRCCOPY);
-    ::GdiFlush();
-    const DWORD size = ((width * 3 + 3) / 4) * 4 * height;
-    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + size),
-                          0, 0, sizeof(BITMAPFILEHEADER) + sizeof header};
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-      ok = std::fwrite(&file, sizeof file, 1, out) == 1 &&
-           std::fwrite(&header, sizeof header, 1, out) == 1 && std::fwrite(bits, size, 1, out) == 1;
-      ok = std::fclose(out) == 0 && ok;
-    }
-    ::SelectObject(memory.get(), old);
-  }
-  return ok;
 }
 
 std::string FileNamePart(const std::string& title) {
@@ -299,7 +271,8 @@ int main(int argc, char** argv) {
         char number[8];
         std::snprintf(number, sizeof number, "%02d", ++pictures);
         const std::string title = win32::WindowText(window), shown = ShownText(window);
-        const bool saved = SavePicture(window, shots + number + "-" + FileNamePart(title) + ".bmp");
+        const bool saved = testing_support::SaveWindowBmp(
+            window, shots + number + "-" + FileNamePart(title) + ".bmp");
         std::printf("window %s [%s] \"%s\"%s%s\n", number, Name(kind), title.c_str(),
                     shown.empty() ? "" : (": " + shown).c_str(), saved ? "" : " (no picture)");
       }

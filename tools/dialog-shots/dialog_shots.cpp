@@ -10,6 +10,7 @@
 #include <string>
 
 #include "resources/ids.h"
+#include "testing/window_picture.h"
 #include "win32/dialog.h"
 #include "win32/handles.h"
 
@@ -157,30 +158,6 @@ void Pump(DWORD milliseconds) {
   }
 }
 
-bool SaveBitmap(HDC source, int x, int y, int width, int height, const std::string& path) {
-  BITMAPINFOHEADER header{sizeof header, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  win32::MemoryDc memory(::CreateCompatibleDC(source));
-  win32::GdiObject bitmap(::CreateDIBSection(memory.get(), reinterpret_cast<BITMAPINFO*>(&header),
-                                             DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!memory || !bitmap || !bits) return false;
-  HGDIOBJ old = ::SelectObject(memory.get(), bitmap.get());
-  ::BitBlt(memory.get(), 0, 0, width, height, source, x, y, SRCCOPY);
-  ::GdiFlush();
-  DWORD stride = ((width * 3 + 3) / 4) * 4;
-  DWORD size = stride * height;
-  BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + size),
-                        0, 0, sizeof(BITMAPFILEHEADER) + sizeof header};
-  bool ok = false;
-  if (FILE* out = std::fopen(path.c_str(), "wb")) {
-    ok = std::fwrite(&file, sizeof file, 1, out) == 1 && std::fwrite(&header, sizeof header, 1, out) == 1 &&
-         std::fwrite(bits, size, 1, out) == 1;
-    ok = (std::fclose(out) == 0) && ok;
-  }
-  ::SelectObject(memory.get(), old);
-  return ok;
-}
-
 // The test display has no window manager: ask Wine to draw the frames and
 // captions itself for this program, as Windows would. Wine reads this when
 // the first window is made.
@@ -228,7 +205,8 @@ int main(int argc, char** argv) {
     Pump(400);
     win32::ScreenDc screen(::GetDC(nullptr));
     std::string path = std::string(argv[2]) + "\\" + std::to_string(id) + ".bmp";
-    if (!SaveBitmap(screen.get(), 16, 16, width, height, path)) {
+    const auto picture = testing_support::CaptureArea(screen.get(), 16, 16, width, height);
+    if (!picture || !testing_support::SaveBmp(*picture, path)) {
       std::fprintf(stderr, "template %u: cannot write %s\n", id, path.c_str());
       ++failures;
     }

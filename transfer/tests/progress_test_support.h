@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "testing/window_picture.h"
+
 namespace transfer_testing {
 
 // Makes the English gelvane.dll of this build the resource module.
@@ -21,7 +23,7 @@ HWND WaitForProcessMessageBox(DWORD timeoutMs = 10000);
 HWND WaitForProgressDialog(DWORD timeoutMs = 10000);
 
 // Saves what the screen shows of the window as a PNG file; false on failure.
-bool SaveWindowPng(HWND window, const std::string& path);
+using testing_support::SaveWindowPng;
 // <build>/screenshots/progress/<name>.png as a Windows path; the folder is made.
 std::string ScreenshotPath(const std::string& name);
 
