@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "catalogue/crc32.h"
@@ -402,14 +401,17 @@ void ExpectQuarters(const Picture& picture) {
   ASSERT_EQ(picture.width, 61);
   ASSERT_EQ(picture.height, 37);
   ASSERT_EQ(picture.pixels.size(), 61u * 37u);
-  for (auto [x, y] : {std::pair{1, 1}, std::pair{29, 17}}) EXPECT_EQ(picture.At(x, y), kRed) << x << "," << y;
-  for (auto [x, y] : {std::pair{31, 1}, std::pair{59, 17}}) EXPECT_EQ(picture.At(x, y), kGreen) << x << "," << y;
-  for (auto [x, y] : {std::pair{1, 19}, std::pair{29, 35}}) EXPECT_EQ(picture.At(x, y), kBlue) << x << "," << y;
-  for (auto [x, y] : {std::pair{31, 19}, std::pair{59, 35}}) EXPECT_EQ(picture.At(x, y), kYellow) << x << "," << y;
+  const struct {
+    int x, y;
+    uint32_t rgb;
+  } points[] = {{1, 1, kRed},   {29, 17, kRed},   {31, 1, kGreen},   {59, 17, kGreen},
+                {1, 19, kBlue}, {29, 35, kBlue},  {31, 19, kYellow}, {59, 35, kYellow}};
+  for (const auto& point : points)
+    EXPECT_EQ(picture.At(point.x, point.y), point.rgb) << "at " << point.x << "," << point.y;
 }
 
 TEST(WindowPicture, WindowOfKnownColoursInPictureBmpAndPng) {
-  // An odd width pads every BMP row; an odd height leaves no middle row to hide a flip.
+  // An odd width leaves padding at the end of every BMP row.
   QuarteredWindow window(53, 41, 61, 37);
   ASSERT_TRUE(window.get());
   ASSERT_TRUE(window.Shown()) << "the window's paint never reached the screen";
