@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 
 #include "client/tests/update_run_fixture.h"
 #include "resources/ids.h"
@@ -24,11 +23,17 @@ namespace {
 constexpr const char* kDiskFullTitle = "Disk Full";
 
 // A folder made by the test fixture, holding `file` as a link to
-// /dev/full; each is used up by one move.
-std::string FolderWithFullFile(const std::string& folder, const std::string& file, int n) {
+// /dev/full; each is used up by one move. The first one still there is
+// taken, so that repeats of the test (in this process or in a new one, as
+// `ctest --repeat` starts them) each find a fresh one; empty when all the
+// fixture made are used.
+std::string FolderWithFullFile(const std::string& folder, const std::string& file) {
   const char* build = std::getenv("QV_BUILD");
-  return testing_support::WinePath(build ? build : ".") + "\\client-diskfull\\" + folder + "-" +
-         file + "-" + std::to_string(n);
+  const std::string prefix = testing_support::WinePath(build ? build : ".") +
+                             "\\client-diskfull\\" + folder + "-" + file + "-";
+  for (int n = 1; n <= 16; ++n)  // as many as full_disk_links.sh makes
+    if (win32::PathExists(prefix + std::to_string(n))) return prefix + std::to_string(n);
+  return {};
 }
 
 // The client's work folder of this run: the newest "qvx" folder holding the
@@ -57,8 +62,6 @@ TEST_F(DiskFullRun, ThePromptShowsRetryAsksAgainCancelEndsTheRun) {
       // The expanded e.dll meets the full disk; Retry opens it afresh.
       {"expansion", "INSTALL", "E.DLL"},
   };
-  // The fixture's folders used so far, by kind, across repeats of the test.
-  static std::map<std::string, int> used;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phase);
     ClearInstallation();
@@ -77,8 +80,9 @@ TEST_F(DiskFullRun, ThePromptShowsRetryAsksAgainCancelEndsTheRun) {
       if (work.empty()) return;
       // The folder is not there yet: the client makes it after the map.
       const std::string to = work + "\\" + c.folder;
-      const std::string from = FolderWithFullFile(c.folder, c.fullFile,
-                                                   ++used[std::string(c.folder) + c.fullFile]);
+      const std::string from = FolderWithFullFile(c.folder, c.fullFile);
+      placing = "every folder of the fixture holding " + std::string(c.fullFile) + " is used";
+      if (from.empty()) return;
       // Moved, never copied: a copy of /dev/full would be endless.
       if (::MoveFileExA(from.c_str(), to.c_str(), 0)) {
         placed = true;
