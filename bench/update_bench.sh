@@ -110,7 +110,9 @@ print(serve.start_nginx(state, os.path.join(work, "www"), stamp))
 PY
 )
 }
-trap 'python3 "$root/testing/servers/serve.py" stop nginx "$work" >/dev/null 2>&1 || true' EXIT
+# The harness too: this script restarts it, pinned, for its second placement.
+trap 'python3 "$root/testing/servers/serve.py" stop nginx "$work" >/dev/null 2>&1 || true
+      "$root/tools/harness" stop "$build" >/dev/null 2>&1 || true' EXIT
 . "$root/tools/wine-env" "$build"
 computer="$WINEPREFIX/drive_c/Quorvex"
 win() { echo "Z:$1" | tr / '\\'; }
@@ -118,9 +120,10 @@ win() { echo "Z:$1" | tr / '\\'; }
 # --- The client ---------------------------------------------------------------
 # The driver prints a line when it has started the client, one per window it
 # sees (after letting it settle 60 ms, 30 ms for a progress dialog, for its
-# picture), one per answer with the time the window waited for it, one per
-# program the client starts and ends, and one when the client has ended;
-# each line is stamped here as it arrives.
+# picture), one per answer with the time the window waited for it, one when
+# each program the client starts starts, one when its name is known (a
+# process only just made has none yet) and one when it ends, and one when the
+# client has ended; each line is stamped here as it arrives.
 run_client() {  # output file
   : >"$work/servers/nginx/access.log"
   python3 - "$1" wine "$(win "$build/tools/demo-driver/demo_driver.exe")" \
@@ -142,6 +145,12 @@ PY
 check_client() {  # output file
   grep -q "^[0-9.]* the client ended with exit code 0;" "$1" || {
     echo "update bench: the client did not end well:" >&2; cat "$1" >&2; exit 1; }
+  # The package's programs are taken out of the client's time only when the
+  # driver saw them come and go: the installer runs twice, the clean-up once.
+  [ "$(grep -ciE '^[0-9.]+ program [0-9]+ ended: setup\.exe$' "$1")" = 2 ] &&
+    grep -qiE '^[0-9.]+ program [0-9]+ ended: deqvxtemp\.exe$' "$1" || {
+    echo "update bench: the driver did not see the package's programs start and end:" >&2
+    cat "$1" >&2; exit 1; }
   grep -q '^versions.ini=' "$computer/versions.ini" &&
     ! cmp -s <(grep '^versions.ini=' "$computer/versions.ini") \
               <("$szdd" expand "$work/server-1/versions.in_" /dev/stdout | grep '^versions.ini=') || {
@@ -219,7 +228,7 @@ run_platform() {
 # Xvfb, nginx, the driver, and curl, libmspack and cp for the baseline), the
 # way benchmarks are steadied; the same rounds left to the kernel are printed
 # first, so that what the placement does stays in view.
-cpu=$(( $(nproc) - 1 ))
+cpu=$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')  # one this run may use
 
 run_rounds() {  # PLACEMENT (spread or one-cpu): its files are named after it
   "$root/tools/harness" stop "$build" >/dev/null
@@ -264,20 +273,21 @@ def analyse(path):
             first_wait = int(m.group(1)) / 1000 if m else 0.0
             break
     r["first"] = windows[0][0] - first_wait - r["started"]
-    # The programs the client started, from their start to their end (one
-    # that was still listed when the client ended ended with it).
-    programs, open_ = [], {}
+    # The programs the client started, from their start to their end, by
+    # number (one still running when the client ended ended with it).
+    programs, open_, names = [], {}, {}
     for t, text in stamped:
-        m = re.match(r"program (started|ended): (.*)", text)
+        m = re.match(r"program (\d+) (started|is (.*)|ended: (.*))$", text)
         if not m:
             continue
-        name = m.group(2).lower()
-        if m.group(1) == "started":
-            open_.setdefault(name, []).append(t)
-        elif open_.get(name):
-            programs.append((name, open_[name].pop(0), t))
-    for name, starts in open_.items():
-        programs += [(name, t, r["ended"]) for t in starts]
+        pid = m.group(1)
+        if m.group(2) == "started":
+            open_[pid] = t
+        elif m.group(3) is not None:
+            names[pid] = m.group(3).lower()
+        elif pid in open_:
+            programs.append((m.group(4).lower(), open_.pop(pid), t))
+    programs += [(names.get(pid, "process " + pid), t, r["ended"]) for pid, t in open_.items()]
     programs.sort(key=lambda p: p[1])
     r["programs"] = programs
     r["total"] = r["ended"] - r["started"]
@@ -303,7 +313,7 @@ size = int(native[0][4])
 if placement == "spread":
     print("left to the kernel's placement, across %s CPUs (best of 3): client's own time %.2f s"
           " (rounds %s), native %.2f s, the same Windows calls alone %.2f s;"
-          % (os.cpu_count(), best["own"], " / ".join("%.2f" % r["own"] for r in rounds),
+          % (len(os.sched_getaffinity(0)), best["own"], " / ".join("%.2f" % r["own"] for r in rounds),
              best_native[0], best_platform[0]))
     print("  update time vs native baseline there: %.2f (those calls alone vs native: %.2f)"
           % (best["own"] / best_native[0], best_platform[0] / best_native[0]))

@@ -396,7 +396,9 @@ class QuarteredWindow {
   HWND window_ = nullptr;
 };
 
-// The quarters of a 61 x 37 picture, at points inside each, away from the edges.
+// The quarters of a 61 x 37 picture (the split at x 30 and y 18), at the
+// outermost pixels of each, so that a picture shifted by one pixel either
+// way fails.
 void ExpectQuarters(const Picture& picture) {
   ASSERT_EQ(picture.width, 61);
   ASSERT_EQ(picture.height, 37);
@@ -404,8 +406,8 @@ void ExpectQuarters(const Picture& picture) {
   const struct {
     int x, y;
     uint32_t rgb;
-  } points[] = {{1, 1, kRed},   {29, 17, kRed},   {31, 1, kGreen},   {59, 17, kGreen},
-                {1, 19, kBlue}, {29, 35, kBlue},  {31, 19, kYellow}, {59, 35, kYellow}};
+  } points[] = {{0, 0, kRed},   {29, 17, kRed},  {30, 0, kGreen},   {60, 17, kGreen},
+                {0, 18, kBlue}, {29, 36, kBlue}, {30, 18, kYellow}, {60, 36, kYellow}};
   for (const auto& point : points)
     EXPECT_EQ(picture.At(point.x, point.y), point.rgb) << "at " << point.x << "," << point.y;
 }

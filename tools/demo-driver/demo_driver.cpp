@@ -128,20 +128,28 @@ class ProgramWatch {
     JOBOBJECT_ASSOCIATE_COMPLETION_PORT link{};
     link.CompletionKey = job_.get();
     link.CompletionPort = port_.get();
-    ready_ = job_ && port_ &&
-             ::SetInformationJobObject(job_.get(), JobObjectAssociateCompletionPortInformation,
-                                       &link, sizeof link);
+    if (!job_ || !port_ ||
+        !::SetInformationJobObject(job_.get(), JobObjectAssociateCompletionPortInformation, &link,
+                                   sizeof link))
+      error_ = ::GetLastError();
   }
 
   // The client, started suspended: every process it starts from now on is
-  // in the job and is reported.
+  // in the job and is reported. False, with Error(), when it cannot be.
   bool Watch(HANDLE client, DWORD clientId) {
     client_ = clientId;
-    return ready_ && ::AssignProcessToJobObject(job_.get(), client);
+    if (error_ != 0) return false;
+    if (::AssignProcessToJobObject(job_.get(), client)) return true;
+    error_ = ::GetLastError();
+    return false;
   }
+  DWORD Error() const { return error_; }
 
-  // Lists what the job reported since the last look. A process only just
-  // made may have no name yet: it is listed at a later look, once it has.
+  // Lists what the job reported since the last look: "program N started"
+  // when the job reports it, "program N is NAME" once the name is known (a
+  // process only just made has none yet), "program N ended: NAME". The
+  // system may drop a job's messages when its port is full, so a program
+  // whose process has ended is listed as ended without one.
   void Look() {
     DWORD message = 0;
     ULONG_PTR key = 0;
@@ -150,17 +158,29 @@ class ProgramWatch {
       const auto id = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(detail));
       if (id == client_) continue;
       if (message == JOB_OBJECT_MSG_NEW_PROCESS) {
-        running_[id].process.reset(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id));
+        std::printf("program %lu started\n", static_cast<unsigned long>(id));
+        Program& program = running_[id];
+        program.process.reset(
+            ::OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, id));
+        // The number may already belong to another process if this one
+        // ended at once: that one is not in the job.
+        BOOL inJob = FALSE;
+        if (program.process &&
+            (!::IsProcessInJob(program.process.get(), job_.get(), &inJob) || !inJob))
+          program.process.reset();
       } else if (message == JOB_OBJECT_MSG_EXIT_PROCESS ||
                  message == JOB_OBJECT_MSG_ABNORMAL_EXIT_PROCESS) {
         auto it = running_.find(id);
-        if (it == running_.end()) continue;
-        Name(id, it->second);
-        std::printf("program ended: %s\n", it->second.name.c_str());
-        running_.erase(it);
+        if (it != running_.end()) End(it);
       }
     }
-    for (auto& [id, program] : running_) Name(id, program);
+    for (auto it = running_.begin(); it != running_.end();) {
+      Name(it->first, it->second);
+      if (it->second.process && ::WaitForSingleObject(it->second.process.get(), 0) == WAIT_OBJECT_0)
+        it = End(it);
+      else
+        ++it;
+    }
   }
 
  private:
@@ -169,9 +189,16 @@ class ProgramWatch {
     std::string name;             // empty until it is known and listed
   };
 
-  // Lists the program as started once its name is known; a program that
-  // ends before then is listed by its number.
-  static void Name(DWORD id, Program& program) {
+  std::map<DWORD, Program>::iterator End(std::map<DWORD, Program>::iterator it) {
+    if (it->second.name.empty()) Name(it->first, it->second, true);
+    std::printf("program %lu ended: %s\n", static_cast<unsigned long>(it->first),
+                it->second.name.c_str());
+    return running_.erase(it);
+  }
+
+  // Lists the program's name once it is known; one that ends, or cannot be
+  // looked at, before then is named by its number.
+  static void Name(DWORD id, Program& program, bool ended = false) {
     if (!program.name.empty()) return;
     char path[MAX_PATH] = {};
     const DWORD size =
@@ -180,17 +207,17 @@ class ProgramWatch {
       const std::string full(path, size);
       const auto cut = full.find_last_of("\\/");
       program.name = cut == std::string::npos ? full : full.substr(cut + 1);
-    } else if (!program.process || ::WaitForSingleObject(program.process.get(), 0) == WAIT_OBJECT_0) {
+    } else if (ended || !program.process) {
       program.name = "process " + std::to_string(id);
     } else {
       return;
     }
-    std::printf("program started: %s\n", program.name.c_str());
+    std::printf("program %lu is %s\n", static_cast<unsigned long>(id), program.name.c_str());
   }
 
   win32::KernelHandle job_;
   win32::KernelHandle port_;
-  bool ready_ = false;
+  DWORD error_ = 0;
   DWORD client_ = 0;
   std::map<DWORD, Program> running_;
 };
@@ -233,8 +260,8 @@ int main(int argc, char** argv) {
   }
   win32::KernelHandle process(info.hProcess), thread(info.hThread);
   if (!programs.Watch(info.hProcess, info.dwProcessId))
-    std::fprintf(stderr, "demo_driver: the client's programs cannot be watched (error %lu)\n",
-                 ::GetLastError());
+    std::printf("the client's programs cannot be watched (error %lu): they are not listed\n",
+                programs.Error());
   ::ResumeThread(info.hThread);
   std::printf("started: %s\n", line.c_str());
   std::fflush(stdout);
@@ -290,6 +317,9 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+  // A program the client waited for ended just before it: its end may
+  // still be in the port.
+  programs.Look();
   std::printf("the client ended with exit code %lu; %d window(s) pictured in %s\n", exitCode, pictures,
               argv[1]);
   return static_cast<int>(exitCode);
