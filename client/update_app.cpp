@@ -84,8 +84,10 @@ bool UpdateApp::InitInstance() {
     schedule::ScheduleStepServices services;
     services.placement = placement.get();
     if (schedule::SetUpSchedule(flags, *environment, services)) RunOrInstall();
-    if (flags.cleanUpPending) install::CleanUpWorkFolder(*environment);
   }
+  // Also after a start that ended without its resource library: every
+  // start makes a work folder, and only a hundred names are tried.
+  if (flags.cleanUpPending) install::CleanUpWorkFolder(*environment);
 
   environment.reset();
   win32::SetFailureReporter(nullptr);

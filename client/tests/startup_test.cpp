@@ -178,6 +178,8 @@ TEST_F(Language, AMissingResourceLibraryIsReportedAndEndsTheStart) {
   EXPECT_NE(log.find(caption + " : "), std::string::npos) << log;
   EXPECT_EQ(Loaded(), "");
   ExpectPluginValuesReset();
+  // The start's work folder is gone with it.
+  EXPECT_FALSE(win32::PathExists(TempPath("DUVERUR\\qvx1")));
 }
 
 TEST_F(Language, ALanguageTooLongForAPathIsRefusedWithoutOverflow) {
