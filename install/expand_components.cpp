@@ -12,6 +12,7 @@
 #include "catalogue/catalogue_index.h"
 #include "catalogue/entry_file_time.h"
 #include "catalogue/safe_path.h"
+#include "env/path_text.h"
 #include "install/expansion_target.h"
 #include "resources/ids.h"
 #include "win32/files.h"
@@ -20,6 +21,9 @@
 
 namespace install {
 namespace {
+
+// Added to the name of a file expanded beside its source (see ExpandOne).
+constexpr const char* kBesideSuffix = ".~EX";
 
 win32::LzFile OpenLz(const std::string& path, WORD style) {
   OFSTRUCT open{};
@@ -79,6 +83,12 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
     return Outcome::Skipped;
   }
   const std::string target = workFolder + relativeTarget;
+  // An entry outside the compressed folder that already has the name it
+  // expands to (a plain file of such a folder, or a compressed one that kept
+  // its name) is its own target: opening the target for writing would empty
+  // the only copy. It is expanded beside itself and then put in its place.
+  const bool inPlace = env::ToUpper(source) == env::ToUpper(target);
+  const std::string written = inPlace ? target + kBesideSuffix : target;
 
   ::CreateDirectoryA(win32::FolderOf(target).c_str(), nullptr);
   // Each try opens both files afresh: a copy that failed half-way must not
@@ -90,22 +100,28 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
     {
       win32::LzFile from = OpenLz(source, OF_READ);
       win32::LzFile to;
-      if (from) to = OpenLz(target, OF_CREATE);
+      if (from) to = OpenLz(written, OF_CREATE);
       targetWritten = targetWritten || to;
       if (from && to) copied = ::LZCopy(from.get(), to.get());
     }
     if (copied >= 0) break;
     if (!retry()) {
       // What a failed copy left is no file of the package.
-      if (targetWritten) ::DeleteFileA(target.c_str());
+      if (targetWritten) ::DeleteFileA(written.c_str());
       return Outcome::GaveUp;
     }
   }
 
   auto announced = AnnouncedLength(source);
   if (announced && static_cast<uint32_t>(copied) != *announced) {
-    ::DeleteFileA(target.c_str());
+    ::DeleteFileA(written.c_str());
     report.ReportSystemError(Caption(" LZCopy[" + entry + "]"), ERROR_INVALID_DATA);
+    return Outcome::Damaged;
+  }
+  if (inPlace && !::MoveFileExA(written.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD code = ::GetLastError();
+    ::DeleteFileA(written.c_str());
+    report.ReportSystemError(Caption(" MoveFileEx[" + entry + "]"), code);
     return Outcome::Damaged;
   }
 

@@ -148,6 +148,37 @@ TEST_F(ExpandComponents, TwoEntriesToOneTargetTheLaterWinsBothAreLogged) {
   EXPECT_EQ(CopyLog(), "INSTALL\\SAME.DLL\r\nINSTALL\\SAME.DLL\r\n");
 }
 
+// A folder of the set outside the compressed one ("Drivers", not
+// "Install_\\Drivers") holds files that already carry the name they expand
+// to: the target is the source itself. It must keep its bytes, or have them
+// expanded, and never be emptied by opening it for writing.
+TEST_F(ExpandComponents, AFileThatIsItsOwnTargetKeepsItsBytes) {
+  struct Case {
+    const char* name;
+    bool compressed;
+  } cases[] = {{"plain file", false}, {"compressed file that kept its name", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::CreateDirectoryA((work_ + "Drivers").c_str(), nullptr);
+    const std::string bytes = "driver bytes driver bytes driver bytes";
+    if (c.compressed)
+      WriteCompressed("Drivers\\qvprn.sys", bytes, 's');
+    else
+      WriteFileBytes(work_ + "Drivers\\qvprn.sys", bytes);
+    WriteFileBytes(run_.CopyLogFile(), "");
+    WriteFileBytes(work_ + "versions.ini",
+                   "[Install]\r\nInstall\\QVPRN.SYS=1.0;125911584000000000;38;0\r\n");
+
+    ASSERT_TRUE(Expand({"Drivers\\qvprn.sys"})) << EventLog();
+    EXPECT_EQ(prompts_, 0);
+    EXPECT_EQ(ReadFileBytes(work_ + "DRIVERS\\QVPRN.SYS"), bytes);
+    EXPECT_EQ(CopyLog(), "DRIVERS\\QVPRN.SYS\r\n");
+    EXPECT_EQ(LastWrite(work_ + "DRIVERS\\QVPRN.SYS"), 125911584000000000u);
+    EXPECT_FALSE(win32::PathExists(work_ + "DRIVERS\\QVPRN.SYS.~EX"));
+    EXPECT_EQ(EventLog(), "");
+  }
+}
+
 TEST_F(ExpandComponents, UnsafeEntriesAreSkippedAndLogged) {
   WriteCompressed("INSTALL_\\GOOD.TX_", "good", 'T');
   WriteCompressed("EVIL.TX_", "evil", 'T');
