@@ -206,6 +206,9 @@ int ScheduleStep::AskAtScheduledStart(Schedule& schedule) {
       case 1:  // not now
         return 0;
       case 2:  // switch automatic updates off
+        // The network job is found by the command it starts, which names
+        // the language.
+        schedule.SetLanguage(environment_.Language());
         schedule.SetOsKind(environment_.GetOsKind());
         if (!StartScheduler(schedule)) return 0;
         schedule.Initialize();

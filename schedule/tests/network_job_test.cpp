@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "schedule/clock.h"
+#include "schedule/set_up_schedule.h"
 #include "schedule/tests/schedule_fixture.h"
 #include "testing/scratch.h"
 
@@ -134,6 +138,43 @@ TEST_F(NetworkJob, ACommandThatDoesNotFitAddsNoJob) {
   schedule_->SetInstallFolder("C:\\" + std::string(240, 'x'));
   EXPECT_FALSE(schedule_->CreateSchedule());
   EXPECT_EQ(ReadFileBytes(jobs_), "");
+}
+
+// "Switch automatic updates off" at a scheduled start on Windows NT 4.0:
+// the step finds this client's job by the command it wrote, which names the
+// language, and removes it; otherwise the job would go on starting the
+// client every week.
+TEST_F(NetworkJob, SwitchingOffAtAScheduledStartRemovesTheJob) {
+  ASSERT_TRUE(schedule_->CreateSchedule()) << Log();
+  ASSERT_EQ(ReadFileBytes(jobs_), std::string("1 25530000 0 64 1 ") + kQuoted + "\n");
+  env::WriteSetting("NextYearRun", "2026");
+  env::WriteSetting("NextMonthRun", "12");
+  env::WriteSetting("NextDayRun", "1");
+
+  env::RunEnvironment environment;
+  environment.SetLanguage("GERMAN");
+  environment.SetOsKind(env::WinNT);
+  environment.SetLogFile(scratch_.Path("quorvex.log"));
+  environment.SetInstallFolder("C:\\Program Files\\Quorvex\\");
+  client::StartFlags flags;
+  flags.scheduledRun = true;
+  ScriptedUi ui;
+  ui.scheduledRun = {IDOK};
+  ui.scheduledRunChoices = {2};
+  schedule::FixedClock clock{{{2026, 12, 20}, 9, 0, 0}};
+  schedule::ScheduleStepServices services;
+  services.ui = &ui;
+  // As the client prepares the step: nothing here names the language.
+  services.prepare = [&clock](Schedule& step) {
+    step.Report().SetQuiet(true);
+    step.SetClock(&clock);
+    step.SetServiceStartPause(0);
+    step.SetTaskSchedulerFactory([](ITaskScheduler**) { return REGDB_E_CLASSNOTREG; });
+  };
+  EXPECT_EQ(schedule::SetUpSchedule(flags, environment, services), 0);
+  EXPECT_EQ(ui.asked, std::vector<std::string>{"scheduled run"});
+  EXPECT_EQ(ReadFileBytes(jobs_), "") << Log();
+  EXPECT_EQ(env::ReadSetting("Disable"), "1");
 }
 
 }  // namespace
