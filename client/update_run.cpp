@@ -8,6 +8,7 @@
 #include <string>
 
 #include "catalogue/catalogue_index.h"
+#include "catalogue/catalogue_reader.h"
 #include "catalogue/text_list.h"
 #include "catalogue/update_selection.h"
 #include "client/dialogs/connection_dialog.h"
@@ -40,6 +41,7 @@ namespace {
 constexpr const char* kComponentGroup = "Install_";
 constexpr const char* kServerCatalogue = "versions.in_";
 constexpr const char* kServerDirectoryMap = "directories.in_";
+constexpr const char* kDirectoryMapKey = "directories.ini";
 
 // How a phase ends.
 enum class Next {
@@ -207,7 +209,18 @@ class Run {
       // Stopped without the map: nothing can be chosen without it.
       return Next::End;
     }
-    return ExpandCatalogue(kServerDirectoryMap) ? Next::Continue : Next::End;
+    if (!ExpandCatalogue(kServerDirectoryMap)) return Next::End;
+    // A map without the set of component folders names nothing to install:
+    // going on would record a catalogue without a single component as the
+    // installation's, and every later run would call it up to date.
+    catalogue::TextList directories;
+    if (!catalogue::ReadDirectoryList(kComponentGroup, run_.WorkFolder() + kDirectoryMapKey,
+                                      run_.Language(), directories)) {
+      report_.LogText(Text(IDS_ERROR_CAPTION) + " " + kServerDirectoryMap,
+                      std::string("no [") + kComponentGroup + "] set");
+      return AskAfterFailure();
+    }
+    return Next::Continue;
   }
 
   // Phase 4: is the server's catalogue newer than the installed one?
@@ -276,6 +289,10 @@ class Run {
     INT_PTR result =
         Download(queue_, kComponentGroup, static_cast<uint64_t>(std::max<int64_t>(0, app_.downloadBytes)));
     if (IsCancel(result)) return Next::End;
+    // The step itself failed (its worker could not run to its end): the
+    // files it did not fetch are the installed ones, and installing those
+    // as the new version would report a failure as success.
+    if (result == transfer::ResultFailed) return AskAfterFailure();
     if (result == -1) return ShowFailed();
     if (result == transfer::ResultStopped) {
       install::RunSetupLaunch(install::SetupLaunchKind::LocalInstallAfterFailure, run_,

@@ -44,6 +44,9 @@ class Package {
   // Lines of noise in a section of their own, so that the directory map
   // takes a while to fetch.
   void PadDirectoryMap(int lines) { directoryPadding_ = lines; }
+  // The name of the directory map's set of component folders ("Install_",
+  // which the client reads; another name makes a map without it).
+  void NameComponentSet(std::string name) { componentSet_ = std::move(name); }
 
   // Writes versions.in_, directories.in_ and every compressed file below
   // `folder` (a Windows path, the server's root).
@@ -57,6 +60,7 @@ class Package {
   std::vector<PackageFile> files_;
   std::vector<std::string> damaged_;
   int directoryPadding_ = 0;
+  std::string componentSet_ = "Install_";
 };
 
 // The sample installer, clean-up program and plug-in of this build, put

@@ -249,6 +249,27 @@ TEST_F(UpdateRun, AnErrorPageInPlaceOfTheCatalogueIsAFailureNotUpToDate) {
   }
 }
 
+// A directory map without the set of component folders names nothing to
+// install. Going on would record a catalogue without a single component as
+// the installation's, and every later run would call it up to date.
+TEST_F(UpdateRun, ADirectoryMapWithoutTheComponentSetIsAFailure) {
+  Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  ASSERT_TRUE(installed.InstallInto(installDir_));
+  std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll"});
+  next.NameComponentSet("Programs");
+  Publish(next);
+  ClientDriver driver;
+  driver.On(kFailureTitle, ClientDriver::Click(IDCANCEL));  // stop
+  auto requests = RunClient(driver, kStart);
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  EXPECT_EQ(driver.Count(kFailureTitle), 1) << driver.Transcript();
+  EXPECT_EQ(driver.Count(kMessageTitle), 0) << driver.Transcript();
+  EXPECT_EQ(Requests(requests, "/directories.in_"), 1);
+  EXPECT_EQ(ComponentRequests(requests), std::vector<std::string>{});
+  EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore);
+}
+
 TEST_F(UpdateRun, ThroughTheProxy) {
   ASSERT_NE(testing_support::ServerPort("proxy"), 0) << "tinyproxy is not running";
   ASSERT_TRUE(MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
