@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalogue/text_list.h"
 #include "env/run_environment.h"
@@ -24,6 +25,7 @@
 #include "transfer/tests/progress_test_support.h"
 #include "transfer/workers/worker_prompts.h"
 #include "win32/tests/dialog_driver.h"
+#include "win32/files.h"
 #include "win32/posted_payload.h"
 #include "win32/resources.h"
 
@@ -384,7 +386,11 @@ std::string FullDiskLinks() {
   return testing_support::WinePath(build ? build : ".") + "\\transfer-diskfull\\links";
 }
 
-TEST_F(CopyFilesTest, AFullDiskLetsTheUserSkipTheFileOrCancel) {
+// Retry at a full disk copies the same file again: going on with the next
+// name would leave the file out and still end the step as done. The link
+// to /dev/full stays (Wine will not delete a device), so every retry meets
+// the full disk again until the user cancels.
+TEST_F(CopyFilesTest, AFullDiskLetsTheUserRetryTheFileOrCancel) {
   const std::string links = FullDiskLinks();
   // The system itself says the disk is full.
   HANDLE probe = ::CreateFileA((links + "\\full-1").c_str(), GENERIC_WRITE, 0, nullptr,
@@ -402,41 +408,39 @@ TEST_F(CopyFilesTest, AFullDiskLetsTheUserSkipTheFileOrCancel) {
     ASSERT_TRUE(WriteFileBytes(sourceFolder + "\\" + name, std::string("content of ") + name));
   struct Case {
     const char* name;
-    int answer;
-    INT_PTR result;
-    int prompts;
-  } cases[] = {{"retry skips the file", IDOK, transfer::ResultDone, 2},
-               {"cancel ends the copy", IDCANCEL, transfer::ResultCancelled, 1}};
+    std::vector<int> answers;
+  } cases[] = {{"retry twice, then cancel", {IDOK, IDOK, IDCANCEL}},
+               {"cancel at once", {IDCANCEL}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ::DeleteFileA((links + "\\after.txt").c_str());
     ProgressDialog dialog("Copying", "Copy", nullptr, links, sourceFolder + "\\",
                           TextList{"full-1", "full-2", "after.txt"});
     dialog.range = 3;
-    int prompts = 0;
+    std::vector<std::string> shownFiles;
     std::string text, title;
     INT_PTR result = ShowDriven(dialog, [&] {
       HWND last = nullptr;
-      for (int i = 0; i < c.prompts; ++i) {
+      for (int answer : c.answers) {
         HWND prompt = WaitForProcessDialog(IDC_PROMPT_ICON, last, 10000);
         if (!prompt) return;
-        ++prompts;
+        shownFiles.push_back(ControlText(WaitForProgressDialog(), IDC_PROGRESS_STATUS));
         text = ControlText(prompt, IDC_PROMPT_TEXT);
         char t[256] = {};
         ::GetWindowTextA(prompt, t, sizeof t);
         title = t;
         EXPECT_EQ(::GetWindow(prompt, GW_OWNER), WaitForProgressDialog()) << "owned by the dialog";
-        Click(prompt, c.answer);
+        Click(prompt, answer);
         WaitGone(prompt);
         last = prompt;
       }
     });
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(prompts, c.prompts);
+    EXPECT_EQ(result, transfer::ResultCancelled);
+    // Every question was about the first file.
+    EXPECT_EQ(shownFiles, std::vector<std::string>(c.answers.size(), sourceFolder + "\\full-1"));
     EXPECT_EQ(text, win32::LoadResString(IDS_DISK_FULL_TEXT));
     EXPECT_EQ(title, win32::LoadResString(IDS_DISK_FULL_TITLE));
-    const bool copiedAfter = ReadFileBytes(links + "\\after.txt") == "content of after.txt";
-    EXPECT_EQ(copiedAfter, c.result == transfer::ResultDone);
+    EXPECT_FALSE(win32::PathExists(links + "\\after.txt"));
   }
   ::DeleteFileA((links + "\\after.txt").c_str());
 }

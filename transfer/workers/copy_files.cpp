@@ -11,15 +11,17 @@ namespace transfer {
 
 namespace {
 
-enum class CopyStep { Next, End };
+enum class CopyStep { Again, End };
 
-// A copy that failed: a full disk lets the user skip the file or cancel;
-// any other error is shown and ends the copying.
+// A copy that failed: a full disk lets the user free some space and copy
+// the file again, or cancel; any other error is shown and ends the copying.
+// Going on with the next name instead would leave the file out of a step
+// that still ends as done.
 CopyStep OnCopyFailed(DWORD error, WorkerLink& link) {
   if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
     DiskFullAnswer answer = AskDiskFull(link);
     if (link.StopRequested()) return CopyStep::End;
-    if (answer == DiskFullAnswer::Retry) return CopyStep::Next;
+    if (answer == DiskFullAnswer::Retry) return CopyStep::Again;
   } else {
     // No owner: the box stays up on its own, above every window.
     ::MessageBoxA(nullptr, SystemMessage(error).c_str(),
@@ -47,16 +49,20 @@ void CopyFiles(const CopyParams& params, WorkerLink& link) {
     link.PostFileName(source);
     link.Post(WMU_PROGRESS, number, kStepAdvance);
 
-    DWORD error = 0;
-    if (!catalogue::IsSafeRelativePath(name)) {
-      error = ERROR_INVALID_NAME;
-    } else {
-      if (win32::PathExists(target)) ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (!::CopyFileA(source.c_str(), target.c_str(), FALSE)) error = ::GetLastError();
-      // Also after a failed copy: a read-only copy must not stay read-only.
-      ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    for (;;) {
+      DWORD error = 0;
+      if (!catalogue::IsSafeRelativePath(name)) {
+        error = ERROR_INVALID_NAME;
+      } else {
+        if (win32::PathExists(target)) ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!::CopyFileA(source.c_str(), target.c_str(), FALSE)) error = ::GetLastError();
+        // Also after a failed copy: a read-only copy must not stay read-only.
+        ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+      }
+      if (error == 0) break;
+      if (OnCopyFailed(error, link) == CopyStep::End) return;
+      if (link.StopRequested()) return;
     }
-    if (error != 0 && OnCopyFailed(error, link) == CopyStep::End) return;
   }
   link.Post(WMU_DONE);
 }
