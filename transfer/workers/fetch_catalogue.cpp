@@ -49,7 +49,7 @@ Outcome Attempt(const CatalogueParams& params, const std::string& first,
   FetchedCopy firstCopy;
   {
     WorkerRequest request(params.connection, kCataloguePath, link);
-    request.request.Send();
+    SendRequest(request.request, link);
     link.Post(WMU_STATUS_TEXT, kFileNamesFollow);
     link.PostFileName("versions.ini");
     firstCopy = FetchIntoFile(request.request, false, first, link);
@@ -58,7 +58,7 @@ Outcome Attempt(const CatalogueParams& params, const std::string& first,
   FetchedCopy secondCopy;
   {
     WorkerRequest request(params.connection, kCataloguePath, link);
-    request.request.Send();
+    SendRequest(request.request, link);
     link.PostFileName("versions.tmp");
     secondCopy = FetchIntoFile(request.request, false, second, link);
     if (EndsAttempt(secondCopy, outcome)) return outcome;
@@ -82,7 +82,7 @@ void FetchSignature(const CatalogueParams& params, WorkerLink& link) {
   ::DeleteFileA(path.c_str());
   WorkerRequest request(params.connection, kSignaturePath, link);
   link.PostFileName(kSignaturePath);
-  request.request.Send();
+  SendRequest(request.request, link);
   std::string body;
   link.SetPendingRequest(request.request.Handle());
   FetchResult result;

@@ -13,13 +13,13 @@ FetchedCopy FetchIntoFile(HttpRequest& request, bool send, const std::string& pa
   win32::FileHandle file = OpenDownloadFile(path);
   link.TrackFile(file ? file.get() : INVALID_HANDLE_VALUE);
   if (!file) {
-    if (send) request.Send();
+    if (send) SendRequest(request, link);
     copy.kind = FetchedCopy::NotOpened;
     return copy;
   }
   DownloadWriter writer(link, file.get());
   try {
-    if (send) request.Send();
+    if (send) SendRequest(request, link);
     link.SetPendingRequest(request.Handle());
     copy.fetch = request.ReadBody(std::ref(writer));
     link.SetPendingRequest(nullptr);
@@ -50,6 +50,17 @@ FetchedCopy FetchIntoFile(HttpRequest& request, bool send, const std::string& pa
       break;
   }
   return copy;
+}
+
+void SendRequest(HttpRequest& request, WorkerLink& link) {
+  link.SetPendingRequest(request.Handle());
+  try {
+    request.Send();
+  } catch (const InternetError&) {
+    link.SetPendingRequest(nullptr);
+    throw;
+  }
+  link.SetPendingRequest(nullptr);
 }
 
 void CloseRequest(HttpRequest& request, WorkerLink& link) {

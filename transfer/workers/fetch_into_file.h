@@ -29,6 +29,11 @@ struct FetchedCopy {
 FetchedCopy FetchIntoFile(HttpRequest& request, bool send, const std::string& path,
                           WorkerLink& link);
 
+// Sends the request while it is registered with the dialog, so that a stop
+// closes it and, where the system lets a close end a send that waits on the
+// server, the send returns at once. Throws InternetError as Send does.
+void SendRequest(HttpRequest& request, WorkerLink& link);
+
 // Gives up the request without closing it when the stop already did.
 void CloseRequest(HttpRequest& request, WorkerLink& link);
 
