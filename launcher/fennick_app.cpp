@@ -37,8 +37,14 @@ void UseHelpOf(const std::string& folder, const std::string& language) {
 bool FennickApp::InitInstance() {
   // The handle stays open for the life of the process: it is what a second
   // launcher finds.
-  instanceMutex_.reset(::CreateMutexA(nullptr, FALSE, kInstanceMutex));
-  if (::GetLastError() == ERROR_ALREADY_EXISTS) return false;
+  // A launcher started by another account owns a mutex that this one may
+  // not open: the call fails with access denied, and that launcher runs all
+  // the same.
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kInstanceMutex);
+  const DWORD mutexError = ::GetLastError();
+  instanceMutex_.reset(mutex);
+  if (mutexError == ERROR_ALREADY_EXISTS || (!mutex && mutexError == ERROR_ACCESS_DENIED))
+    return false;
 
   std::string folder = win32::ProgramFolder();
   ::SetCurrentDirectoryA(CurrentFolderText(folder).c_str());

@@ -165,6 +165,28 @@ TEST(Fennick, ASecondLauncherLeavesAtOnceWhileTheFirstWaitsForItsChild) {
   EXPECT_EQ(layout.Records().size(), 1u);
 }
 
+// A launcher of another account holds a mutex this account may not open:
+// its security descriptor grants nobody anything (an empty access list).
+// The second launcher leaves all the same, and starts nothing.
+TEST(Fennick, ALauncherOfAnotherAccountAlsoEndsASecondStart) {
+  DiscLayout layout;
+  SECURITY_DESCRIPTOR descriptor;
+  ASSERT_TRUE(::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+  ACL nobody;
+  ASSERT_TRUE(::InitializeAcl(&nobody, sizeof nobody, ACL_REVISION));
+  ASSERT_TRUE(::SetSecurityDescriptorDacl(&descriptor, TRUE, &nobody, FALSE));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  win32::KernelHandle other(::CreateMutexA(&attributes, FALSE, "FennickProcess"));
+  ASSERT_TRUE(other);
+  // This is what the second launcher meets: no handle, access denied.
+  ASSERT_EQ(::CreateMutexA(nullptr, FALSE, "FennickProcess"), nullptr);
+  ASSERT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  FennickRun run(layout, "/D");
+  EXPECT_EQ(run.Wait(), 0u);
+  EXPECT_TRUE(layout.Records().empty()) << testing_support::ReadFileBytes(layout.Log());
+}
+
 TEST(Fennick, TheAboutItemOpensTheAboutBox) {
   DiscLayout layout;
   FennickRun run(layout, "/L:GERMAN");
