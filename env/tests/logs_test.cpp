@@ -10,6 +10,7 @@
 #include "env/tests/env_guard.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
+#include "win32/handles.h"
 
 namespace {
 
@@ -48,6 +49,33 @@ TEST_F(Logs, CopyLogIsRecreatedEmptyInTheLogFolder) {
   EXPECT_EQ(environment.CopyLogFile(), expected);
   EXPECT_TRUE(win32::PathExists(expected));
   EXPECT_EQ(ReadFileBytes(expected), "");
+}
+
+// The copy into the installation copies every line of the copy log, so an
+// earlier run's lines must never reach this run: a read-only leftover is
+// emptied too, and one held open by another program is not used at all.
+TEST_F(Logs, ALeftoverCopyLogNeverLendsItsLines) {
+  const std::string expected = env::ToUpper(scratch_.Path()) + "\\webcopy.log";
+  {
+    SCOPED_TRACE("read-only");
+    ASSERT_TRUE(testing_support::WriteFileBytes(expected, "INSTALL\\OLD.DLL\r\n"));
+    ASSERT_TRUE(::SetFileAttributesA(expected.c_str(), FILE_ATTRIBUTE_READONLY));
+    env::RunEnvironment environment;
+    env::OpenCopyLog(environment);
+    EXPECT_EQ(environment.CopyLogFile(), expected);
+    EXPECT_EQ(ReadFileBytes(expected), "");
+    EXPECT_TRUE(win32::AppendText(environment.CopyLogFile(), "INSTALL\\NEW.DLL\n"));
+  }
+  {
+    SCOPED_TRACE("held open without sharing");
+    ASSERT_TRUE(testing_support::WriteFileBytes(expected, "INSTALL\\OLD.DLL\r\n"));
+    win32::FileHandle held(::CreateFileA(expected.c_str(), GENERIC_READ, 0, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    env::RunEnvironment environment;
+    env::OpenCopyLog(environment);
+    EXPECT_EQ(environment.CopyLogFile(), "");
+  }
 }
 
 TEST_F(Logs, EventLogGrowsByOneDatedHeaderPerOpen) {
