@@ -16,6 +16,7 @@
 #include "win32/callback_guard.h"
 #include "win32/dialog.h"
 #include "win32/files.h"
+#include "win32/instance_mutex.h"
 #include "win32/help.h"
 #include "win32/resources.h"
 
@@ -37,14 +38,7 @@ void LogCallbackFailure(const char* where, const char* what) {
 bool UpdateApp::InitInstance() {
   win32::InitDialogControls();
 
-  // The error is read before anything else can change it. A client started
-  // by another account owns a mutex that this one may not open: the call
-  // fails with access denied, and that client runs all the same.
-  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kInstanceMutex);
-  const DWORD mutexError = ::GetLastError();
-  instanceMutex.reset(mutex);
-  if (mutexError == ERROR_ALREADY_EXISTS || (!mutex && mutexError == ERROR_ACCESS_DENIED))
-    return false;
+  if (!win32::ClaimInstanceMutex(kInstanceMutex, instanceMutex)) return false;
 
   // Once, before any worker thread exists: the C runtime's locale is
   // process-wide, and the long dates of the schedule texts follow the user's.

@@ -11,6 +11,7 @@
 #include "launcher/texts.h"
 #include "win32/files.h"
 #include "win32/help.h"
+#include "win32/instance_mutex.h"
 #include "win32/message_box.h"
 #include "win32/placeholders.h"
 #include "win32/resources.h"
@@ -37,14 +38,7 @@ void UseHelpOf(const std::string& folder, const std::string& language) {
 bool FennickApp::InitInstance() {
   // The handle stays open for the life of the process: it is what a second
   // launcher finds.
-  // A launcher started by another account owns a mutex that this one may
-  // not open: the call fails with access denied, and that launcher runs all
-  // the same.
-  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kInstanceMutex);
-  const DWORD mutexError = ::GetLastError();
-  instanceMutex_.reset(mutex);
-  if (mutexError == ERROR_ALREADY_EXISTS || (!mutex && mutexError == ERROR_ACCESS_DENIED))
-    return false;
+  if (!win32::ClaimInstanceMutex(kInstanceMutex, instanceMutex_)) return false;
 
   std::string folder = win32::ProgramFolder();
   ::SetCurrentDirectoryA(CurrentFolderText(folder).c_str());

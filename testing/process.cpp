@@ -32,4 +32,15 @@ bool CopyInto(const std::string& source, const std::string& target) {
   return ::CopyFileA(source.c_str(), target.c_str(), FALSE) != 0;
 }
 
+win32::KernelHandle MutexOfAnotherAccount(const char* name) {
+  SECURITY_DESCRIPTOR descriptor;
+  ACL nobody;
+  if (!::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+      !::InitializeAcl(&nobody, sizeof nobody, ACL_REVISION) ||
+      !::SetSecurityDescriptorDacl(&descriptor, TRUE, &nobody, FALSE))
+    return {};
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  return win32::KernelHandle(::CreateMutexA(&attributes, FALSE, name));
+}
+
 }  // namespace testing_support

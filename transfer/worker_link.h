@@ -59,8 +59,9 @@ class WorkerLink {
   // only the worker's ownership is given up.
   void CloseFile(win32::FileHandle& file);
 
-  // The request whose body is being read; a stop closes it. Call with null
-  // when the worker is about to close it itself (see CloseRequest).
+  // The request being sent or whose body is being read; a stop closes it.
+  // Call with null when the worker is about to close it itself (see
+  // CloseRequest); PendingRequest below does both for a scope.
   void SetPendingRequest(HINTERNET request);
   // True when the stop already closed `request`; the worker must then give
   // up its ownership without closing it.
@@ -94,6 +95,22 @@ class WorkerLink {
   HINTERNET pendingRequest_ = nullptr;
   HINTERNET requestClosedByStop_ = nullptr;
   DWORD workerThread_ = 0;
+};
+
+// The request registered as pending (see SetPendingRequest) for as long as
+// the guard lives: while it is sent and while its body is read, on every
+// way out, an exception included.
+class PendingRequest {
+ public:
+  PendingRequest(WorkerLink& link, HINTERNET request) : link_(link) {
+    link_.SetPendingRequest(request);
+  }
+  ~PendingRequest() { link_.SetPendingRequest(nullptr); }
+  PendingRequest(const PendingRequest&) = delete;
+  PendingRequest& operator=(const PendingRequest&) = delete;
+
+ private:
+  WorkerLink& link_;
 };
 
 }  // namespace transfer

@@ -94,16 +94,9 @@ TEST_F(Startup, ASecondStartEndsAtOnceButStillResetsThePluginValues) {
   ExpectPluginValuesReset();
 }
 
-// A client of another account holds a mutex this account may not open: its
-// security descriptor grants nobody anything (an empty access list).
+// A client of another account holds a mutex this account may not open.
 TEST_F(Startup, AMutexOfAnotherAccountAlsoEndsASecondStart) {
-  SECURITY_DESCRIPTOR descriptor;
-  ASSERT_TRUE(::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
-  ACL nobody;
-  ASSERT_TRUE(::InitializeAcl(&nobody, sizeof nobody, ACL_REVISION));
-  ASSERT_TRUE(::SetSecurityDescriptorDacl(&descriptor, TRUE, &nobody, FALSE));
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
-  win32::KernelHandle other(::CreateMutexA(&attributes, FALSE, "CadrelleProcess"));
+  win32::KernelHandle other = testing_support::MutexOfAnotherAccount("CadrelleProcess");
   ASSERT_TRUE(other);
   // This is what the client meets: no handle, access denied.
   ASSERT_EQ(::CreateMutexA(nullptr, FALSE, "CadrelleProcess"), nullptr);

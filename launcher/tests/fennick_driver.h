@@ -11,7 +11,6 @@
 
 #include "env/tests/env_guard.h"
 #include "testing/scratch.h"
-#include "testing/window_picture.h"
 #include "win32/handles.h"
 
 namespace launcher_testing {
@@ -82,10 +81,5 @@ class FennickRun {
 // The text in lower case: paths recorded by the stand-ins are compared
 // without regard to case, as the file system compares them.
 std::string Lower(std::string text);
-
-// Copies a window as it is on the screen into a 24-bit bitmap file.
-inline bool SaveWindowPicture(HWND window, const std::string& path) {
-  return testing_support::SaveWindowBmp(window, path);
-}
 
 }  // namespace launcher_testing

@@ -11,6 +11,7 @@
 
 #include "launcher/tests/fennick_driver.h"
 #include "resources/ids.h"
+#include "testing/process.h"
 #include "testing/windows.h"
 #include "win32/tests/dialog_driver.h"
 
@@ -165,18 +166,11 @@ TEST(Fennick, ASecondLauncherLeavesAtOnceWhileTheFirstWaitsForItsChild) {
   EXPECT_EQ(layout.Records().size(), 1u);
 }
 
-// A launcher of another account holds a mutex this account may not open:
-// its security descriptor grants nobody anything (an empty access list).
+// A launcher of another account holds a mutex this account may not open.
 // The second launcher leaves all the same, and starts nothing.
 TEST(Fennick, ALauncherOfAnotherAccountAlsoEndsASecondStart) {
   DiscLayout layout;
-  SECURITY_DESCRIPTOR descriptor;
-  ASSERT_TRUE(::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
-  ACL nobody;
-  ASSERT_TRUE(::InitializeAcl(&nobody, sizeof nobody, ACL_REVISION));
-  ASSERT_TRUE(::SetSecurityDescriptorDacl(&descriptor, TRUE, &nobody, FALSE));
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
-  win32::KernelHandle other(::CreateMutexA(&attributes, FALSE, "FennickProcess"));
+  win32::KernelHandle other = testing_support::MutexOfAnotherAccount("FennickProcess");
   ASSERT_TRUE(other);
   // This is what the second launcher meets: no handle, access denied.
   ASSERT_EQ(::CreateMutexA(nullptr, FALSE, "FennickProcess"), nullptr);

@@ -12,6 +12,7 @@
 
 #include "launcher/tests/fennick_driver.h"
 #include "resources/ids.h"
+#include "testing/window_picture.h"
 #include "win32/files.h"
 #include "win32/tests/dialog_driver.h"
 
@@ -128,7 +129,7 @@ TEST(FennickWithoutInternetLibrary, EachLanguageShowsBothDialogs) {
     if (shots) {
       ::CreateDirectoryA(folder.c_str(), nullptr);
       ::Sleep(300);
-      EXPECT_TRUE(launcher_testing::SaveWindowPicture(main, folder + "\\Fennick-1055.bmp"));
+      EXPECT_TRUE(testing_support::SaveWindowBmp(main, folder + "\\Fennick-1055.bmp"));
     }
     std::string mainTitle = Driver::Title(main);
     Driver::Click(main, IDC_LAUNCHER_SECOND);
@@ -137,7 +138,7 @@ TEST(FennickWithoutInternetLibrary, EachLanguageShowsBothDialogs) {
     std::string promptText = Driver::Text(prompt, IDC_INTERNET_TEXT);
     if (shots) {
       ::Sleep(300);
-      EXPECT_TRUE(launcher_testing::SaveWindowPicture(prompt, folder + "\\Fennick-1056.bmp"));
+      EXPECT_TRUE(testing_support::SaveWindowBmp(prompt, folder + "\\Fennick-1056.bmp"));
     }
     EXPECT_FALSE(promptText.empty());
     // No two languages share a text.

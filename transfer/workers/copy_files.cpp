@@ -61,7 +61,6 @@ void CopyFiles(const CopyParams& params, WorkerLink& link) {
       }
       if (error == 0) break;
       if (OnCopyFailed(error, link) == CopyStep::End) return;
-      if (link.StopRequested()) return;
     }
   }
   link.Post(WMU_DONE);

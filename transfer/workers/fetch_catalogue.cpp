@@ -84,18 +84,14 @@ void FetchSignature(const CatalogueParams& params, WorkerLink& link) {
   link.PostFileName(kSignaturePath);
   SendRequest(request.request, link);
   std::string body;
-  link.SetPendingRequest(request.request.Handle());
   FetchResult result;
-  try {
+  {
+    PendingRequest pending(link, request.request.Handle());
     result = request.request.ReadBody([&body](const char* data, DWORD size) {
       body.append(data, std::min<size_t>(size, kLargestSignature + 1 - body.size()));
       return body.size() <= kLargestSignature;
     });
-  } catch (const InternetError&) {
-    link.SetPendingRequest(nullptr);
-    throw;
   }
-  link.SetPendingRequest(nullptr);
   if (link.StopRequested() || result.statusCode != 200 || (!result.stopped && !result.Complete()))
     return;
   win32::FileHandle file(OpenDownloadFile(path));

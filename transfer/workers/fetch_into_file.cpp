@@ -20,11 +20,9 @@ FetchedCopy FetchIntoFile(HttpRequest& request, bool send, const std::string& pa
   DownloadWriter writer(link, file.get());
   try {
     if (send) SendRequest(request, link);
-    link.SetPendingRequest(request.Handle());
+    PendingRequest pending(link, request.Handle());
     copy.fetch = request.ReadBody(std::ref(writer));
-    link.SetPendingRequest(nullptr);
   } catch (const InternetError&) {
-    link.SetPendingRequest(nullptr);
     link.CloseFile(file);
     if (link.StopRequested()) {
       copy.kind = FetchedCopy::Stopped;
@@ -53,14 +51,8 @@ FetchedCopy FetchIntoFile(HttpRequest& request, bool send, const std::string& pa
 }
 
 void SendRequest(HttpRequest& request, WorkerLink& link) {
-  link.SetPendingRequest(request.Handle());
-  try {
-    request.Send();
-  } catch (const InternetError&) {
-    link.SetPendingRequest(nullptr);
-    throw;
-  }
-  link.SetPendingRequest(nullptr);
+  PendingRequest pending(link, request.Handle());
+  request.Send();
 }
 
 void CloseRequest(HttpRequest& request, WorkerLink& link) {
