@@ -94,8 +94,10 @@ class KillWatch {
       : thread_([this, &driver, moment = std::move(moment)] {
           while (!done_) {
             if (moment()) {
-              driver.Kill();
+              // Marked before the kill: the run's end lets the test go on at
+              // once, and it may ask before this thread gets to run again.
               killed_ = true;
+              driver.Kill();
               return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
