@@ -30,7 +30,7 @@ std::string ReadOption(const std::string& key, const std::string& terminator,
   return rest;
 }
 
-void ParseCommandLine(const std::string& text, StartFlags& flags,
+void ParseCommandLine(const std::string& text, env::StartFlags& flags,
                       env::RunEnvironment& environment,
                       const std::function<std::string()>& readInstallDir) {
   flags.installDirKnown = false;

@@ -6,22 +6,9 @@
 #include <string>
 
 #include "env/run_environment.h"
+#include "env/start_flags.h"
 
 namespace client {
-
-// The start flags that the switches set (and the schedule step may change).
-struct StartFlags {
-  bool setUpMode = false;          // /U: set up the schedule
-  bool runUpdate = false;          // /W (or /D): perform the update run
-  bool runSetup = false;           // /C: only launch the local installer
-  bool scheduledRun = false;       // /S: started by the schedule
-  bool installMode = false;        // /I: runs as installer or from its Start-menu entry
-  bool installSwitch = false;      // /I was on the command line
-  bool firstInstall = false;       // /D while no InstallDir was recorded
-  bool installDirKnown = false;    // /D and InstallDir was found
-  bool scheduleUpdateRun = false;  // set by /S and by the schedule set-up
-  bool cleanUpPending = false;     // the work folder is cleaned up at the end
-};
 
 // The value after `key`: leading white space removed; if the terminator
 // follows, cut before it and trailing white space removed too. Empty when
@@ -31,7 +18,7 @@ std::string ReadOption(const std::string& key, const std::string& terminator,
 
 // Sets the flags, the language and, for /D with a recorded installation,
 // the install folder. `readInstallDir` gives the registry's InstallDir.
-void ParseCommandLine(const std::string& text, StartFlags& flags,
+void ParseCommandLine(const std::string& text, env::StartFlags& flags,
                       env::RunEnvironment& environment,
                       const std::function<std::string()>& readInstallDir);
 

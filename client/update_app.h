@@ -20,7 +20,7 @@ class UpdateApp : public win32::Application {
   bool InitInstance() override;
   int ExitInstance() override;
 
-  StartFlags flags;
+  env::StartFlags flags;
   std::unique_ptr<env::RunEnvironment> environment;
   std::unique_ptr<transfer::ErrorReport> errorReport;
   win32::Module resourceLibrary;

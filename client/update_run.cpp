@@ -11,8 +11,8 @@
 #include "catalogue/catalogue_reader.h"
 #include "catalogue/text_list.h"
 #include "catalogue/update_selection.h"
-#include "client/dialogs/connection_dialog.h"
-#include "client/dialogs/prompt_dialogs.h"
+#include "dialogs/connection_dialog.h"
+#include "dialogs/prompt_dialogs.h"
 #include "client/installed_catalogue.h"
 #include "client/run_files.h"
 #include "client/signed_catalogue.h"
@@ -425,7 +425,7 @@ class Run {
   }
 
   UpdateApp& app_;
-  StartFlags& flags_;
+  env::StartFlags& flags_;
   env::RunEnvironment& run_;
   transfer::ErrorReport& report_;
   bool unattended_ = false;

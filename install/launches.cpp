@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "client/dialogs/failure_choice_dialog.h"
+#include "dialogs/failure_choice_dialog.h"
 #include "install/launch_table.h"
 #include "install/run_process.h"
 #include "install/work_folder_guard.h"

@@ -1,6 +1,6 @@
 #include "install/retry_prompt.h"
 
-#include "client/dialogs/prompt_dialogs.h"
+#include "dialogs/prompt_dialogs.h"
 #include "resources/ids.h"
 #include "win32/resources.h"
 

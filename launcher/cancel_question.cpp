@@ -1,6 +1,6 @@
 #include "launcher/cancel_question.h"
 
-#include "client/dialogs/prompt_dialogs.h"
+#include "dialogs/prompt_dialogs.h"
 #include "launcher/own_texts.h"
 #include "launcher/texts.h"
 #include "resources/ids.h"

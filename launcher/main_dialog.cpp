@@ -1,6 +1,6 @@
 #include "launcher/main_dialog.h"
 
-#include "client/dialogs/enter_key.h"
+#include "dialogs/enter_key.h"
 #include "launcher/cancel_question.h"
 #include "launcher/own_texts.h"
 #include "launcher/texts.h"

@@ -1,10 +1,10 @@
 // The schedule step's questions, asked with the client's dialogs.
-#include "client/dialogs/account_dialog.h"
-#include "client/dialogs/install_folder.h"
-#include "client/dialogs/prompt_dialogs.h"
-#include "client/dialogs/schedule_dialog.h"
-#include "client/dialogs/scheduled_run_dialog.h"
-#include "client/dialogs/stored_schedule.h"
+#include "dialogs/account_dialog.h"
+#include "dialogs/install_folder.h"
+#include "dialogs/prompt_dialogs.h"
+#include "dialogs/schedule_dialog.h"
+#include "dialogs/scheduled_run_dialog.h"
+#include "dialogs/stored_schedule.h"
 #include "schedule/schedule_ui.h"
 
 namespace schedule {

@@ -34,7 +34,7 @@ bool SameFolder(const std::string& a, const std::string& b) {
 
 class ScheduleStep {
  public:
-  ScheduleStep(client::StartFlags& flags, const env::RunEnvironment& environment,
+  ScheduleStep(env::StartFlags& flags, const env::RunEnvironment& environment,
                const ScheduleStepServices& services)
       : flags_(flags), environment_(environment), services_(services) {
     if (!services_.ui) {
@@ -67,7 +67,7 @@ class ScheduleStep {
   bool StartScheduler(Schedule& schedule);
   int AskAtScheduledStart(Schedule& schedule);
 
-  client::StartFlags& flags_;
+  env::StartFlags& flags_;
   const env::RunEnvironment& environment_;
   const ScheduleStepServices& services_;
   std::unique_ptr<ScheduleUi> ownUi_;
@@ -240,7 +240,7 @@ int ScheduleStep::AskAtScheduledStart(Schedule& schedule) {
 
 }  // namespace
 
-int SetUpSchedule(client::StartFlags& flags, const env::RunEnvironment& environment,
+int SetUpSchedule(env::StartFlags& flags, const env::RunEnvironment& environment,
                   const ScheduleStepServices& services) {
   return ScheduleStep(flags, environment, services).Run();
 }

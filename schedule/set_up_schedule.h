@@ -5,7 +5,7 @@
 // the update run goes ahead.
 #include <functional>
 
-#include "client/command_line.h"
+#include "env/start_flags.h"
 #include "env/run_environment.h"
 #include "schedule/client_files.h"
 #include "schedule/schedule.h"
@@ -24,7 +24,7 @@ struct ScheduleStepServices {
 // 1 when the update run goes ahead, 0 when the start ends without one. May
 // change setUpMode, runUpdate, runSetup, scheduledRun, installMode and
 // scheduleUpdateRun.
-int SetUpSchedule(client::StartFlags& flags, const env::RunEnvironment& environment,
+int SetUpSchedule(env::StartFlags& flags, const env::RunEnvironment& environment,
                   const ScheduleStepServices& services = {});
 
 }  // namespace schedule

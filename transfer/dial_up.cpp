@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "client/dialogs/prompt_dialogs.h"
+#include "dialogs/prompt_dialogs.h"
 #include "resources/ids.h"
 #include "transfer/error_report.h"
 #include "win32/handles.h"

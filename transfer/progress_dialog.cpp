@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "client/dialogs/prompt_dialogs.h"
+#include "dialogs/prompt_dialogs.h"
 #include "resources/ids.h"
 #include "transfer/progress_messages.h"
 #include "transfer/server_session.h"

@@ -8,7 +8,7 @@ namespace {
 
 using client::ParseCommandLine;
 using client::ReadOption;
-using client::StartFlags;
+using env::StartFlags;
 
 TEST(ReadOption, ValueRules) {
   struct Case {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "client/dialogs/tests/settings_guard.h"
+#include "dialogs/tests/settings_guard.h"
 #include "client/tests/client_driver.h"
 #include "client/tests/test_package.h"
 #include "env/tests/env_guard.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/dialogs/tests/settings_guard.h"
+#include "dialogs/tests/settings_guard.h"
 #include "install/tests/expansion_fixture.h"
 #include "testing/scratch.h"
 #include "win32/files.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/dialogs/tests/settings_guard.h"
+#include "dialogs/tests/settings_guard.h"
 #include "env/settings_store.h"
 #include "install/tests/build_files.h"
 #include "testing/scratch.h"

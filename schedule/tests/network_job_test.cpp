@@ -156,7 +156,7 @@ TEST_F(NetworkJob, SwitchingOffAtAScheduledStartRemovesTheJob) {
   environment.SetOsKind(env::WinNT);
   environment.SetLogFile(scratch_.Path("quorvex.log"));
   environment.SetInstallFolder("C:\\Program Files\\Quorvex\\");
-  client::StartFlags flags;
+  env::StartFlags flags;
   flags.scheduledRun = true;
   ScriptedUi ui;
   ui.scheduledRun = {IDOK};

@@ -11,7 +11,7 @@
 namespace schedule_testing {
 namespace {
 
-using client::StartFlags;
+using env::StartFlags;
 using schedule::ScheduleChoice;
 
 class Step : public ::testing::Test {

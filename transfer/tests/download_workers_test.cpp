@@ -17,7 +17,7 @@
 
 #include "catalogue/file_crc.h"
 #include "catalogue/text_list.h"
-#include "client/dialogs/tests/settings_guard.h"
+#include "dialogs/tests/settings_guard.h"
 #include "resources/ids.h"
 #include "testing/scratch.h"
 #include "testing/servers/test_servers.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "client/dialogs/tests/settings_guard.h"
+#include "dialogs/tests/settings_guard.h"
 #include "env/settings_values.h"
 #include "testing/scratch.h"
 #include "testing/servers/test_servers.h"

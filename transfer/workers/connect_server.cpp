@@ -1,6 +1,6 @@
 #include "transfer/workers/connect_server.h"
 
-#include "client/dialogs/failure_choice_dialog.h"
+#include "dialogs/failure_choice_dialog.h"
 #include "transfer/progress_messages.h"
 #include "transfer/server_session.h"
 

@@ -6,7 +6,7 @@
 #include "catalogue/copy_list.h"
 #include "catalogue/file_crc.h"
 #include "catalogue/safe_path.h"
-#include "client/dialogs/failure_choice_dialog.h"
+#include "dialogs/failure_choice_dialog.h"
 #include "transfer/internet_error.h"
 #include "transfer/progress_messages.h"
 #include "transfer/server_session.h"

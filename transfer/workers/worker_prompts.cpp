@@ -1,6 +1,6 @@
 #include "transfer/workers/worker_prompts.h"
 
-#include "client/dialogs/prompt_dialogs.h"
+#include "dialogs/prompt_dialogs.h"
 #include "resources/ids.h"
 #include "win32/handles.h"
 #include "win32/resources.h"

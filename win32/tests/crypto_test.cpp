@@ -4,7 +4,9 @@
 // wrong refused.
 #include <gtest/gtest.h>
 
-#include "catalogue/catalogue_signing.h"
+#include <cstdio>
+#include <string>
+
 #include "testing/scratch.h"
 #include "testing/signing_test_key.h"
 #include "win32/crypto.h"
@@ -14,7 +16,15 @@ namespace {
 using testing_support::ScratchFolder;
 using win32::SignatureVerdict;
 
-std::string Hex(const win32::Sha256Bytes& digest) { return catalogue::DigestText(digest); }
+std::string Hex(const win32::Sha256Bytes& digest) {
+  std::string text;
+  for (unsigned char byte : digest) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", byte);
+    text += pair;
+  }
+  return text;
+}
 
 TEST(Sha256, KnownDigests) {
   // FIPS 180-2 examples and the empty text.

@@ -1,7 +1,7 @@
-#include "client/dialogs/connection_dialog.h"
+#include "dialogs/connection_dialog.h"
 
-#include "client/dialogs/enter_key.h"
-#include "client/dialogs/proxy_host.h"
+#include "dialogs/enter_key.h"
+#include "dialogs/proxy_host.h"
 #include "resources/ids.h"
 #include "win32/help.h"
 

@@ -10,14 +10,14 @@
 #include <memory>
 #include <optional>
 
-#include "client/dialogs/account_dialog.h"
-#include "client/dialogs/connection_dialog.h"
-#include "client/dialogs/failure_choice_dialog.h"
-#include "client/dialogs/install_folder.h"
-#include "client/dialogs/prompt_dialogs.h"
-#include "client/dialogs/schedule_dialog.h"
-#include "client/dialogs/scheduled_run_dialog.h"
-#include "client/dialogs/stored_schedule.h"
+#include "dialogs/account_dialog.h"
+#include "dialogs/connection_dialog.h"
+#include "dialogs/failure_choice_dialog.h"
+#include "dialogs/install_folder.h"
+#include "dialogs/prompt_dialogs.h"
+#include "dialogs/schedule_dialog.h"
+#include "dialogs/scheduled_run_dialog.h"
+#include "dialogs/stored_schedule.h"
 #include "resources/ids.h"
 #include "testing/english_resources.h"
 #include "testing/scratch.h"

@@ -1,4 +1,4 @@
-#include "client/dialogs/schedule_texts.h"
+#include "dialogs/schedule_texts.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-# The host tools (tools/native) as a native project inside the cross build:
-# `cmake --build build` configures and builds them into build/native.
+# The publisher's native project inside the cross build: `cmake --build build`
+# configures and builds the compressor and the publisher into build/native.
 include(ExternalProject)
 set(QV_NATIVE_DIR ${CMAKE_BINARY_DIR}/native)
 ExternalProject_Add(native_tools
-  SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools/native
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}/publisher
   BINARY_DIR ${QV_NATIVE_DIR}
   # The cross toolchain must not leak in: a plain configure with the host compiler.
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
@@ -14,9 +14,11 @@ ExternalProject_Add(native_tools
 set(QV_SZDD_TOOL ${QV_NATIVE_DIR}/szdd)
 
 # The compressor's own library, cross-built for the tests under Wine.
-add_library(qv_szdd STATIC ${CMAKE_SOURCE_DIR}/tools/native/szdd/szdd_compress.cpp)
-target_include_directories(qv_szdd PUBLIC ${CMAKE_SOURCE_DIR}/tools/native/szdd)
+add_library(qv_szdd STATIC ${CMAKE_SOURCE_DIR}/publisher/szdd/szdd_compress.cpp)
+target_include_directories(qv_szdd PUBLIC ${CMAKE_SOURCE_DIR}/publisher/szdd)
 
 # Round trip of our compressor through libmspack and Debian's msexpand.
 add_test(NAME szdd_roundtrip_native
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/native/szdd/roundtrip_test ${QV_NATIVE_DIR})
+  COMMAND ${CMAKE_SOURCE_DIR}/publisher/szdd/roundtrip_test ${QV_NATIVE_DIR})
+# The publisher's tests, built natively into build/native/publisher.
+add_test(NAME publisher_native COMMAND ${QV_NATIVE_DIR}/publisher/publisher_tests)

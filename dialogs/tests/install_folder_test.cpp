@@ -1,4 +1,4 @@
-#include "client/dialogs/install_folder.h"
+#include "dialogs/install_folder.h"
 
 #include <gtest/gtest.h>
 

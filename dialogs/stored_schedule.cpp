@@ -1,4 +1,4 @@
-#include "client/dialogs/stored_schedule.h"
+#include "dialogs/stored_schedule.h"
 
 #include "env/settings_values.h"
 

@@ -1,6 +1,6 @@
-#include "client/dialogs/failure_choice_dialog.h"
+#include "dialogs/failure_choice_dialog.h"
 
-#include "client/dialogs/enter_key.h"
+#include "dialogs/enter_key.h"
 #include "resources/ids.h"
 #include "win32/help.h"
 

@@ -1,4 +1,4 @@
-#include "client/dialogs/proxy_host.h"
+#include "dialogs/proxy_host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "client/dialogs/account_dialog.h"
+#include "dialogs/account_dialog.h"
 
-#include "client/dialogs/prompt_dialogs.h"
+#include "dialogs/prompt_dialogs.h"
 #include "resources/ids.h"
 #include "win32/handles.h"
 #include "win32/placeholders.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "client/dialogs/stored_schedule.h"
+#include "dialogs/stored_schedule.h"
 #include "resources/ids.h"
 #include "win32/dialog.h"
 

@@ -1,10 +1,10 @@
-#include "client/dialogs/schedule_dialog.h"
+#include "dialogs/schedule_dialog.h"
 
 #include <commctrl.h>
 #include <shlobj.h>
 
-#include "client/dialogs/install_folder.h"
-#include "client/dialogs/prompt_dialogs.h"
+#include "dialogs/install_folder.h"
+#include "dialogs/prompt_dialogs.h"
 #include "resources/ids.h"
 #include "win32/files.h"
 #include "win32/handles.h"

@@ -1,8 +1,8 @@
-#include "client/dialogs/scheduled_run_dialog.h"
+#include "dialogs/scheduled_run_dialog.h"
 
-#include "client/dialogs/enter_key.h"
-#include "client/dialogs/prompt_dialogs.h"
-#include "client/dialogs/schedule_texts.h"
+#include "dialogs/enter_key.h"
+#include "dialogs/prompt_dialogs.h"
+#include "dialogs/schedule_texts.h"
 #include "resources/ids.h"
 #include "win32/help.h"
 #include "win32/resources.h"

@@ -1,4 +1,4 @@
-#include "client/dialogs/prompt_dialogs.h"
+#include "dialogs/prompt_dialogs.h"
 
 #include "resources/ids.h"
 

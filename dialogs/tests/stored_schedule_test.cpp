@@ -1,11 +1,11 @@
 // What the caller of the schedule dialogs reads from the client's registry
 // key: the stored schedule and the default installation folder.
-#include "client/dialogs/stored_schedule.h"
+#include "dialogs/stored_schedule.h"
 
 #include <gtest/gtest.h>
 
-#include "client/dialogs/install_folder.h"
-#include "client/dialogs/tests/settings_guard.h"
+#include "dialogs/install_folder.h"
+#include "dialogs/tests/settings_guard.h"
 #include "env/settings_store.h"
 
 namespace {

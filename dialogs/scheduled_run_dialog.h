@@ -3,7 +3,7 @@
 // switch automatic updates off, or change the schedule.
 #include <windows.h>
 
-#include "client/dialogs/stored_schedule.h"
+#include "dialogs/stored_schedule.h"
 #include "resources/ids.h"
 #include "win32/dialog.h"
 
