@@ -82,6 +82,7 @@ TEST_F(BuiltInKeys, AComponentForgedToItsCrcIsRefused) {
   const std::string before = ReadFileBytes(Installed("INSTALL\\B.DLL"));
   ClientDriver driver;
   driver.On(kFailureTitle, ClientDriver::Click(IDCANCEL));
+  driver.On(kConfirmTitle, ClientDriver::Click(IDOK));
   auto requests = RunClient(driver);
   ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
   EXPECT_EQ(driver.Count(kFailureTitle), 1) << driver.Transcript();
@@ -153,6 +154,7 @@ TEST_F(BuiltInKeys, TheMakerMovesToANewKeyThroughTheClientsOwnUpdate) {
 
   // The old client, with A alone, refuses what B signed.
   UseClient("test");
+  ::DeleteFileA(logs_.Path("setup.log").c_str());  // the refusal runs no installer
   Package refused = MakeSmallPackage("1.0.0.9", "1.0.0.4", {"b.dll"});
   refused.Put(*withNewClient.Find("cadrelle.exe"));
   PublishCurrent(refused, testing_support::SignWithRotationKey);
@@ -188,9 +190,9 @@ TEST_F(BuiltInKeys, ASecondCopyOfTheClientMeasuresAgainstTheInstallation) {
 // section's folder is skipped and logged, by every client: it could name the
 // installation's key file, the client's own libraries or another set's files.
 TEST_F(BuiltInKeys, KeysOutsideTheirSectionsFolderAreSkippedAndLogged) {
-  for (const std::string client : {std::string("built without keys"), std::string("test")}) {
+  for (const char* client : {"built without keys", "test"}) {
     SCOPED_TRACE(client);
-    if (client == "test") {
+    if (std::string(client) == "test") {
       UseClient("test");
     } else {
       ASSERT_TRUE(::CopyFileA((testing_support::DistFolder() + "\\Cadrelle\\Cadrelle.exe").c_str(),
