@@ -1,11 +1,19 @@
 #include "catalogue/update_selection.h"
 
+#include <cstdio>
+#include <set>
+#include <vector>
+
 #include "catalogue/catalogue_index.h"
 #include "catalogue/catalogue_reader.h"
+#include "catalogue/catalogue_lines.h"
+#include "catalogue/catalogue_text.h"
 #include "catalogue/catalogue_writer.h"
+#include "catalogue/directory_map.h"
 #include "catalogue/entry_decision.h"
 #include "catalogue/selection_plan.h"
 #include "win32/files.h"
+#include "win32/code_page_text.h"
 
 namespace catalogue {
 
@@ -60,6 +68,59 @@ void ListComponentFiles(const std::string& folder, TextList& list, const std::st
   if (!ReadDirectoryList(group, folder + "directories.ini", language, directories)) return;
   const CatalogueIndex index = CatalogueIndex::FromFile(folder + "versions.ini");
   AppendDirectoryKeys(index, directories, list, report);
+}
+
+bool AppendOtherSetSections(const env::RunEnvironment& environment,
+                            const std::string& mergedCatalogueFile, const std::string& group,
+                            const std::string& sourceCatalogue, const UnsafePathReport& report) {
+  const std::string mapFile = environment.WorkFolder() + "directories.ini";
+  std::string mapText;
+  if (std::FILE* file = std::fopen(mapFile.c_str(), "rb")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) mapText.append(buffer, got);
+    std::fclose(file);
+  }
+  const CatalogueIndex map = CatalogueIndex::FromText(mapText);
+  const CatalogueIndex source = CatalogueIndex::FromFile(sourceCatalogue);
+
+  // Written already: the Root section and the group's directories.
+  std::set<std::string> written{win32::ToUpper("Root")};
+  TextList groupDirectories;
+  ReadDirectoryList(group, mapFile, environment.Language(), groupDirectories);
+  for (const std::string& directory : groupDirectories) written.insert(win32::ToUpper(directory));
+
+  std::vector<std::string> setNames;
+  std::set<std::string> seenSets;
+  for (const std::string& line : SplitCatalogueLines(mapText))
+    if (auto name = HeaderName(line))
+      if (seenSets.insert(win32::ToUpper(std::string(*name))).second)
+        setNames.emplace_back(*name);
+
+  std::string text;
+  for (const std::string& set : setNames) {
+    if (win32::ToUpper(set) == win32::ToUpper(group)) continue;
+    std::vector<std::string_view> setLines;
+    if (!map.SectionLines(set, setLines)) continue;
+    TextList directories;
+    for (std::string_view line : setLines)
+      ExpandDirectoryLine(std::string(line), environment.Language(), environment.GetOsKind(),
+                          directories);
+    for (const std::string& directory : directories) {
+      if (directory.empty() || !written.insert(win32::ToUpper(directory)).second) continue;
+      if (!IsSafeRelativePath(directory)) {
+        if (report) report(directory);
+        continue;
+      }
+      std::vector<std::string_view> lines;
+      if (!source.SectionLines(directory, lines)) continue;
+      text += "[" + directory + "]\n";
+      for (std::string_view line : lines)
+        if (!line.empty() && line.front() != '[' && !KeyOf(line).empty())
+          text += std::string(line) + "\n";
+    }
+  }
+  return text.empty() || AppendCatalogueLine(mergedCatalogueFile, text);
 }
 
 }  // namespace catalogue

@@ -44,4 +44,18 @@ bool SelectComponents(const env::RunEnvironment& environment,
 void ListComponentFiles(const std::string& folder, TextList& list, const std::string& group,
                         const std::string& language, const UnsafePathReport& report = {});
 
+// The selection writes only the sections of `group`; the new local
+// catalogue must still describe what the other sets of the directory map
+// name (the client's own folders, which the schedule set-up copies key by
+// key). Appends to the merged catalogue, for every directory of every other
+// set of the server's map (workFolder + "directories.ini", expanded for the
+// language and system of `environment`, each once, none of `group`'s and
+// not "Root"), its header and the lines of its section in
+// `sourceCatalogue`. A directory that catalogue has no section for is left
+// out. False when the merged catalogue could not be written.
+bool AppendOtherSetSections(const env::RunEnvironment& environment,
+                            const std::string& mergedCatalogueFile, const std::string& group,
+                            const std::string& sourceCatalogue,
+                            const UnsafePathReport& report = {});
+
 }  // namespace catalogue

@@ -279,6 +279,10 @@ class Run {
   // folder, for the newer ones to be laid over.
   Next InstalledFilesIntoWorkFolder() {
     app_.downloadBytes = 0;
+    // Without an installed catalogue every file is the server's; with one,
+    // the files the run does not place are still the installed ones.
+    otherSetsSource_ = win32::PathExists(localCatalogue_) ? localCatalogue_
+                                                          : run_.WorkFolder() + kCatalogueKey;
     catalogue::ListComponentFiles(run_.WorkFolder(), componentFiles_, kComponentGroup,
                                   run_.Language(), UnsafePathLog());
     for (const std::string& file : componentFiles_) {
@@ -336,6 +340,13 @@ class Run {
 
   // Phase 8.
   bool Complete() {
+    // The selection wrote only the component sets; the new catalogue must
+    // still list the client's own folders and every other set, or a later
+    // schedule set-up finds no file of the client to place.
+    if (!catalogue::AppendOtherSetSections(run_, app_.tempCataloguePath, kComponentGroup,
+                                           otherSetsSource_, UnsafePathLog()))
+      report_.LogText(Text(IDS_ERROR_CAPTION) + " tempvers.ini",
+                      "the sections of the other directory sets were not written");
     run_.SetIniFile(env::ReadSetting("IniFile"));
     install::PluginCall plugin;
     plugin.SetPluginPath(run_);
@@ -458,6 +469,7 @@ class Run {
   bool unattended_ = false;
   std::unique_ptr<transfer::ServerSession> session_;
   std::string localCatalogue_;
+  std::string otherSetsSource_;  // the catalogue the other sets' sections come from
   catalogue::TextList componentFiles_;
   catalogue::TextList queue_;
   // What the run trusts, and the signed catalogue's digests when it checks.

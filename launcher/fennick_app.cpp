@@ -44,13 +44,17 @@ bool FennickApp::InitInstance() {
   std::string folder = win32::ProgramFolder();
   ::SetCurrentDirectoryA(CurrentFolderText(folder).c_str());
 
-  std::string language = LanguageFromCommandLine(CommandLine());
-  UseHelpOf(folder, language);
+  std::string asked = LanguageFromCommandLine(CommandLine());
+  UseHelpOf(folder, asked);
 
-  if (!LoadResourceLibrary(folder, language)) {
+  if (!LoadResourceLibrary(folder, asked)) {
     exitCode_ = kNoResourceLibrary;
     return false;
   }
+  // What the launcher starts speaks the language the launcher itself speaks:
+  // a client or installer asked for a language this disc lacks would start
+  // without its texts.
+  const std::string& language = libraryLanguage_;
 
   if (IsDirectMode(CommandLine())) {
     CheckInternetLibrary();  // the client starts whatever the answer
@@ -87,6 +91,7 @@ bool FennickApp::LoadResourceLibrary(const std::string& folder, const std::strin
     if (!resourceLibrary_) continue;
     win32::SetResourceModule(resourceLibrary_.get());
     libraryPath_ = path;
+    libraryLanguage_ = candidate;
     if (candidate != language) {
       // Help in the language the dialogs now speak.
       UseHelpOf(folder, candidate);

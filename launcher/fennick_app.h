@@ -34,6 +34,7 @@ class FennickApp : public win32::Application {
   win32::KernelHandle instanceMutex_;
   win32::Module resourceLibrary_;
   std::string libraryPath_;
+  std::string libraryLanguage_;  // the language of the library loaded
   int exitCode_ = kDone;
 };
 

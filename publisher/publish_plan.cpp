@@ -17,6 +17,10 @@ namespace {
 using win32::ToUpper;
 
 const std::string kCompressedFolder = "INSTALL_";
+constexpr const char* kScheduleSet = "ScheduleUpdate";
+constexpr const char* kClientFolder = "Cadrelle";
+constexpr const char* kClientProgram = "Cadrelle\\Cadrelle.exe";
+constexpr const char* kClientLibrary = "gelvane.dll";
 
 struct SetLines {
   std::string name;
@@ -152,6 +156,49 @@ std::string NestingError(const std::string& set, const std::string& directory) {
          "\" needs a file in \"" + parent + "\", listed before it in the set";
 }
 
+// The schedule set-up copies the set "ScheduleUpdate" into the folder the
+// user chose, key by key to the same relative path, and then registers
+// Cadrelle\Cadrelle.exe there. A set that misses the program or its
+// language's library leaves a schedule that can never start the client.
+void CheckClientPlacement(const std::vector<SetLines>& sets,
+                          const std::vector<std::string>& languages, PublishPlan& plan) {
+  const SetLines* schedule = nullptr;
+  for (const SetLines& set : sets)
+    if (ToUpper(set.name) == ToUpper(kScheduleSet)) {
+      schedule = &set;
+      break;
+    }
+  if (!schedule) return;
+  std::map<std::string, std::set<std::string>> keysOf;  // folded section -> folded keys
+  for (const PlannedSection& section : plan.sections)
+    for (const PlannedFile& file : section.files)
+      keysOf[ToUpper(section.directory)].insert(ToUpper(file.key));
+  std::vector<std::string> missing;
+  for (const std::string& language : languages) {
+    const std::string needed[] = {kClientProgram,
+                                  std::string(kClientFolder) + "\\" + language + "\\" + kClientLibrary};
+    for (env::OsKind os : {env::Win95, env::WinNT, env::Win2000}) {
+      std::set<std::string> placed;
+      for (const std::string& line : schedule->lines) {
+        catalogue::TextList directories;
+        catalogue::ExpandDirectoryLine(line, language, os, directories);
+        for (const std::string& directory : directories) {
+          auto found = keysOf.find(ToUpper(directory));
+          if (found != keysOf.end()) placed.insert(found->second.begin(), found->second.end());
+        }
+      }
+      for (const std::string& key : needed)
+        if (!placed.count(ToUpper(key)) &&
+            std::find(missing.begin(), missing.end(), key) == missing.end())
+          missing.push_back(key);
+    }
+  }
+  for (const std::string& key : missing)
+    plan.warnings.push_back("set [" + schedule->name + "] places no \"" + key +
+                            "\": a schedule set up into a new folder would name a client that "
+                            "is not there");
+}
+
 }  // namespace
 
 PublishPlan PlanPublication(const std::string& setsText, const std::vector<std::string>& languages,
@@ -225,6 +272,7 @@ PublishPlan PlanPublication(const std::string& setsText, const std::vector<std::
       plan.warnings.push_back("folder \"" + (folder.empty() ? std::string(".") : folder) +
                               "\" is in no directory set; its " + std::to_string(files.size()) +
                               " file(s) are not published");
+  CheckClientPlacement(sets, languages, plan);
   return plan;
 }
 

@@ -9,6 +9,7 @@
 #include "resources/ids.h"
 #include "schedule/command_text.h"
 #include "schedule/schedule_rules.h"
+#include "win32/files.h"
 #include "win32/resources.h"
 
 namespace schedule {
@@ -63,6 +64,9 @@ class ScheduleStep {
   // False when the step is to end without an update run.
   bool SetUp();
   bool PlaceClientFiles(Schedule& schedule, const std::string& targetFolder);
+  // A schedule that names a program that is not there starts nothing, week
+  // after week, without a word: the set-up says so instead of registering.
+  bool ClientIsPlaced(Schedule& schedule);
   void Register(Schedule& schedule);
   bool StartScheduler(Schedule& schedule);
   int AskAtScheduledStart(Schedule& schedule);
@@ -133,6 +137,7 @@ bool ScheduleStep::SetUp() {
     if (!StartScheduler(*schedule)) return false;
   } else {
     if (!PlaceClientFiles(*schedule, schedule->InstallFolder())) return false;
+    if (!ClientIsPlaced(*schedule)) return false;
     // The files are in place: a scheduler that does not start still leaves
     // the Run entry and the shortcut worth making.
     schedule->StartScheduler();
@@ -146,6 +151,19 @@ bool ScheduleStep::StartScheduler(Schedule& schedule) {
   if (error == 0) return true;
   schedule.ReportFailure("oSchedule->StartScheduler()", error);
   return false;
+}
+
+bool ScheduleStep::ClientIsPlaced(Schedule& schedule) {
+  std::optional<std::string> program = ClientProgramPath(schedule.InstallFolder());
+  if (!program) return true;  // registering refuses such a folder on its own
+  const std::string library =
+      win32::FolderOf(*program) + "\\" + environment_.Language() + "\\gelvane.dll";
+  for (const std::string& path : {*program, library}) {
+    if (win32::PathExists(path)) continue;
+    schedule.ReportFailure(" " + path, ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  return true;
 }
 
 void ScheduleStep::Register(Schedule& schedule) {

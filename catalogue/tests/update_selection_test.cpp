@@ -135,6 +135,33 @@ TEST_F(SelectionFolders, SelectComponentsWithoutLocalCatalogueCopiesEveryServerL
   EXPECT_EQ(ReadFileBytes(CopyLog()), "Install\\b.dll\r\nInstall\\a.dll\r\nENGLISH\\gelvane.dll\r\n");
 }
 
+// The sets the selection does not write keep their sections: each directory
+// of every other set once, in map order, expanded for this language and
+// system, none of the component group's, and only those the source has.
+TEST_F(SelectionFolders, AppendOtherSetSectionsKeepsTheOtherSetsOnce) {
+  environment_.SetOsKind(env::Win95);
+  ASSERT_TRUE(WriteFileBytes(ServerMap(),
+                             "[Install_]\r\nInstall=\r\n"
+                             "[ScheduleUpdate]\r\nCadrelle=\r\nCadrelle\\$(LANGUAGE)=\r\nInstall=\r\n"
+                             "[Drivers]\r\nDrivers\\$(OS)=\r\nCadrelle=\r\nMissing=\r\n"));
+  const std::string source = scratch_.Path("source.ini");
+  ASSERT_TRUE(WriteFileBytes(source,
+                             "[Root]\r\nversions.ini=1.0.0.0;1;0;c\r\n"
+                             "[Install]\r\nInstall\\a.dll=1.0.0.0;1;10;c\r\n"
+                             "[Cadrelle\\ENGLISH]\r\nCadrelle\\ENGLISH\\gelvane.dll=1;2;3;c\r\n"
+                             "[Cadrelle]\r\nCadrelle\\Cadrelle.exe=1;2;3;c\r\n"
+                             "[Cadrelle\\FRENCH]\r\nCadrelle\\FRENCH\\gelvane.dll=1;2;3;c\r\n"
+                             "[Drivers\\Win95]\r\nDrivers\\Win95\\a.drv=1;2;3;c\r\n"
+                             "[Drivers\\WinNT_2000]\r\nDrivers\\WinNT_2000\\a.sys=1;2;3;c\r\n"));
+  ASSERT_TRUE(WriteFileBytes(Merged(), "[Root]\r\n"));
+  EXPECT_TRUE(AppendOtherSetSections(environment_, Merged(), "Install_", source));
+  EXPECT_EQ(ReadFileBytes(Merged()),
+            "[Root]\r\n"
+            "[Cadrelle]\r\nCadrelle\\Cadrelle.exe=1;2;3;c\r\n"
+            "[Cadrelle\\ENGLISH]\r\nCadrelle\\ENGLISH\\gelvane.dll=1;2;3;c\r\n"
+            "[Drivers\\Win95]\r\nDrivers\\Win95\\a.drv=1;2;3;c\r\n");
+}
+
 TEST_F(SelectionFolders, SelectComponentsKeepsLocalLinesOfUnchangedFiles) {
   ASSERT_TRUE(WriteFileBytes(ServerMap(), "[Install_]\r\nInstall=\r\n"));
   ASSERT_TRUE(WriteFileBytes(Server(),

@@ -49,6 +49,9 @@ std::string FillerSection(const std::string& seed) {
   return "[Filler]\r\n" + NoiseText(seed, 120);
 }
 
+// A file of a folder published as it is: its key is its own path.
+std::string PlainKey(const PackageFile& file) { return file.directory + "\\" + file.name; }
+
 }  // namespace
 
 std::string CompressedFile(const std::string& name, const std::string& bytes) {
@@ -93,6 +96,8 @@ void Package::Put(PackageFile file) {
     files_.push_back(std::move(file));
 }
 
+void Package::PutClientFile(PackageFile file) { clientFiles_.push_back(std::move(file)); }
+
 const PackageFile* Package::Find(const std::string& name) const {
   for (const PackageFile& file : files_)
     if (file.name == name) return &file;
@@ -105,6 +110,7 @@ std::string Package::Compressed(const PackageFile& file) const {
 
 std::string Package::DirectoryMapText() const {
   std::string text = "[" + componentSet_ + "]\r\nInstall_=\r\nInstall_\\$(LANGUAGE)=\r\n";
+  if (!clientFiles_.empty()) text += "[ScheduleUpdate]\r\nCadrelle=\r\nCadrelle\\$(LANGUAGE)=\r\n";
   if (directoryPadding_ > 0) text += "[Padding]\r\n" + NoiseText("padding", directoryPadding_);
   return text;
 }
@@ -124,6 +130,13 @@ std::string Package::CatalogueText() const {
       if (file.directory == directory)
         text += file.Key() + "=" + Entry(file.version, file.fileTime, Compressed(file)) + "\r\n";
   }
+  for (const char* directory : {"Cadrelle", "Cadrelle\\ENGLISH"}) {
+    std::string lines;
+    for (const PackageFile& file : clientFiles_)
+      if (file.directory == directory)
+        lines += PlainKey(file) + "=" + Entry(file.version, file.fileTime, file.bytes) + "\r\n";
+    if (!lines.empty()) text += "[" + std::string(directory) + "]\r\n" + lines;
+  }
   return text + FillerSection(catalogueVersion_);
 }
 
@@ -137,15 +150,20 @@ bool Package::Publish(const std::string& folder) const {
       bytes[bytes.size() / 2] ^= 0x5A;
     ok = WriteCreating(folder + "\\" + file.Key(), bytes) && ok;
   }
+  for (const PackageFile& file : clientFiles_)
+    ok = WriteCreating(folder + "\\" + PlainKey(file), file.bytes) && ok;
   return ok;
 }
 
 bool Package::InstallInto(const std::string& folder) const {
   bool ok = WriteCreating(folder + "\\versions.ini", CatalogueText());
+  ok = WriteCreating(folder + "\\directories.ini", DirectoryMapText()) && ok;
   for (const PackageFile& file : files_) {
     ok = WriteCreating(folder + "\\" + file.Key(), Compressed(file)) && ok;
     ok = WriteCreating(folder + "\\" + file.InstalledPath(), file.bytes) && ok;
   }
+  for (const PackageFile& file : clientFiles_)
+    ok = WriteCreating(folder + "\\" + PlainKey(file), file.bytes) && ok;
   return ok;
 }
 
@@ -159,6 +177,16 @@ void AddOutsidePrograms(Package& package, const std::string& version) {
   add("Install_", "setup.exe", "setup.exe");
   add("Install_", "deqvxtemp.exe", "deqvxtemp.exe");
   add("Install_\\ENGLISH", "Sornet.dll", "Sornet.dll");
+}
+
+void AddClientFiles(Package& package, const std::string& version) {
+  std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
+  package.PutClientFile({"Cadrelle", "Cadrelle.exe",
+                         testing_support::ReadFileBytes(dist + "Cadrelle.exe"), version,
+                         132100000000000000ull});
+  package.PutClientFile({"Cadrelle\\ENGLISH", "gelvane.dll",
+                         testing_support::ReadFileBytes(dist + "ENGLISH\\gelvane.dll"), version,
+                         132100000000000000ull});
 }
 
 std::string CrcText(const std::string& bytes) {

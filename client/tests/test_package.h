@@ -48,16 +48,24 @@ class Package {
   // which the client reads; another name makes a map without it).
   void NameComponentSet(std::string name) { componentSet_ = std::move(name); }
 
+  // The client's own files, published as they are in the client's folders
+  // ("Cadrelle", "Cadrelle\ENGLISH"), which the directory map then names in
+  // its set "ScheduleUpdate": the schedule set-up copies them key by key.
+  void PutClientFile(PackageFile file);
+  const std::vector<PackageFile>& ClientFiles() const { return clientFiles_; }
+
   // Writes versions.in_, directories.in_ and every compressed file below
   // `folder` (a Windows path, the server's root).
   bool Publish(const std::string& folder) const;
-  // Writes what an installation of this package holds: versions.ini, the
-  // compressed copies and the expanded files.
+  // Writes what an installation of this package holds: versions.ini,
+  // directories.ini, the compressed copies, the expanded files and the
+  // client's own files.
   [[nodiscard]] bool InstallInto(const std::string& folder) const;
 
  private:
   std::string catalogueVersion_;
   std::vector<PackageFile> files_;
+  std::vector<PackageFile> clientFiles_;
   std::vector<std::string> damaged_;
   int directoryPadding_ = 0;
   std::string componentSet_ = "Install_";
@@ -66,6 +74,10 @@ class Package {
 // The sample installer, clean-up program and plug-in of this build, put
 // into a package as its "Install_" programs.
 void AddOutsidePrograms(Package& package, const std::string& version);
+
+// This build's Cadrelle.exe and English gelvane.dll, put into a package as
+// the client's own files.
+void AddClientFiles(Package& package, const std::string& version);
 
 // The SZDD-compressed form of a file of this name.
 std::string CompressedFile(const std::string& name, const std::string& bytes);

@@ -79,6 +79,7 @@ void UpdateRunFixture::Unpublish() {
   for (const char* name : {"versions.in_", "directories.in_", "versions.sig"})
     ::DeleteFileA((served + "\\" + name).c_str());
   testing_support::RemoveTree(served + "\\Install_");
+  testing_support::RemoveTree(served + "\\Cadrelle");
 }
 
 std::vector<std::string> UpdateRunFixture::RunClient(ClientDriver& driver,

@@ -7,6 +7,7 @@
 
 #include "catalogue/catalogue_reader.h"
 #include "client/tests/update_run_fixture.h"
+#include "env/settings_store.h"
 #include "resources/ids.h"
 #include "testing/process.h"
 #include "testing/servers/test_servers.h"
@@ -377,6 +378,75 @@ TEST_F(UpdateRun, AKilledRunLosesNothingAndTheNextOneCompletes) {
     ExpectInstallationIs(next);
     testing_support::RemoveTree(installDir_ + "\\INSTALL");
     testing_support::RemoveTree(installDir_ + "\\Install_");
+  }
+}
+
+}  // namespace
+}  // namespace update_run_testing
+
+namespace update_run_testing {
+namespace {
+
+constexpr const char* kRunKey = "software\\microsoft\\windows\\CurrentVersion\\Run";
+
+// Weekly (Wine's Schedule service spins on longer intervals), in `folder`.
+ClientDriver::Answer ScheduleInto(const std::string& folder) {
+  return [folder](HWND dialog) {
+    ::SendDlgItemMessageA(dialog, IDC_FREQUENCY, CB_SETCURSEL, 0, 0);
+    ::SetDlgItemTextA(dialog, IDC_FOLDER, folder.c_str());
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  };
+}
+
+// The new local catalogue keeps the sections of the client's own folders,
+// which the update did not write: a schedule set up afterwards into another
+// folder places the client there, and the schedule names it.
+TEST_F(UpdateRun, AfterAnUpdateASetUpIntoAnotherFolderPlacesTheClient) {
+  Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  AddClientFiles(installed, "1.0.0.1");
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  AddClientFiles(next, "1.0.0.1");
+  InstallAndPublish(installed, next);
+  ClientDriver update;
+  RunClient(update, kStart);
+  ASSERT_EQ(exitCode_, 0u) << update.Transcript();
+  ExpectNoErrorShown(update);
+  ExpectInstallationIs(next);
+  // Installed from the old catalogue, which the update did not change there.
+  const std::string before = WriteTemp(installed.CatalogueText());
+  for (const PackageFile& file : next.ClientFiles()) {
+    const std::string key = file.directory + "\\" + file.name;
+    auto line = catalogue::GetCatalogueValue(file.directory, key, Installed("versions.ini"));
+    ASSERT_TRUE(line) << key << "\n" << ReadFileBytes(Installed("versions.ini"));
+    EXPECT_EQ(line, catalogue::GetCatalogueValue(file.directory, key, before));
+  }
+
+  const std::string target = app_.Path("Elsewhere");
+  ClientDriver setUp;
+  setUp.On("Automatic Updates", ScheduleInto(target));
+  setUp.On("Installation Folder", ClientDriver::Click(IDOK));  // create it
+  setUp.On("Account for Automatic Updates", [](HWND dialog) {
+    ::SetDlgItemTextA(dialog, IDC_PASSWORD, "secret");
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  // Set up, the start goes on to an update run: cancelled at its start.
+  setUp.On(kConnectionTitle, ClientDriver::Click(IDCANCEL));
+  setUp.On(kConfirmTitle, ClientDriver::Click(IDOK));
+  RunClient(setUp, "/U /L:ENGLISH");
+  EXPECT_EQ(exitCode_, 0u) << setUp.Transcript();
+  ExpectNoErrorShown(setUp);
+  const std::string program = target + "\\Cadrelle\\Cadrelle.exe";
+  EXPECT_EQ(ReadFileBytes(program), next.ClientFiles()[0].bytes);
+  EXPECT_EQ(ReadFileBytes(target + "\\Cadrelle\\ENGLISH\\gelvane.dll"),
+            next.ClientFiles()[1].bytes);
+  const std::string quoted =
+      program.find(' ') == std::string::npos ? program : "\"" + program + "\"";
+  EXPECT_EQ(env::ReadTextValue(kRunKey, "QvxDrevon", HKEY_LOCAL_MACHINE), quoted + " /S /L:ENGLISH");
+  EXPECT_EQ(env::ReadSetting("InstallDir"), target);
+  HKEY run = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, &run) == ERROR_SUCCESS) {
+    ::RegDeleteValueA(run, "QvxDrevon");
+    ::RegCloseKey(run);
   }
 }
 

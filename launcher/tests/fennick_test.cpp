@@ -127,9 +127,9 @@ TEST(Fennick, DirectModeStartsTheClientWithTheLanguageAsRead) {
       {"/D /L: FRENCH", "cadrelle.exe /L:FRENCH /D"},
       {"/l:FRENCH /D", "cadrelle.exe /L:ENGLISH /D"},
       {"/L:/D", "cadrelle.exe /L:ENGLISH /D"},
-      // A language without a folder: the English library stands in for the
-      // launcher's own texts; the client still gets the language asked for.
-      {"/L:ITALIAN /D", "cadrelle.exe /L:ITALIAN /D"},
+      // A language without a folder: the English library stands in, and the
+      // client is asked for English too.
+      {"/L:ITALIAN /D", "cadrelle.exe /L:ENGLISH /D"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -198,15 +198,43 @@ TEST(Fennick, TheAboutItemOpensTheAboutBox) {
   ExpectOneRecord(layout, layout.Client(), "cadrelle.exe /L:GERMAN /W");
 }
 
-TEST(Fennick, AMissingLanguageFallsBackToEnglish) {
-  DiscLayout layout({"ENGLISH"});
-  FennickRun run(layout, "/L:FRENCH");
-  HWND main = run.WaitForDialog(IDC_LAUNCHER_FIRST);
-  ASSERT_TRUE(main);
-  EXPECT_EQ(Driver::Title(main), "Printer Software");
-  Driver::Click(main, IDC_LAUNCHER_SECOND);
-  EXPECT_EQ(run.Wait(), 0u);
-  ExpectOneRecord(layout, layout.Client(), "cadrelle.exe /L:FRENCH /W");
+// Without the language's library the launcher speaks English, and so does
+// whatever it starts: the client or installer would find no French library
+// either.
+TEST(Fennick, AMissingLanguageFallsBackToEnglishAndPassesEnglishOn) {
+  struct Case {
+    const char* name;
+    const char* arguments;
+    std::vector<int> clicks;  // none: direct mode shows no dialog
+    bool installer;
+    const char* expected;  // the client's command line, or the installer's switches
+  };
+  const Case cases[] = {
+      {"update", "/L:FRENCH", {IDC_LAUNCHER_SECOND}, false, "cadrelle.exe /L:ENGLISH /W"},
+      {"update with the option", "/L:FRENCH", {IDC_LAUNCHER_OPTION, IDC_LAUNCHER_SECOND}, false,
+       "cadrelle.exe /L:ENGLISH /W /U"},
+      {"install with the option", "/L:FRENCH", {IDC_LAUNCHER_OPTION, IDC_LAUNCHER_FIRST}, false,
+       "cadrelle.exe /L:ENGLISH /U /C"},
+      {"install from the disc", "/L:FRENCH", {IDC_LAUNCHER_FIRST}, true, " /L:ENGLISH"},
+      {"direct", "/L:FRENCH /D", {}, false, "cadrelle.exe /L:ENGLISH /D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiscLayout layout({"ENGLISH"});
+    FennickRun run(layout, c.arguments);
+    if (!c.clicks.empty()) {
+      HWND main = run.WaitForDialog(IDC_LAUNCHER_FIRST);
+      ASSERT_TRUE(main);
+      EXPECT_EQ(Driver::Title(main), "Printer Software");
+      for (int id : c.clicks) Driver::Click(main, id);
+    }
+    EXPECT_EQ(run.Wait(), 0u);
+    if (c.installer) {
+      ExpectOneRecord(layout, layout.Installer(), layout.Installer() + c.expected);
+    } else {
+      ExpectOneRecord(layout, layout.Client(), c.expected);
+    }
+  }
 }
 
 // The help button opens the help of the language the dialogs speak: the one

@@ -170,3 +170,63 @@ TEST(PlanPublication, ADeepDirectoryNeedsAFileInItsParentFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PlacementCase {
+  const char* what;
+  std::string sets;
+  std::vector<std::string> languages;
+  SourceListing source;
+  std::vector<std::string> missing;  // keys a warning names; none: no such warning
+};
+
+class ClientPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+// The schedule set-up copies "ScheduleUpdate" into a new folder and
+// registers Cadrelle\Cadrelle.exe there: a set that leaves it out, or its
+// language's library, is published with a warning.
+TEST_P(ClientPlacement, IsWarnedOfWhenTheScheduledCopyMissesIt) {
+  const PlacementCase& c = GetParam();
+  PublishPlan plan = PlanPublication(c.sets, c.languages, c.source);
+  ASSERT_TRUE(plan.errors.empty()) << c.what << ": " << plan.errors[0];
+  std::vector<std::string> named;
+  for (const std::string& warning : plan.warnings)
+    if (warning.find("places no") != std::string::npos) named.push_back(warning);
+  ASSERT_EQ(named.size(), c.missing.size()) << c.what;
+  for (const std::string& key : c.missing)
+    EXPECT_TRUE(Mentions(named, "\"" + key + "\"")) << c.what << ": " << key;
+}
+
+const SourceListing kClientSource = {{"Install", {"setup.exe"}},
+                                     {"Cadrelle", {"Cadrelle.exe"}},
+                                     {"Cadrelle\\ENGLISH", {"gelvane.dll"}},
+                                     {"Cadrelle\\FRENCH", {"gelvane.dll"}}};
+const std::string kClientSets =
+    "[Install_]\nInstall_=\n[ScheduleUpdate]\nCadrelle=\nCadrelle\\$(LANGUAGE)=\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, ClientPlacement,
+    ::testing::Values(
+        PlacementCase{"the client's folders", kClientSets, {"ENGLISH", "FRENCH"}, kClientSource, {}},
+        PlacementCase{"set name in another case", "[Install_]\nInstall_=\n[scheduleupdate]\n"
+                      "cadrelle=\ncadrelle\\$(LANGUAGE)=\n", {"ENGLISH"}, kClientSource, {}},
+        PlacementCase{"no schedule set", "[Install_]\nInstall_=\n[Other]\nCadrelle=\n",
+                      {"ENGLISH"}, kClientSource, {}},
+        PlacementCase{"the installer's folder instead",
+                      "[Install_]\nInstall_=\n[ScheduleUpdate]\nInstall=\n",
+                      {"ENGLISH"},
+                      {{"Install", {"setup.exe", "Cadrelle.exe"}},
+                       {"Install\\ENGLISH", {"gelvane.dll"}}},
+                      {"Cadrelle\\Cadrelle.exe", "Cadrelle\\ENGLISH\\gelvane.dll"}},
+        PlacementCase{"without the language folder", "[Install_]\nInstall_=\n[ScheduleUpdate]\nCadrelle=\n",
+                      {"ENGLISH"}, kClientSource, {"Cadrelle\\ENGLISH\\gelvane.dll"}},
+        PlacementCase{"a language without its library", kClientSets, {"ENGLISH", "GERMAN"},
+                      kClientSource, {"Cadrelle\\GERMAN\\gelvane.dll"}},
+        PlacementCase{"the program missing from the source", kClientSets, {"ENGLISH"},
+                      {{"Install", {"setup.exe"}},
+                       {"Cadrelle", {"readme.txt"}},
+                       {"Cadrelle\\ENGLISH", {"gelvane.dll"}}},
+                      {"Cadrelle\\Cadrelle.exe"}}));
+
+}  // namespace

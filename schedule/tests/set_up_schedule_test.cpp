@@ -14,6 +14,10 @@ namespace {
 using env::StartFlags;
 using schedule::ScheduleChoice;
 
+constexpr char kInstalledCatalogue[] =
+    "[Cadrelle]\r\nCadrelle\\Cadrelle.exe=1\r\n"
+    "[Cadrelle\\ENGLISH]\r\nCadrelle\\ENGLISH\\gelvane.dll=1\r\n";
+
 class Step : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -26,11 +30,13 @@ class Step : public ::testing::Test {
     environment_.SetInstallFolder(scratch_.Path("installed") + "\\");
     ::CreateDirectoryA(scratch_.Path("installed").c_str(), nullptr);
     ::CreateDirectoryA(scratch_.Path("installed\\Cadrelle").c_str(), nullptr);
+    ::CreateDirectoryA(scratch_.Path("installed\\Cadrelle\\ENGLISH").c_str(), nullptr);
     testing_support::WriteFileBytes(scratch_.Path("installed\\Cadrelle\\Cadrelle.exe"), "MZ");
-    testing_support::WriteFileBytes(scratch_.Path("installed\\versions.ini"),
-                                    "[Cadrelle]\r\nCadrelle\\Cadrelle.exe=1\r\n");
+    testing_support::WriteFileBytes(scratch_.Path("installed\\Cadrelle\\ENGLISH\\gelvane.dll"),
+                                    "MZ");
+    testing_support::WriteFileBytes(scratch_.Path("installed\\versions.ini"), kInstalledCatalogue);
     testing_support::WriteFileBytes(scratch_.Path("installed\\directories.ini"),
-                                    "[ScheduleUpdate]\r\nCadrelle=\r\n");
+                                    "[ScheduleUpdate]\r\nCadrelle=\r\nCadrelle\\$(LANGUAGE)=\r\n");
     fake_->emptyAccountResult = static_cast<HRESULT>(0x80041312);
     services_.ui = &ui_;
     services_.prepare = [this](schedule::Schedule& s) {
@@ -111,6 +117,41 @@ TEST_F(Step, WithoutTheInstalledCatalogueNothingIsRegistered) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(env::ReadSetting("InstallDir"), "");
   EXPECT_FALSE(RunEntryExists());
+}
+
+// A catalogue that lists the client's program or its library nowhere places
+// nothing of it: the set-up says so, with the missing path, and registers no
+// schedule that would start nothing.
+TEST_F(Step, APlacementWithoutTheClientRegistersNothingAndSaysWhy) {
+  struct Case {
+    const char* what;
+    const char* catalogue;
+    const char* missing;
+  } cases[] = {
+      {"no program", "[Cadrelle\\ENGLISH]\r\nCadrelle\\ENGLISH\\gelvane.dll=1\r\n",
+       "\\Cadrelle\\Cadrelle.exe"},
+      {"no library", "[Cadrelle]\r\nCadrelle\\Cadrelle.exe=1\r\n",
+       "\\Cadrelle\\ENGLISH\\gelvane.dll"},
+      {"only the root", "[Root]\r\nversions.ini=1\r\n", "\\Cadrelle\\Cadrelle.exe"},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearScheduleState();
+    ::DeleteFileA(environment_.LogFile().c_str());
+    testing_support::WriteFileBytes(scratch_.Path("installed\\versions.ini"), c.catalogue);
+    flags_ = StartFlags();
+    flags_.setUpMode = true;
+    std::string target = scratch_.Path("chosen" + std::to_string(round++));
+    ui_.schedule = {IDOK};
+    ui_.scheduleChoices = {Choice(target)};
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(env::ReadSetting("InstallDir"), "");
+    EXPECT_FALSE(RunEntryExists());
+    EXPECT_EQ(fake_->items.count(ItemName()), 0u);
+    std::string log = testing_support::ReadFileBytes(environment_.LogFile());
+    EXPECT_NE(log.find(target + c.missing), std::string::npos) << log;
+  }
 }
 
 TEST_F(Step, FirstRunChoices) {
