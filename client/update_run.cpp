@@ -256,7 +256,8 @@ class Run {
                                   run_.Language(), UnsafePathLog());
     for (const std::string& file : componentFiles_) {
       const std::string target = run_.WorkFolder() + file;
-      ::CreateDirectoryA(win32::FolderOf(target).c_str(), nullptr);
+      win32::CreateFolder(win32::FolderOf(target),
+                          {.levels = win32::FolderCreation::Levels::LastOnly});
       if (!flags_.firstInstall) {
         const std::string source = run_.InstallFolder() + file;
         while (!::CopyFileA(source.c_str(), target.c_str(), FALSE) &&

@@ -56,8 +56,8 @@ bool CopyListedFiles(const env::RunEnvironment& run, const std::string& installD
     }
     const std::string target = installDir + "\\" + line;
     auto cut = line.find_last_of('\\');
-    ::CreateDirectoryA((installDir + "\\" + line.substr(0, cut == std::string::npos ? 0 : cut)).c_str(),
-                       nullptr);
+    win32::CreateFolder(installDir + "\\" + line.substr(0, cut == std::string::npos ? 0 : cut),
+                        {.levels = win32::FolderCreation::Levels::LastOnly});
     if (!::CopyFileA((run.WorkFolder() + line).c_str(), target.c_str(), FALSE)) {
       DWORD error = ::GetLastError();
       report.ReportSystemError(Caption(" CopyFile[" + target + "]"), error);

@@ -90,7 +90,7 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
   const bool inPlace = env::ToUpper(source) == env::ToUpper(target);
   const std::string written = inPlace ? target + kBesideSuffix : target;
 
-  ::CreateDirectoryA(win32::FolderOf(target).c_str(), nullptr);
+  win32::CreateFolder(win32::FolderOf(target), {.levels = win32::FolderCreation::Levels::LastOnly});
   // Each try opens both files afresh: a copy that failed half-way must not
   // go on from where it stopped, and a file that would not open (which the
   // LZ library may not report through LZCopy) is a failure like any other.

@@ -47,8 +47,9 @@ void Schedule::CreateShortcut() {
   }
   std::string makerFolder = programs + "\\Quorvex";
   std::string shortcutFolder = makerFolder + "\\" + win32::LoadResString(IDS_SHORTCUT_FOLDER);
-  ::CreateDirectoryA(makerFolder.c_str(), nullptr);
-  ::CreateDirectoryA(shortcutFolder.c_str(), nullptr);
+  // Only the two levels of ours: the Start menu's folder is the system's.
+  for (const std::string& folder : {makerFolder, shortcutFolder})
+    win32::CreateFolder(folder, {.levels = win32::FolderCreation::Levels::LastOnly});
   ::SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHA, shortcutFolder.c_str(), nullptr);
 
   std::string arguments = "/I /L:" + language_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/scratch.h"
+#include "win32/files.h"
 
 namespace catalogue {
 namespace {
@@ -114,17 +115,17 @@ TEST_F(CopyListFolders, UnsafeDirectoriesAndKeysAreSkippedAndReported) {
   EXPECT_TRUE(IsFolder("t\\inner\\A"));
 }
 
-TEST_F(CopyListFolders, CreateFolderPath) {
-  EXPECT_TRUE(CreateFolderPath(scratch_.Path("x\\y\\z")));
+TEST_F(CopyListFolders, EveryFolderAlongThePath) {
+  EXPECT_TRUE(win32::CreateFolder(scratch_.Path("x\\y\\z")).ok);
   EXPECT_TRUE(IsFolder("x\\y\\z"));
-  EXPECT_TRUE(CreateFolderPath(scratch_.Path("x\\y\\z")));  // existing: still true
+  EXPECT_TRUE(win32::CreateFolder(scratch_.Path("x\\y\\z")).ok);  // existing: still true
   // A drive that does not exist: nothing is created and the call completes.
   char drive[] = "?:\\qv\\sub";
   for (char letter = 'Q'; letter >= 'G'; --letter) {
     drive[0] = letter;
     if (::GetDriveTypeA(std::string(drive, 3).c_str()) == DRIVE_NO_ROOT_DIR) break;
   }
-  EXPECT_TRUE(CreateFolderPath(drive));
+  EXPECT_TRUE(win32::CreateFolder(drive).ok);
   EXPECT_EQ(::GetFileAttributesA(drive), INVALID_FILE_ATTRIBUTES);
 }
 
