@@ -33,7 +33,7 @@ void Schedule::SetTimeOfDay(int hour, int minute, int second) {
 LocalTime Schedule::Now() const { return (clock_ ? clock_ : &systemClock_)->Now(); }
 
 void Schedule::Fail(const std::string& step, DWORD code) {
-  report_->ReportSystemError(win32::LoadResString(IDS_ERROR_CAPTION) + step, code);
+  report_->ReportSystemError(transfer::ErrorCaption(step), code);
 }
 
 bool Schedule::Initialize() {

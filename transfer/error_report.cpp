@@ -1,11 +1,16 @@
 #include "transfer/error_report.h"
 
+#include "resources/ids.h"
 #include "win32/files.h"
 #include "win32/handles.h"
 #include "win32/message_box.h"
 #include "win32/resources.h"
 
 namespace transfer {
+
+std::string ErrorCaption(const std::string& detail) {
+  return win32::LoadResString(IDS_ERROR_CAPTION) + detail;
+}
 
 ErrorReport::ErrorReport(std::string logPath) : logPath_(std::move(logPath)) {}
 
