@@ -68,7 +68,7 @@ void Schedule::CreateShortcut() {
     if (com.ok() &&
         SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                      IID_IShellLinkA, link.put_void())) &&
-        SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.put_void()))) {
+        (file = link.As<IPersistFile>())) {
       HRESULT result = link->SetPath(target->c_str());
       if (FAILED(result)) Fail("psl->SetPath()", static_cast<DWORD>(result));
       result = link->SetArguments(arguments.c_str());
