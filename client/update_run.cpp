@@ -325,7 +325,7 @@ class Run {
     // On later Windows NT the final install is waited for and the work
     // folder cleaned up afterwards; on the older systems the installer
     // still runs from it when the client ends.
-    if (run_.GetOsKind() != env::Win2000) flags_.cleanUpPending = false;
+    if (run_.GetOsKind() != env::NtAfter4) flags_.cleanUpPending = false;
 
     if (flags_.firstInstall) install::PlaceFinalInstall(run_, true, "");
     bool installed = true;

@@ -99,7 +99,7 @@ std::vector<std::string> DirectoriesOfLine(const std::string& line,
   std::vector<std::string> all;
   for (const std::string& language : languages) {
     all.push_back(catalogue::DirectoryListLine(line, language));
-    for (env::OsKind os : {env::Win95, env::WinNT, env::Win2000}) {
+    for (env::OsKind os : {env::Win95, env::WinNT, env::NtAfter4}) {
       catalogue::TextList expanded;
       catalogue::ExpandDirectoryLine(line, language, os, expanded);
       all.insert(all.end(), expanded.begin(), expanded.end());

@@ -114,7 +114,7 @@ class Schedule {
   std::unique_ptr<transfer::ErrorReport> report_;
   win32::ComPtr<ITaskScheduler> taskScheduler_;  // m_pITaskScheduler
   std::string installFolder_;
-  int osKind_ = env::Win2000;
+  int osKind_ = env::NtAfter4;
   std::string language_;
   bool comStarted_ = false;
   int frequency_ = 0;

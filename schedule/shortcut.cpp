@@ -23,7 +23,7 @@ std::string ProgramsFolder(int osKind) {
     case env::Win95:
       return env::ReadTextValue(std::string(".Default\\") + kShellFolders, "Programs", HKEY_USERS);
     case env::WinNT:
-    case env::Win2000:
+    case env::NtAfter4:
       return env::ReadTextValue(kShellFolders, "Common Programs", HKEY_LOCAL_MACHINE);
     default:
       return {};

@@ -40,7 +40,7 @@ TEST_F(CopyListFolders, OrderAndFolders) {
   OpenFile catalogue = Open("versions.ini",
                             "[A]\r\nA\\a1=1\r\nA\\a2=1\r\n[B\\Deep]\r\nB\\Deep\\b1=1\r\n");
   TextList copyList;
-  BuildCopyList(Environment(env::Win2000), copyList, "ScheduleUpdate", scratch_.Path("target"),
+  BuildCopyList(Environment(env::NtAfter4), copyList, "ScheduleUpdate", scratch_.Path("target"),
                 catalogue.get(), map.get());
   EXPECT_EQ(copyList, (TextList{"B\\Deep\\b1", "A\\a2", "A\\a1", "directories.ini", "versions.ini"}));
   EXPECT_TRUE(IsFolder("target\\A"));
@@ -58,7 +58,7 @@ TEST_F(CopyListFolders, DriverFoldersPerSystem) {
        {"Drivers\\WinNT_2000\\ENGLISH", "Drivers\\Win95\\ENGLISH", "Drivers\\WinNT\\ENGLISH"},
        {"Drivers\\WinNT\\ENGLISH\\nt", "Drivers\\Win95\\ENGLISH\\w95", "Drivers\\WinNT_2000\\ENGLISH\\both",
         "directories.ini", "versions.ini"}},
-      {env::Win2000,
+      {env::NtAfter4,
        {"Drivers\\WinNT_2000\\ENGLISH", "Drivers\\Win95\\ENGLISH", "Drivers\\WinNT\\ENGLISH",
         "Drivers\\Win2000\\ENGLISH"},
        {"Drivers\\Win2000\\ENGLISH\\w2k", "Drivers\\WinNT\\ENGLISH\\nt", "Drivers\\Win95\\ENGLISH\\w95",
@@ -77,7 +77,7 @@ TEST_F(CopyListFolders, DriverFoldersPerSystem) {
     BuildCopyList(Environment(c.kind), copyList, "Set", scratch_.Path(target), catalogue.get(), map.get());
     EXPECT_EQ(copyList, c.copyList) << "kind " << c.kind;
     for (const char* folder : c.folders) EXPECT_TRUE(IsFolder(target + "\\" + folder)) << folder;
-    EXPECT_EQ(IsFolder(target + "\\Drivers\\Win2000"), c.kind == env::Win2000);
+    EXPECT_EQ(IsFolder(target + "\\Drivers\\Win2000"), c.kind == env::NtAfter4);
   }
 }
 

@@ -117,7 +117,7 @@ TEST_F(ProgressDialogTest, ScheduleStepShowsNoBarNorCancelIgnoresEscapeAndBuilds
   HeldMap map;
   env::RunEnvironment environment;
   environment.SetLanguage("ENGLISH");
-  environment.SetOsKind(env::Win2000);
+  environment.SetOsKind(env::NtAfter4);
   TextList copyList;
   ProgressDialog dialog("Preparing the files", "Schedule step", nullptr, &environment, target,
                         copyList, catalogue, map.File());
