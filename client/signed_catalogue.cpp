@@ -16,15 +16,14 @@
 #include "win32/resources.h"
 
 namespace client {
+
+using transfer::ErrorCaption;
+
 namespace {
 
 constexpr const char* kServerCatalogue = "versions.in_";
 // Larger than any key blob (16384 bits take 2068 bytes): not read further.
 constexpr uint64_t kLargestKeyFile = 64 * 1024;
-
-std::string Caption(const std::string& what) {
-  return win32::LoadResString(IDS_ERROR_CAPTION) + " " + what;
-}
 
 std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path, uint64_t limit) {
   auto size = win32::EntrySize(path);
@@ -85,7 +84,7 @@ bool CatalogueSignatureHolds(const CatalogueTrust& trust, const std::string& wor
     std::optional<catalogue::PublicKeyInfo> key;
     if (blob) key = catalogue::ParsePublicKeyBlob(*blob, problem);
     if (!key) {
-      report.LogText(Caption(catalogue::kMakerKeyFile),
+      report.LogText(ErrorCaption(std::string(" ") + catalogue::kMakerKeyFile),
                      "the maker's key " + trust.keyFile + " is unusable: " + problem +
                          "; no catalogue can be checked, so none is taken");
       return false;
@@ -98,7 +97,7 @@ bool CatalogueSignatureHolds(const CatalogueTrust& trust, const std::string& wor
       if (auto key = catalogue::ParsePublicKeyBlob(blob, problem)) keys.emplace_back(&blob, *key);
     }
     if (keys.empty()) {
-      report.LogText(Caption(catalogue::kMakerKeyFile),
+      report.LogText(ErrorCaption(std::string(" ") + catalogue::kMakerKeyFile),
                      "none of the program's own keys is usable; no catalogue can be checked, "
                      "so none is taken");
       return false;
@@ -107,7 +106,7 @@ bool CatalogueSignatureHolds(const CatalogueTrust& trust, const std::string& wor
   const std::string signaturePath = workFolder + catalogue::kSignatureFile;
   auto size = win32::EntrySize(signaturePath);
   if (!size) {
-    report.LogText(Caption(catalogue::kSignatureFile),
+    report.LogText(ErrorCaption(std::string(" ") + catalogue::kSignatureFile),
                    "the server sent no signature for its catalogue: refused");
     return false;
   }
@@ -125,21 +124,22 @@ bool CatalogueSignatureHolds(const CatalogueTrust& trust, const std::string& wor
     anyOfThisLength = true;
     if (!signature) signature = ReadBytes(signaturePath, *size);
     if (!signature) {
-      report.LogText(Caption(catalogue::kSignatureFile), "the signature could not be read: refused");
+      report.LogText(ErrorCaption(std::string(" ") + catalogue::kSignatureFile),
+                     "the signature could not be read: refused");
       return false;
     }
     check = win32::VerifyRsaSha256File(*blob, workFolder + kServerCatalogue, *signature);
     if (check.verdict == win32::SignatureVerdict::Valid) return true;
   }
   if (!anyOfThisLength) {
-    report.LogText(Caption(catalogue::kSignatureFile),
+    report.LogText(ErrorCaption(std::string(" ") + catalogue::kSignatureFile),
                    "the signature is " + std::to_string(*size) + " bytes long where the " +
                        (keys.size() == 1 ? std::to_string(keys.front().second.bits) + "-bit key signs with "
                                          : std::string("maker's keys sign with ")) +
                        lengths + ": refused");
     return false;
   }
-  report.LogText(Caption(kServerCatalogue), VerdictText(check));
+  report.LogText(ErrorCaption(std::string(" ") + kServerCatalogue), VerdictText(check));
   return false;
 }
 
@@ -153,12 +153,12 @@ bool CatalogueIsCurrent(const CatalogueTrust& trust, const catalogue::CatalogueI
     if (trust.source != CatalogueTrust::Source::BuiltIn &&
         !server.Value(catalogue::kExpirySection, catalogue::kExpiresKey))
       return true;
-    report.LogText(Caption(kCatalogueKey),
+    report.LogText(ErrorCaption(std::string(" ") + kCatalogueKey),
                    "signed catalogue unusable: " + problem + " (it could be served for ever)");
     return false;
   }
   if (nowFileTime <= *expiry) return true;
-  report.LogText(Caption(kCatalogueKey),
+  report.LogText(ErrorCaption(std::string(" ") + kCatalogueKey),
                  "the server's signed catalogue expired on " + catalogue::FileTimeText(*expiry) +
                      "; today is " + catalogue::FileTimeText(nowFileTime) +
                      ": an old catalogue served again is refused");
@@ -171,7 +171,8 @@ std::shared_ptr<const catalogue::DigestTable> CatalogueDigests(
   auto table = std::make_shared<catalogue::DigestTable>(
       catalogue::DigestTable::FromCatalogue(server, problem));
   if (!problem.empty()) {
-    report.LogText(Caption(kCatalogueKey), "signed catalogue unusable: " + problem);
+    report.LogText(ErrorCaption(std::string(" ") + kCatalogueKey),
+                   "signed catalogue unusable: " + problem);
     return nullptr;
   }
   return table;
@@ -187,7 +188,7 @@ bool RefuseOlderCatalogue(const catalogue::CatalogueIndex& server,
   // The selection's own rule with the two sides exchanged: the installed
   // entry would replace the server's.
   if (!catalogue::ServerEntryIsNewer(localEntry, serverEntry)) return false;
-  report.LogText(Caption(kCatalogueKey),
+  report.LogText(ErrorCaption(std::string(" ") + kCatalogueKey),
                  "the server's signed catalogue (" + std::string(*serverValue) +
                      ") is older than the installed one (" + std::string(*localValue) +
                      "): an old catalogue served again is refused");

@@ -31,7 +31,7 @@ constexpr const char* kInstanceMutex = "CadrelleProcess";
 // way (a failed worker ends its progress dialog).
 void LogCallbackFailure(const char* where, const char* what) {
   transfer::ErrorReport* report = TheApp().errorReport.get();
-  if (report) report->LogText(win32::LoadResString(IDS_ERROR_CAPTION) + " " + where, what);
+  if (report) report->LogText(transfer::ErrorCaption(std::string(" ") + where), what);
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ bool UpdateApp::LoadResourceLibrary(const std::string& programFolder) {
   // Every dialog and text lives in that library: without it the start can
   // only say so (with the program's own caption) and end.
   errorReport->ReportSystemError(
-      win32::LoadResString(IDS_ERROR_CAPTION) + " LoadLibrary[" + path + "]", error);
+      transfer::ErrorCaption(" LoadLibrary[" + path + "]"), error);
   return false;
 }
 

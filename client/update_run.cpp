@@ -115,7 +115,7 @@ class Run {
       }
       if (answer != IDOK) {
         // A dialog that could not be shown was never answered.
-        report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " ConnectionDialog",
+        report_.ReportSystemError(transfer::ErrorCaption(" ConnectionDialog"),
                                   ::GetLastError());
         return Next::End;
       }
@@ -135,7 +135,7 @@ class Run {
           session_->SetUseProxy(false);
         }
       } catch (const transfer::InternetError& error) {
-        report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " InternetOpen", error.Code());
+        report_.ReportSystemError(transfer::ErrorCaption(" InternetOpen"), error.Code());
         return Next::End;
       }
       break;
@@ -211,7 +211,7 @@ class Run {
     // "nothing newer" would report a failure as success.
     auto server = catalogue::CatalogueIndex::FromFile(run_.WorkFolder() + kCatalogueKey);
     if (!IsUsableServerCatalogue(server)) {
-      report_.LogText(Text(IDS_ERROR_CAPTION) + " " + kServerCatalogue,
+      report_.LogText(transfer::ErrorCaption(std::string(" ") + kServerCatalogue),
                       "no usable [Root] versions.ini entry");
       return AskAfterFailure();
     }
@@ -243,7 +243,7 @@ class Run {
     catalogue::TextList directories;
     if (!catalogue::ReadDirectoryList(kComponentGroup, run_.WorkFolder() + kDirectoryMapKey,
                                       run_.Language(), directories)) {
-      report_.LogText(Text(IDS_ERROR_CAPTION) + " " + kServerDirectoryMap,
+      report_.LogText(transfer::ErrorCaption(std::string(" ") + kServerDirectoryMap),
                       std::string("no [") + kComponentGroup + "] set");
       return AskAfterFailure();
     }
@@ -256,7 +256,7 @@ class Run {
     const std::string& merged = app_.tempCataloguePath;
     ::DeleteFileA(merged.c_str());
     if (!win32::TouchFile(merged, FILE_SHARE_WRITE)) {
-      report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " CreateFile[" + merged + "]",
+      report_.ReportSystemError(transfer::ErrorCaption(" CreateFile[" + merged + "]"),
                                 ::GetLastError());
       return Next::End;
     }
@@ -287,7 +287,8 @@ class Run {
                                   run_.Language(), UnsafePathLog());
     for (const std::string& file : componentFiles_) {
       const std::string target = run_.WorkFolder() + file;
-      ::CreateDirectoryA(win32::FolderOf(target).c_str(), nullptr);
+      win32::CreateFolder(win32::FolderOf(target),
+                          {.levels = win32::FolderCreation::Levels::LastOnly});
       if (!flags_.firstInstall) {
         const std::string source = run_.InstallFolder() + file;
         while (!::CopyFileA(source.c_str(), target.c_str(), FALSE) &&
@@ -362,7 +363,7 @@ class Run {
     // On later Windows NT the final install is waited for and the work
     // folder cleaned up afterwards; on the older systems the installer
     // still runs from it when the client ends.
-    if (run_.GetOsKind() != env::Win2000) flags_.cleanUpPending = false;
+    if (run_.GetOsKind() != env::NtAfter4) flags_.cleanUpPending = false;
 
     if (flags_.firstInstall) install::PlaceFinalInstall(run_, true, "");
     bool installed = true;
@@ -375,7 +376,7 @@ class Run {
       } else {
         // The files that did not arrive keep the old catalogue asking for
         // them: the next run tries again.
-        report_.LogText(Text(IDS_ERROR_CAPTION) + " CopyToInstallDir",
+        report_.LogText(transfer::ErrorCaption(" CopyToInstallDir"),
                         "versions.ini kept: not every file was copied");
       }
       install::PlaceFinalInstall(run_, false, installDir);
@@ -391,7 +392,7 @@ class Run {
     auto merged = ReadWholeFile(app_.tempCataloguePath);
     unsigned long error = ERROR_READ_FAULT;
     if (merged && ReplaceFileContents(target, *merged, error)) return true;
-    report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " versions.ini[" + target + "]", error);
+    report_.ReportSystemError(transfer::ErrorCaption(" versions.ini[" + target + "]"), error);
     return false;
   }
 
@@ -408,7 +409,7 @@ class Run {
                             error) &&
         ReplaceFileContents(run_.CopyLogFile(), WithoutListedFiles(*copyLog, queue_), error))
       return true;
-    report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " tempvers.ini", error);
+    report_.ReportSystemError(transfer::ErrorCaption(" tempvers.ini"), error);
     return false;
   }
 
@@ -445,13 +446,13 @@ class Run {
 
   // The progress dialog could not be shown: say so and end.
   Next ShowFailed() {
-    report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " ProgressDialog", ::GetLastError());
+    report_.ReportSystemError(transfer::ErrorCaption(" ProgressDialog"), ::GetLastError());
     return Next::End;
   }
 
   catalogue::UnsafePathReport UnsafePathLog() {
     return [this](const std::string& path) {
-      report_.LogText(Text(IDS_ERROR_CAPTION) + " " + kComponentGroup,
+      report_.LogText(transfer::ErrorCaption(std::string(" ") + kComponentGroup),
                       "unsafe path skipped: " + path);
     };
   }

@@ -102,7 +102,7 @@ FileResult Downloader::Fetch(const std::string& relativePath) {
   const std::string folder = win32::FolderOf(localPath);
   if (relativePath.find('\\') != std::string::npos && !win32::IsFolder(folder) &&
       win32::IsFolder(params_.downloadFolder))
-    catalogue::CreateFolderPath(folder);
+    win32::CreateFolder(folder);
   try {
     return Attempts(relativePath, localPath);
   } catch (const InternetError&) {
