@@ -2,6 +2,15 @@
 # configures and builds the compressor and the publisher into build/native.
 include(ExternalProject)
 set(QV_NATIVE_DIR ${CMAKE_BINARY_DIR}/native)
+# A build folder made when the native project lived elsewhere keeps a cache
+# that names the old source: start that project afresh.
+if(EXISTS ${QV_NATIVE_DIR}/CMakeCache.txt)
+  file(STRINGS ${QV_NATIVE_DIR}/CMakeCache.txt native_home REGEX "^CMAKE_HOME_DIRECTORY:INTERNAL=")
+  if(NOT native_home STREQUAL "CMAKE_HOME_DIRECTORY:INTERNAL=${CMAKE_SOURCE_DIR}/publisher")
+    file(REMOVE_RECURSE ${QV_NATIVE_DIR}/CMakeCache.txt ${QV_NATIVE_DIR}/CMakeFiles
+         ${CMAKE_BINARY_DIR}/native_tools-prefix)
+  endif()
+endif()
 ExternalProject_Add(native_tools
   SOURCE_DIR ${CMAKE_SOURCE_DIR}/publisher
   BINARY_DIR ${QV_NATIVE_DIR}
