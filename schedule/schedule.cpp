@@ -18,6 +18,7 @@ Schedule::Schedule(const std::string& logFile)
 
 Schedule::~Schedule() {
   taskScheduler_.reset();
+  taskFolder_.reset();
   if (comStarted_) ::CoUninitialize();
 }
 
@@ -38,6 +39,7 @@ void Schedule::Fail(const std::string& step, DWORD code) {
 bool Schedule::Initialize() {
   mode_ = SchedulerMode::RunEntryOnly;
   taskScheduler_.reset();
+  taskFolder_.reset();
   if (!comStarted_) {
     HRESULT started = ::CoInitialize(nullptr);
     if (SUCCEEDED(started)) {
@@ -47,6 +49,18 @@ bool Schedule::Initialize() {
     }
   }
   if (comStarted_) {
+    // Where the 2.0 interfaces exist, a work item would run with the
+    // account's limited token and could not start the client: the 2.0 task
+    // is the schedule there, even when its service cannot be reached now.
+    TaskServiceOpening service = serviceFactory_();
+    if (service.available) {
+      mode_ = SchedulerMode::TaskService;
+      taskServiceResult_ = service.result;
+      taskFolder_ = std::move(service.folder);
+      // Only to remove a work item of an earlier version.
+      if (FAILED(factory_(taskScheduler_.put()))) taskScheduler_.reset();
+      return true;
+    }
     if (SUCCEEDED(factory_(taskScheduler_.put())) && taskScheduler_) {
       mode_ = SchedulerMode::TaskScheduler;
       return true;
@@ -62,6 +76,8 @@ bool Schedule::Initialize() {
 bool Schedule::CreateSchedule() {
   RemoveSchedule();
   switch (mode_) {
+    case SchedulerMode::TaskService:
+      return RegisterTask();
     case SchedulerMode::RunEntryOnly:
       return true;
     case SchedulerMode::NetworkJob:
@@ -74,6 +90,8 @@ bool Schedule::CreateSchedule() {
 
 bool Schedule::UpdateSchedule() {
   switch (mode_) {
+    case SchedulerMode::TaskService:
+      return RegisterTask();
     case SchedulerMode::RunEntryOnly:
       return true;
     case SchedulerMode::NetworkJob:
@@ -86,6 +104,8 @@ bool Schedule::UpdateSchedule() {
 
 bool Schedule::RemoveSchedule() {
   switch (mode_) {
+    case SchedulerMode::TaskService:
+      return RemoveTask();
     case SchedulerMode::RunEntryOnly:
       DeleteRunValue();
       return true;
@@ -107,6 +127,10 @@ void Schedule::WriteSchedule() {
 
   if (mode_ == SchedulerMode::NetworkJob) {
     env::WriteNumberValue(env::kSettingsKey, "WhatWeek", 1, HKEY_LOCAL_MACHINE);
+  } else if (mode_ == SchedulerMode::TaskService) {
+    // Windows starts no program that needs elevation from the Run list; the
+    // task's logon trigger starts the client at logon instead.
+    DeleteRunValue();
   } else if (std::optional<std::string> line = ScheduledCommandLine(installFolder_, language_)) {
     // With the Task Scheduler too: the client also starts at each logon and
     // its due check lets it go on only when the date has come.
