@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "launcher/tests/fennick_driver.h"
 #include "resources/ids.h"
 #include "testing/process.h"
+#include "testing/scratch.h"
 #include "testing/windows.h"
 #include "win32/tests/dialog_driver.h"
 
@@ -237,9 +239,95 @@ TEST(Fennick, AMissingLanguageFallsBackToEnglishAndPassesEnglishOn) {
   }
 }
 
+// The system's version as the launcher reads it (Windows NT's CurrentVersion),
+// set for one test: Wine itself goes on as it is.
+class ReportedWindowsVersion {
+ public:
+  explicit ReportedWindowsVersion(const char* version) {
+    char buffer[64] = {};
+    DWORD size = sizeof buffer;
+    if (::RegGetValueA(HKEY_LOCAL_MACHINE, kKey, "CurrentVersion", RRF_RT_REG_SZ, nullptr, buffer,
+                       &size) == ERROR_SUCCESS)
+      saved_ = buffer;
+    Set(version);
+  }
+  ~ReportedWindowsVersion() { Set(saved_.c_str()); }
+
+ private:
+  static constexpr const char* kKey = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+  static void Set(const char* version) {
+    ::RegSetKeyValueA(HKEY_LOCAL_MACHINE, kKey, "CurrentVersion", REG_SZ, version,
+                      static_cast<DWORD>(std::strlen(version) + 1));
+  }
+  std::string saved_;
+};
+
+// The browser of this prefix for one test: .htm pages open with the
+// recorder, which writes what it was asked to open into the layout's log.
+class RecordingBrowser {
+ public:
+  RecordingBrowser() {
+    const std::string command = "\"" + launcher_testing::RecorderProgram() + "\" \"%1\"";
+    ::RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Classes\\.htm", nullptr, REG_SZ,
+                      "QvTestPage", 11);
+    ::RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Classes\\QvTestPage\\shell\\open\\command",
+                      nullptr, REG_SZ, command.c_str(), static_cast<DWORD>(command.size() + 1));
+  }
+  ~RecordingBrowser() {
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Classes\\QvTestPage");
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Classes\\.htm");
+  }
+};
+
+// On Windows Vista and later the help button opens the language's HTML
+// page with the browser, and WinHelp is not called.
+TEST(Fennick, OnVistaTheHelpButtonOpensTheHtmlPageOfTheLanguageShown) {
+  ReportedWindowsVersion vista("6.0");
+  RecordingBrowser browser;
+  struct Case {
+    const char* arguments;
+    std::vector<std::string> languages;
+    const char* helpFolder;
+  };
+  const Case cases[] = {
+      {"/L:GERMAN", {"ENGLISH", "FRENCH", "GERMAN"}, "GERMAN"},
+      {"/L:FRENCH", {"ENGLISH"}, "ENGLISH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    WinHelpCapture capture;
+    DiscLayout layout(c.languages);
+    // The pages as the build lays them out beside each library.
+    for (const std::string& language : c.languages)
+      testing_support::WriteFileBytes(layout.AppFolder() + "\\" + language + "\\Torvane.htm",
+                                      "<html></html>");
+    FennickRun run(layout, c.arguments);
+    HWND main = run.WaitForDialog(IDC_LAUNCHER_FIRST);
+    ASSERT_TRUE(main);
+    Driver::Click(main, IDC_LAUNCHER_HELP);
+    const std::string page = Lower(layout.AppFolder() + "\\" + c.helpFolder + "\\Torvane.htm");
+    bool opened = false;
+    const DWORD start = ::GetTickCount();
+    while (!opened && ::GetTickCount() - start < 10000) {
+      MSG message;
+      while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+      for (const Record& record : layout.Records())
+        if (Lower(record.commandLine).find(page) != std::string::npos) opened = true;
+      ::Sleep(50);
+    }
+    EXPECT_TRUE(opened) << testing_support::ReadFileBytes(layout.Log());
+    EXPECT_TRUE(capture.Calls().empty());
+    EXPECT_TRUE(::IsWindowVisible(main));
+    Driver::Click(main, IDC_LAUNCHER_SECOND);
+    EXPECT_EQ(run.Wait(), 0u);
+  }
+}
+
 // The help button opens the help of the language the dialogs speak: the one
 // asked for, or English's when the launcher fell back to English's library.
+// Windows XP: WinHelp.
 TEST(Fennick, TheHelpButtonOpensTheHelpOfTheLanguageShown) {
+  ReportedWindowsVersion xp("5.1");
   struct Case {
     const char* arguments;
     std::vector<std::string> languages;
