@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -239,16 +238,31 @@ TEST(Fennick, AMissingLanguageFallsBackToEnglishAndPassesEnglishOn) {
   }
 }
 
+void SetText(HKEY root, const char* key, const char* name, const std::string& value) {
+  HKEY opened = nullptr;
+  if (::RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  ::RegSetValueExA(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+  ::RegCloseKey(opened);
+}
+
 // The system's version as the launcher reads it (Windows NT's CurrentVersion),
 // set for one test: Wine itself goes on as it is.
 class ReportedWindowsVersion {
  public:
   explicit ReportedWindowsVersion(const char* version) {
     char buffer[64] = {};
-    DWORD size = sizeof buffer;
-    if (::RegGetValueA(HKEY_LOCAL_MACHINE, kKey, "CurrentVersion", RRF_RT_REG_SZ, nullptr, buffer,
-                       &size) == ERROR_SUCCESS)
-      saved_ = buffer;
+    LONG size = sizeof buffer;
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &opened) == ERROR_SUCCESS) {
+      DWORD bytes = static_cast<DWORD>(size) - 1;
+      if (::RegQueryValueExA(opened, "CurrentVersion", nullptr, nullptr,
+                             reinterpret_cast<BYTE*>(buffer), &bytes) == ERROR_SUCCESS)
+        saved_ = buffer;
+      ::RegCloseKey(opened);
+    }
     Set(version);
   }
   ~ReportedWindowsVersion() { Set(saved_.c_str()); }
@@ -256,8 +270,7 @@ class ReportedWindowsVersion {
  private:
   static constexpr const char* kKey = "Software\\Microsoft\\Windows NT\\CurrentVersion";
   static void Set(const char* version) {
-    ::RegSetKeyValueA(HKEY_LOCAL_MACHINE, kKey, "CurrentVersion", REG_SZ, version,
-                      static_cast<DWORD>(std::strlen(version) + 1));
+    SetText(HKEY_LOCAL_MACHINE, kKey, "CurrentVersion", version);
   }
   std::string saved_;
 };
@@ -268,14 +281,16 @@ class RecordingBrowser {
  public:
   RecordingBrowser() {
     const std::string command = "\"" + launcher_testing::RecorderProgram() + "\" \"%1\"";
-    ::RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Classes\\.htm", nullptr, REG_SZ,
-                      "QvTestPage", 11);
-    ::RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Classes\\QvTestPage\\shell\\open\\command",
-                      nullptr, REG_SZ, command.c_str(), static_cast<DWORD>(command.size() + 1));
+    SetText(HKEY_CURRENT_USER, "Software\\Classes\\.htm", nullptr, "QvTestPage");
+    SetText(HKEY_CURRENT_USER, "Software\\Classes\\QvTestPage\\shell\\open\\command", nullptr,
+            command);
   }
   ~RecordingBrowser() {
-    ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Classes\\QvTestPage");
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Classes\\.htm");
+    for (const char* key : {"Software\\Classes\\QvTestPage\\shell\\open\\command",
+                            "Software\\Classes\\QvTestPage\\shell\\open",
+                            "Software\\Classes\\QvTestPage\\shell", "Software\\Classes\\QvTestPage",
+                            "Software\\Classes\\.htm"})
+      ::RegDeleteKeyA(HKEY_CURRENT_USER, key);
   }
 };
 
