@@ -66,7 +66,11 @@ class TaskXml {
   // The one node's text; "<n nodes>" when there is not exactly one.
   std::string One(const std::string& path) const {
     std::vector<std::string> texts = All(path);
-    return texts.size() == 1 ? texts[0] : "<" + std::to_string(texts.size()) + " nodes>";
+    if (texts.size() == 1) return texts[0];
+    std::string count = std::to_string(texts.size());
+    count.insert(0, 1, '<');
+    count.append(" nodes>");
+    return count;
   }
 
  private:
