@@ -23,7 +23,7 @@ void BuildCopyList(env::RunEnvironment environment, TextList& copyList, const st
     TextList keys;
     ReadSectionKeys(directory, catalogueFile, keys);  // reverse file order
     for (auto key = keys.rbegin(); key != keys.rend(); ++key)
-      if (AcceptPath(*key, report)) copyList.push_front(*key);
+      if (AcceptKey(*key, directory, report)) copyList.push_front(*key);
   }
 }
 

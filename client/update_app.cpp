@@ -4,6 +4,7 @@
 
 #include <clocale>
 
+#include "catalogue/safe_path.h"
 #include "client/update_run.h"
 #include "env/folders.h"
 #include "env/logs.h"
@@ -109,7 +110,11 @@ void UpdateApp::RunOrInstall() {
 bool UpdateApp::LoadResourceLibrary(const std::string& programFolder) {
   std::string path = programFolder + "\\" + environment->Language() + "\\gelvane.dll";
   DWORD error = ERROR_FILENAME_EXCED_RANGE;
-  if (win32::FitsPathBuffer(path)) {
+  // The language names one folder beside the program: "/L:..\x" must not
+  // load a library from elsewhere, so it is reported like a missing one.
+  if (!catalogue::IsSingleFolderName(environment->Language())) {
+    error = ERROR_INVALID_NAME;
+  } else if (win32::FitsPathBuffer(path)) {
     resourceLibrary.reset(::LoadLibraryA(path.c_str()));
     error = ::GetLastError();
   }

@@ -14,6 +14,7 @@
 #include "dialogs/connection_dialog.h"
 #include "dialogs/prompt_dialogs.h"
 #include "client/installed_catalogue.h"
+#include "client/maker_keys.h"
 #include "client/run_files.h"
 #include "client/signed_catalogue.h"
 #include "client/update_app.h"
@@ -52,6 +53,12 @@ enum class Next {
 };
 
 std::string Text(UINT id) { return win32::LoadResString(id); }
+
+uint64_t NowFileTime() {
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
 
 bool IsCancel(INT_PTR result) {
   return result == IDCANCEL || result == transfer::ResultCancelled;
@@ -160,24 +167,44 @@ class Run {
     return Next::Continue;
   }
 
-  // Phase 3: "/versions.in_", fetched twice, then expanded and checked.
+  // Phase 3: "/versions.in_": fetched, its signature checked, then read.
   Next FetchCatalogue() {
+    // The program's own keys, or the installation's key file; decided
+    // afresh for each attempt, as the key file may have come meanwhile.
+    trust_ = ChooseTrust(BuiltInMakerKeys(), run_.InstallFolder(), env::ReadSetting("InstallDir"));
+    digests_.reset();
+    Next next = DownloadCatalogue();
+    if (next == Next::Continue) next = VerifyCatalogueSignature();
+    if (next == Next::Continue) next = ReadServerCatalogue();
+    return next;
+  }
+
+  // The catalogue twice (the two copies must agree) and, when the run
+  // checks signatures, "/versions.sig" after it.
+  Next DownloadCatalogue() {
     uint64_t range = 0;
     if (auto size = win32::EntrySize(run_.InstallFolder() + kServerCatalogue)) range = *size * 2;
     report_.LogText(Text(IDS_TRANSFER_TITLE), Text(IDS_TRANSFER_STATUS) + kServerCatalogue);
-    // With the maker's key every catalogue must be the maker's own.
-    const bool checked = HasMakerKey(run_.InstallFolder());
-    digests_.reset();
     transfer::ProgressDialog dialog(Text(IDS_TRANSFER_STATUS), Text(IDS_TRANSFER_TITLE), nullptr,
                                     session_->GetConnection(), run_.WorkFolder(), session_.get());
     dialog.range = range;
-    if (checked) dialog.FetchSignature();
+    if (trust_.Checked()) dialog.FetchSignature();
     INT_PTR result = dialog.DoModal();
     if (IsCancel(result)) return Next::End;
     if (result == transfer::ResultFailed) return AskAfterFailure();
     if (result == -1) return ShowFailed();
-    if (checked && !CatalogueSignatureHolds(run_.InstallFolder(), run_.WorkFolder(), report_))
+    return Next::Continue;
+  }
+
+  // With trusted keys, the catalogue as served must be the maker's own.
+  Next VerifyCatalogueSignature() {
+    if (trust_.Checked() && !CatalogueSignatureHolds(trust_, run_.WorkFolder(), report_))
       return AskAfterFailure();
+    return Next::Continue;
+  }
+
+  // Expanded and read: its stamp, and when signed its age and digests.
+  Next ReadServerCatalogue() {
     if (!ExpandCatalogue(kServerCatalogue)) return Next::End;
     // What arrived may be a page the server sent in its place: a catalogue
     // without its own stamp cannot say what is current, and taking it for
@@ -188,11 +215,11 @@ class Run {
                       "no usable [Root] versions.ini entry");
       return AskAfterFailure();
     }
-    if (checked) {
-      digests_ = CatalogueDigests(server, report_);
-      if (!digests_ || RefuseOlderCatalogue(server, run_.InstallFolder() + kCatalogueKey, report_))
-        return AskAfterFailure();
-    }
+    if (!trust_.Checked()) return Next::Continue;
+    digests_ = CatalogueDigests(server, report_);
+    if (!digests_ || !CatalogueIsCurrent(trust_, server, NowFileTime(), report_) ||
+        RefuseOlderCatalogue(server, trust_.referenceCatalogue, report_))
+      return AskAfterFailure();
     return Next::Continue;
   }
 
@@ -445,7 +472,8 @@ class Run {
   std::string otherSetsSource_;  // the catalogue the other sets' sections come from
   catalogue::TextList componentFiles_;
   catalogue::TextList queue_;
-  // The signed catalogue's digests, when the installation has the maker's key.
+  // What the run trusts, and the signed catalogue's digests when it checks.
+  CatalogueTrust trust_;
   std::shared_ptr<const catalogue::DigestTable> digests_;
 };
 

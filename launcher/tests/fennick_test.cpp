@@ -335,6 +335,16 @@ TEST(Fennick, OnVistaTheHelpButtonOpensTheHtmlPageOfTheLanguageShown) {
     EXPECT_TRUE(::IsWindowVisible(main));
     Driver::Click(main, IDC_LAUNCHER_SECOND);
     EXPECT_EQ(run.Wait(), 0u);
+// A language names one folder beside the launcher: one that leads elsewhere
+// is taken as missing, even where a library lies at the place it names.
+TEST(Fennick, ALanguageThatIsNotOneFolderNameIsTakenAsMissing) {
+  for (const char* language : {"..\\FRENCH", "ENGLISH\\..\\..\\FRENCH", "C:FRENCH"}) {
+    SCOPED_TRACE(language);
+    DiscLayout layout({"ENGLISH"});
+    ASSERT_TRUE(testing_support::CopyInto(launcher_testing::DistLibrary("FRENCH"), layout.Disc() + "\\FRENCH\\gelvane.dll"));
+    FennickRun run(layout, std::string("/L:") + language + " /D");
+    EXPECT_EQ(run.Wait(), 0u);
+    ExpectOneRecord(layout, layout.Client(), "cadrelle.exe /L:ENGLISH /D");
   }
 }
 
