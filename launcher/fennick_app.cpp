@@ -4,11 +4,8 @@
 
 #include <vector>
 
-<<<<<<< HEAD
-#include "env/os_kind.h"
-=======
 #include "catalogue/safe_path.h"
->>>>>>> main
+#include "env/os_kind.h"
 #include "install/run_process.h"
 #include "launcher/internet_check.h"
 #include "launcher/main_dialog.h"
