@@ -335,6 +335,9 @@ TEST(Fennick, OnVistaTheHelpButtonOpensTheHtmlPageOfTheLanguageShown) {
     EXPECT_TRUE(::IsWindowVisible(main));
     Driver::Click(main, IDC_LAUNCHER_SECOND);
     EXPECT_EQ(run.Wait(), 0u);
+  }
+}
+
 // A language names one folder beside the launcher: one that leads elsewhere
 // is taken as missing, even where a library lies at the place it names.
 TEST(Fennick, ALanguageThatIsNotOneFolderNameIsTakenAsMissing) {
