@@ -1,6 +1,8 @@
 #include "schedule/task_definition.h"
 
-#include <cwchar>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "schedule/schedule_rules.h"
 
@@ -11,13 +13,21 @@ namespace {
 const wchar_t* const kDayElements[] = {L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
                                        L"Thursday", L"Friday", L"Saturday"};
 
+// Numbers are formatted narrow and widened: the wide printf behind
+// swprintf and std::to_wstring in the MinGW runtime imports functions
+// XP's msvcrt.dll lacks, and these texts are digits only.
+std::wstring WideNumber(int number) {
+  const std::string text = std::to_string(number);
+  return std::wstring(text.begin(), text.end());
+}
+
 // Local time without a zone: the trigger follows the computer's clock, as
 // the work item's does.
 std::wstring StartBoundary(const CalendarDate& date, int hour, int minute) {
-  wchar_t text[32];
-  std::swprintf(text, sizeof text / sizeof text[0], L"%04d-%02d-%02dT%02d:%02d:00", date.year,
-                date.month, date.day, hour, minute);
-  return text;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:00", date.year, date.month, date.day,
+                hour, minute);
+  return std::wstring(text, text + std::strlen(text));
 }
 
 }  // namespace
@@ -51,7 +61,7 @@ std::wstring TaskDefinitionXml(const TaskDefinition& task) {
   xml += L"      <Enabled>true</Enabled>\r\n";
   xml += L"      <ScheduleByWeek>\r\n";
   xml += L"        <DaysOfWeek><" + std::wstring(kDayElements[task.day]) + L" /></DaysOfWeek>\r\n";
-  xml += L"        <WeeksInterval>" + std::to_wstring(WeeksInterval(task.frequency)) +
+  xml += L"        <WeeksInterval>" + WideNumber(WeeksInterval(task.frequency)) +
          L"</WeeksInterval>\r\n";
   xml += L"      </ScheduleByWeek>\r\n";
   xml += L"    </CalendarTrigger>\r\n";

@@ -277,21 +277,29 @@ class ReportedWindowsVersion {
 
 // The browser of this prefix for one test: .htm pages open with the
 // recorder, which writes what it was asked to open into the layout's log.
+// Wine's shell reads the classes root, not the user's own classes.
 class RecordingBrowser {
  public:
   RecordingBrowser() {
+    char buffer[256] = {};
+    LONG size = sizeof buffer;
+    if (::RegQueryValueA(HKEY_CLASSES_ROOT, ".htm", buffer, &size) == ERROR_SUCCESS) saved_ = buffer;
     const std::string command = "\"" + launcher_testing::RecorderProgram() + "\" \"%1\"";
-    SetText(HKEY_CURRENT_USER, "Software\\Classes\\.htm", nullptr, "QvTestPage");
-    SetText(HKEY_CURRENT_USER, "Software\\Classes\\QvTestPage\\shell\\open\\command", nullptr,
-            command);
+    SetText(HKEY_CLASSES_ROOT, ".htm", nullptr, "QvTestPage");
+    SetText(HKEY_CLASSES_ROOT, "QvTestPage\\shell\\open\\command", nullptr, command);
   }
   ~RecordingBrowser() {
-    for (const char* key : {"Software\\Classes\\QvTestPage\\shell\\open\\command",
-                            "Software\\Classes\\QvTestPage\\shell\\open",
-                            "Software\\Classes\\QvTestPage\\shell", "Software\\Classes\\QvTestPage",
-                            "Software\\Classes\\.htm"})
-      ::RegDeleteKeyA(HKEY_CURRENT_USER, key);
+    for (const char* key : {"QvTestPage\\shell\\open\\command", "QvTestPage\\shell\\open",
+                            "QvTestPage\\shell", "QvTestPage"})
+      ::RegDeleteKeyA(HKEY_CLASSES_ROOT, key);
+    if (saved_.empty())
+      ::RegDeleteKeyA(HKEY_CLASSES_ROOT, ".htm");
+    else
+      SetText(HKEY_CLASSES_ROOT, ".htm", nullptr, saved_);
   }
+
+ private:
+  std::string saved_;
 };
 
 // On Windows Vista and later the help button opens the language's HTML

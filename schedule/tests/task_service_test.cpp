@@ -248,7 +248,9 @@ TEST_F(TaskService, ARefusedRegistrationIsShownAndLoggedAndNothingIsStored) {
   });
   EXPECT_EQ(SetUpWith(Choice(0, 1)), 0);
   EXPECT_TRUE(box.Found());
-  EXPECT_NE(shown.find("#5"), std::string::npos) << shown;  // ERROR_ACCESS_DENIED
+  // The scheduler's own result, as the work item's failures are shown.
+  EXPECT_NE(shown.find("#" + std::to_string(static_cast<long>(E_ACCESSDENIED))), std::string::npos)
+      << shown;
   EXPECT_NE(Log().find(caption + " : "), std::string::npos) << Log();
   EXPECT_EQ(Number("Frequency"), 2);
   EXPECT_EQ(Number("Day"), 3);
