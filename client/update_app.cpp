@@ -57,6 +57,9 @@ bool UpdateApp::InitInstance() {
   std::string helpFile = programFolder + "\\" + environment->Language() + "\\Torvane.hlp";
   helpFilePath = win32::FitsPathBuffer(helpFile) ? helpFile : std::string();
   win32::SetHelpFile(helpFilePath);
+  // Windows no longer ships WinHelp from Vista on: the same help as HTML.
+  if (env::IsVistaOrLater(""))
+    win32::SetHelpPages(programFolder + "\\" + environment->Language());
 
   environment->SetOsKind(env::DetectOsKind(""));
   std::string workFolder;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "env/settings_store.h"
 
 namespace env {
@@ -19,6 +21,12 @@ OsKind DetectOsKind(const std::string& machine) {
   std::string version =
       ReadMachineText(machine, "Software\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion");
   return ::lstrcmpiA(version.c_str(), "4.0") == 0 ? WinNT : NtAfter4;
+}
+
+bool IsVistaOrLater(const std::string& machine) {
+  std::string version =
+      ReadMachineText(machine, "Software\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion");
+  return std::atoi(version.c_str()) >= 6;
 }
 
 }  // namespace env

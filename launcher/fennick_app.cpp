@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/safe_path.h"
+#include "env/os_kind.h"
 #include "install/run_process.h"
 #include "launcher/internet_check.h"
 #include "launcher/main_dialog.h"
@@ -29,9 +30,11 @@ std::string LanguageFile(const std::string& folder, const std::string& language,
 }
 
 // The help file of the language; none when its path is too long to open.
+// Where WinHelp is gone, the language folder's HTML pages.
 void UseHelpOf(const std::string& folder, const std::string& language) {
   std::string helpFile = LanguageFile(folder, language, "Torvane.hlp");
   win32::SetHelpFile(win32::FitsPathBuffer(helpFile) ? helpFile : std::string());
+  win32::SetHelpPages(env::IsVistaOrLater("") ? folder + "\\" + language : std::string());
 }
 
 }  // namespace

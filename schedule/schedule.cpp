@@ -19,6 +19,7 @@ Schedule::Schedule(const std::string& logFile)
 
 Schedule::~Schedule() {
   taskScheduler_.reset();
+  taskFolder_.reset();
   if (comStarted_) ::CoUninitialize();
 }
 
@@ -39,6 +40,7 @@ void Schedule::Fail(const std::string& step, DWORD code) {
 bool Schedule::Initialize() {
   mode_ = SchedulerMode::RunEntryOnly;
   taskScheduler_.reset();
+  taskFolder_.reset();
   if (!comStarted_) {
     HRESULT started = ::CoInitialize(nullptr);
     if (SUCCEEDED(started)) {
@@ -48,6 +50,18 @@ bool Schedule::Initialize() {
     }
   }
   if (comStarted_) {
+    // Where the 2.0 interfaces exist, a work item would run with the
+    // account's limited token and could not start the client: the 2.0 task
+    // is the schedule there, even when its service cannot be reached now.
+    TaskServiceOpening service = serviceFactory_();
+    if (service.available) {
+      mode_ = SchedulerMode::TaskService;
+      taskServiceResult_ = service.result;
+      taskFolder_ = std::move(service.folder);
+      // Only to remove a work item of an earlier version.
+      if (FAILED(factory_(taskScheduler_.put()))) taskScheduler_.reset();
+      return true;
+    }
     if (SUCCEEDED(factory_(taskScheduler_.put())) && taskScheduler_) {
       mode_ = SchedulerMode::TaskScheduler;
       return true;
@@ -63,6 +77,8 @@ bool Schedule::Initialize() {
 bool Schedule::CreateSchedule() {
   RemoveSchedule();
   switch (mode_) {
+    case SchedulerMode::TaskService:
+      return RegisterTask();
     case SchedulerMode::RunEntryOnly:
       return true;
     case SchedulerMode::NetworkJob:
@@ -75,6 +91,8 @@ bool Schedule::CreateSchedule() {
 
 bool Schedule::UpdateSchedule() {
   switch (mode_) {
+    case SchedulerMode::TaskService:
+      return RegisterTask();
     case SchedulerMode::RunEntryOnly:
       return true;
     case SchedulerMode::NetworkJob:
@@ -87,6 +105,8 @@ bool Schedule::UpdateSchedule() {
 
 bool Schedule::RemoveSchedule() {
   switch (mode_) {
+    case SchedulerMode::TaskService:
+      return RemoveTask();
     case SchedulerMode::RunEntryOnly:
       DeleteRunValue();
       return true;
@@ -108,6 +128,10 @@ void Schedule::WriteSchedule() {
 
   if (mode_ == SchedulerMode::NetworkJob) {
     env::WriteNumberValue(env::kSettingsKey, "WhatWeek", 1, HKEY_LOCAL_MACHINE);
+  } else if (mode_ == SchedulerMode::TaskService) {
+    // Windows starts no program that needs elevation from the Run list; the
+    // task's logon trigger starts the client at logon instead.
+    DeleteRunValue();
   } else if (std::optional<std::string> line = ScheduledCommandLine(installFolder_, language_)) {
     // With the Task Scheduler too: the client also starts at each logon and
     // its due check lets it go on only when the date has come.

@@ -20,6 +20,7 @@
 namespace schedule {
 
 enum class SchedulerMode {
+  TaskService,    // a task of the Task Scheduler 2.0 (Windows Vista and later)
   TaskScheduler,  // a weekly work item of the Task Scheduler
   NetworkJob,     // a weekly job of the network schedule service
   RunEntryOnly,   // neither could be reached: the Run entry alone
@@ -32,6 +33,28 @@ inline constexpr const char* kRunValue = "QvxDrevon";
 // Creates the Task Scheduler object. Tests put a double in its place.
 using TaskSchedulerFactory = std::function<HRESULT(ITaskScheduler** scheduler)>;
 HRESULT CreateSystemTaskScheduler(ITaskScheduler** scheduler);
+
+// The Task Scheduler 2.0 root folder, behind the calls the schedule makes
+// on it. Tests put a double in its place.
+class TaskFolder {
+ public:
+  virtual ~TaskFolder() = default;
+  // Registers the task of that name from its XML definition, replacing one
+  // of the same name.
+  virtual HRESULT Register(const std::wstring& name, const std::wstring& xml) = 0;
+  virtual HRESULT Delete(const std::wstring& name) = 0;
+};
+
+struct TaskServiceOpening {
+  // False where the 2.0 interfaces do not exist (Windows XP and older).
+  bool available = false;
+  HRESULT result = E_FAIL;             // of connecting to the service
+  std::unique_ptr<TaskFolder> folder;  // the root folder once connected
+};
+using TaskServiceFactory = std::function<TaskServiceOpening()>;
+// Looked up at run time (CoCreateInstance), so that nothing newer than XP
+// is imported. Needs the component library started.
+TaskServiceOpening OpenSystemTaskService();
 
 class Schedule {
  public:
@@ -55,6 +78,7 @@ class Schedule {
   void SetClock(const Clock* clock) { clock_ = clock; }
   void SetUi(ScheduleUi* ui) { ui_ = ui; }
   void SetTaskSchedulerFactory(TaskSchedulerFactory factory) { factory_ = std::move(factory); }
+  void SetTaskServiceFactory(TaskServiceFactory factory) { serviceFactory_ = std::move(factory); }
   void SetNetworkLibrary(const std::string& name) { networkLibrary_ = name; }
   void SetServiceStartPause(DWORD ms) { serviceStartPauseMs_ = ms; }
 
@@ -79,6 +103,11 @@ class Schedule {
   // Creates every folder along the installation folder.
   void CreateFolders() const;
 
+  // Whether the last CreateSchedule or UpdateSchedule could not register a
+  // Task Scheduler 2.0 task (access denied, the service stopped, a policy):
+  // then nothing is scheduled, and the schedule must not be stored as set.
+  bool RegistrationRefused() const { return registrationRefused_; }
+
   // Reports a failed step: caption 1059 followed by `step`, and the code.
   void ReportFailure(const std::string& step, DWORD code) { Fail(step, code); }
 
@@ -89,6 +118,12 @@ class Schedule {
   const std::string& InstallFolder() const { return installFolder_; }
 
  private:
+  bool RegisterTask();
+  bool RemoveTask();
+  // A work item of the task's name left by an earlier version would start
+  // the client a second time, with a token it cannot run with.
+  void RemoveLeftoverWorkItem();
+  std::wstring TaskUserId() const;
   bool CreateWorkItem();
   bool UpdateWorkItem();
   bool RemoveWorkItem();
@@ -113,6 +148,9 @@ class Schedule {
 
   std::unique_ptr<transfer::ErrorReport> report_;
   win32::ComPtr<ITaskScheduler> taskScheduler_;  // m_pITaskScheduler
+  std::unique_ptr<TaskFolder> taskFolder_;        // Task Scheduler 2.0
+  HRESULT taskServiceResult_ = S_OK;
+  bool registrationRefused_ = false;
   std::string installFolder_;
   int osKind_ = env::NtAfter4;
   std::string language_;
@@ -126,6 +164,7 @@ class Schedule {
   const Clock* clock_ = nullptr;
   ScheduleUi* ui_ = nullptr;
   TaskSchedulerFactory factory_ = CreateSystemTaskScheduler;
+  TaskServiceFactory serviceFactory_ = OpenSystemTaskService;
   std::string networkLibrary_ = "netapi32.dll";
   DWORD serviceStartPauseMs_ = 3000;
 };

@@ -67,7 +67,8 @@ class ScheduleStep {
   // A schedule that names a program that is not there starts nothing, week
   // after week, without a word: the set-up says so instead of registering.
   bool ClientIsPlaced(Schedule& schedule);
-  void Register(Schedule& schedule);
+  // False when the system refused the schedule: nothing is stored then.
+  bool Register(Schedule& schedule);
   bool StartScheduler(Schedule& schedule);
   int AskAtScheduledStart(Schedule& schedule);
 
@@ -142,8 +143,7 @@ bool ScheduleStep::SetUp() {
     // the Run entry and the shortcut worth making.
     schedule->StartScheduler();
   }
-  Register(*schedule);
-  return true;
+  return Register(*schedule);
 }
 
 bool ScheduleStep::StartScheduler(Schedule& schedule) {
@@ -166,11 +166,14 @@ bool ScheduleStep::ClientIsPlaced(Schedule& schedule) {
   return true;
 }
 
-void ScheduleStep::Register(Schedule& schedule) {
+bool ScheduleStep::Register(Schedule& schedule) {
   schedule.Initialize();
-  schedule.CreateSchedule();
+  // The failure has been shown and logged; stored values would make the
+  // next start believe in a schedule that never starts it.
+  if (!schedule.CreateSchedule() && schedule.RegistrationRefused()) return false;
   schedule.WriteSchedule();
   schedule.CreateShortcut();
+  return true;
 }
 
 bool ScheduleStep::PlaceClientFiles(Schedule& schedule, const std::string& targetFolder) {
@@ -244,8 +247,11 @@ int ScheduleStep::AskAtScheduledStart(Schedule& schedule) {
         schedule.SetOsKind(environment_.GetOsKind());
         if (!StartScheduler(schedule)) return 0;
         schedule.Initialize();
-        if (env::UpdatesSwitchedOff()) schedule.CreateSchedule();
-        schedule.UpdateSchedule();
+        bool refused = env::UpdatesSwitchedOff() && !schedule.CreateSchedule() &&
+                       schedule.RegistrationRefused();
+        // A refused change keeps what is stored: the schedule that still runs
+        // (the refusal was shown once, not again for the change).
+        if (refused || (!schedule.UpdateSchedule() && schedule.RegistrationRefused())) continue;
         schedule.WriteSchedule();
         env::WriteSetting("Disable", "0");
         continue;

@@ -1,7 +1,9 @@
 #pragma once
 // Help calls of our dialogs. Every call goes through one function, WinHelpA
 // unless a test puts its own in place, so that each call can be observed
-// (Wine's WinHelpA drops the per-control form without a trace).
+// (Wine's WinHelpA drops the per-control form without a trace). Where
+// Windows no longer has WinHelp (Vista and later) the same calls open the
+// help's HTML pages with the system's browser instead.
 #include <windows.h>
 
 #include <string>
@@ -15,6 +17,18 @@ std::string HelpFile();
 using HelpFunction = BOOL(WINAPI*)(HWND window, LPCSTR file, UINT command, ULONG_PTR data);
 // Puts another function in place of WinHelpA; returns the previous one.
 HelpFunction SetHelpFunction(HelpFunction function);
+
+// The folder of the HTML help pages: Torvane.htm (the contents) and
+// Torvane_<topic>.htm for each topic. Set only where WinHelp is gone; the
+// empty text (the default) keeps WinHelp.
+void SetHelpPages(const std::string& folder);
+// The page a help call opens: the contents page, or the topic's page.
+std::string HelpPage(const std::string& folder, DWORD topic);
+
+// Opens a page; ShellExecuteA "open" unless a test puts its own in place.
+using PageOpener = bool (*)(HWND window, const std::string& page);
+// Returns the previous one; null puts ShellExecuteA back.
+PageOpener SetPageOpener(PageOpener opener);
 
 // The contents of the help file (HELP_CONTENTS).
 bool ShowHelpContents(HWND window);

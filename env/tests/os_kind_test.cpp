@@ -62,4 +62,23 @@ TEST(DetectOsKind, FromTheSystemIdentityValues) {
   }
 }
 
+// The help and the scheduler follow this: XP keeps WinHelp and the work
+// item, Vista and later get the HTML help and the 2.0 task.
+TEST(IsVistaOrLater, FromTheNtVersion) {
+  MachineValue currentVersion(kNtKey, "CurrentVersion");
+  struct Case {
+    std::optional<std::string> currentVersion;
+    bool expected;
+  } cases[] = {
+      {"4.0", false}, {"5.0", false}, {"5.1", false}, {"5.2", false},
+      {"6.0", true},  {"6.1", true},  {"6.3", true},  {"10.0", true},
+      {std::nullopt, false},  // Windows 95/98 have no such value
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    currentVersion.Set(c.currentVersion);
+    EXPECT_EQ(env::IsVistaOrLater(""), c.expected) << c.currentVersion.value_or("-");
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "launcher/tests/fennick_driver.h"
 #include "resources/ids.h"
 #include "testing/process.h"
+#include "testing/scratch.h"
 #include "testing/windows.h"
 #include "win32/tests/dialog_driver.h"
 
@@ -237,6 +238,114 @@ TEST(Fennick, AMissingLanguageFallsBackToEnglishAndPassesEnglishOn) {
   }
 }
 
+void SetText(HKEY root, const char* key, const char* name, const std::string& value) {
+  HKEY opened = nullptr;
+  if (::RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  ::RegSetValueExA(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+  ::RegCloseKey(opened);
+}
+
+// The system's version as the launcher reads it (Windows NT's CurrentVersion),
+// set for one test: Wine itself goes on as it is.
+class ReportedWindowsVersion {
+ public:
+  explicit ReportedWindowsVersion(const char* version) {
+    char buffer[64] = {};
+    LONG size = sizeof buffer;
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &opened) == ERROR_SUCCESS) {
+      DWORD bytes = static_cast<DWORD>(size) - 1;
+      if (::RegQueryValueExA(opened, "CurrentVersion", nullptr, nullptr,
+                             reinterpret_cast<BYTE*>(buffer), &bytes) == ERROR_SUCCESS)
+        saved_ = buffer;
+      ::RegCloseKey(opened);
+    }
+    Set(version);
+  }
+  ~ReportedWindowsVersion() { Set(saved_.c_str()); }
+
+ private:
+  static constexpr const char* kKey = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+  static void Set(const char* version) {
+    SetText(HKEY_LOCAL_MACHINE, kKey, "CurrentVersion", version);
+  }
+  std::string saved_;
+};
+
+// The browser of this prefix for one test: .htm pages open with the
+// recorder, which writes what it was asked to open into the layout's log.
+// Wine's shell reads the classes root, not the user's own classes.
+class RecordingBrowser {
+ public:
+  RecordingBrowser() {
+    char buffer[256] = {};
+    LONG size = sizeof buffer;
+    if (::RegQueryValueA(HKEY_CLASSES_ROOT, ".htm", buffer, &size) == ERROR_SUCCESS) saved_ = buffer;
+    const std::string command = "\"" + launcher_testing::RecorderProgram() + "\" \"%1\"";
+    SetText(HKEY_CLASSES_ROOT, ".htm", nullptr, "QvTestPage");
+    SetText(HKEY_CLASSES_ROOT, "QvTestPage\\shell\\open\\command", nullptr, command);
+  }
+  ~RecordingBrowser() {
+    for (const char* key : {"QvTestPage\\shell\\open\\command", "QvTestPage\\shell\\open",
+                            "QvTestPage\\shell", "QvTestPage"})
+      ::RegDeleteKeyA(HKEY_CLASSES_ROOT, key);
+    if (saved_.empty())
+      ::RegDeleteKeyA(HKEY_CLASSES_ROOT, ".htm");
+    else
+      SetText(HKEY_CLASSES_ROOT, ".htm", nullptr, saved_);
+  }
+
+ private:
+  std::string saved_;
+};
+
+// On Windows Vista and later the help button opens the language's HTML
+// page with the browser, and WinHelp is not called.
+TEST(Fennick, OnVistaTheHelpButtonOpensTheHtmlPageOfTheLanguageShown) {
+  ReportedWindowsVersion vista("6.0");
+  RecordingBrowser browser;
+  struct Case {
+    const char* arguments;
+    std::vector<std::string> languages;
+    const char* helpFolder;
+  };
+  const Case cases[] = {
+      {"/L:GERMAN", {"ENGLISH", "FRENCH", "GERMAN"}, "GERMAN"},
+      {"/L:FRENCH", {"ENGLISH"}, "ENGLISH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    WinHelpCapture capture;
+    DiscLayout layout(c.languages);
+    // The pages as the build lays them out beside each library.
+    for (const std::string& language : c.languages)
+      testing_support::WriteFileBytes(layout.AppFolder() + "\\" + language + "\\Torvane.htm",
+                                      "<html></html>");
+    FennickRun run(layout, c.arguments);
+    HWND main = run.WaitForDialog(IDC_LAUNCHER_FIRST);
+    ASSERT_TRUE(main);
+    Driver::Click(main, IDC_LAUNCHER_HELP);
+    const std::string page = Lower(layout.AppFolder() + "\\" + c.helpFolder + "\\Torvane.htm");
+    bool opened = false;
+    const DWORD start = ::GetTickCount();
+    while (!opened && ::GetTickCount() - start < 10000) {
+      MSG message;
+      while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+      for (const Record& record : layout.Records())
+        if (Lower(record.commandLine).find(page) != std::string::npos) opened = true;
+      ::Sleep(50);
+    }
+    EXPECT_TRUE(opened) << testing_support::ReadFileBytes(layout.Log());
+    EXPECT_TRUE(capture.Calls().empty());
+    EXPECT_TRUE(::IsWindowVisible(main));
+    Driver::Click(main, IDC_LAUNCHER_SECOND);
+    EXPECT_EQ(run.Wait(), 0u);
+  }
+}
+
 // A language names one folder beside the launcher: one that leads elsewhere
 // is taken as missing, even where a library lies at the place it names.
 TEST(Fennick, ALanguageThatIsNotOneFolderNameIsTakenAsMissing) {
@@ -252,7 +361,9 @@ TEST(Fennick, ALanguageThatIsNotOneFolderNameIsTakenAsMissing) {
 
 // The help button opens the help of the language the dialogs speak: the one
 // asked for, or English's when the launcher fell back to English's library.
+// Windows XP: WinHelp.
 TEST(Fennick, TheHelpButtonOpensTheHelpOfTheLanguageShown) {
+  ReportedWindowsVersion xp("5.1");
   struct Case {
     const char* arguments;
     std::vector<std::string> languages;

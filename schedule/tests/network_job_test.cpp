@@ -33,6 +33,7 @@ class NetworkJob : public ::testing::Test {
     schedule_ = std::make_unique<Schedule>(scratch_.Path("quorvex.log"));
     schedule_->Report().SetQuiet(true);
     schedule_->SetOsKind(env::WinNT);
+    schedule_->SetTaskServiceFactory(NoTaskService);
     schedule_->SetTaskSchedulerFactory([](ITaskScheduler**) { return REGDB_E_CLASSNOTREG; });
     schedule_->SetInstallFolder("C:\\Program Files\\Quorvex");
     schedule_->SetLanguage("GERMAN");
@@ -169,6 +170,7 @@ TEST_F(NetworkJob, SwitchingOffAtAScheduledStartRemovesTheJob) {
     step.Report().SetQuiet(true);
     step.SetClock(&clock);
     step.SetServiceStartPause(0);
+    step.SetTaskServiceFactory(NoTaskService);
     step.SetTaskSchedulerFactory([](ITaskScheduler**) { return REGDB_E_CLASSNOTREG; });
   };
   EXPECT_EQ(schedule::SetUpSchedule(flags, environment, services), 0);

@@ -1,14 +1,18 @@
 // The real client under Wine: set-up from the Start-menu start without an
 // installation, the scheduled start before and on its date, switch off and
-// change, with Wine's Task Scheduler.
+// change, with Wine's Task Scheduler 2.0 (the client's schedule wherever the
+// 2.0 interfaces exist), and a start as the task starts the client.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include "env/tests/env_guard.h"
 #include "schedule/tests/schedule_fixture.h"
 #include "testing/process.h"
+#include "schedule/command_text.h"
 #include "testing/scratch.h"
+#include "testing/window_picture.h"
 #include "testing/windows.h"
 #include "win32/files.h"
 
@@ -25,6 +29,13 @@ constexpr DWORD kWait = 30000;
 void ChooseWeekly(HWND dialog) {
   ::SendDlgItemMessageA(dialog, 1036, CB_SETCURSEL, 0, 0);
   ClickButton(dialog, IDOK);
+}
+
+// The 2.0 task's file, which Wine's service writes for each registered task.
+bool TaskExists() {
+  char system[MAX_PATH] = {};
+  ::GetSystemDirectoryA(system, MAX_PATH);
+  return win32::PathExists(std::string(system) + "\\tasks\\" + WorkItemName());
 }
 
 bool WorkItemExists() {
@@ -102,38 +113,33 @@ TEST_F(EndToEnd, OnItsDateTheChoiceComesAndSwitchOffRemovesEverything) {
     s.SetLanguage("ENGLISH");
     s.SetFrequency(0);
     s.Initialize();
-    ScriptedUi ui;
-    ui.account = {IDOK};
-    s.SetUi(&ui);
+    ASSERT_EQ(s.Mode(), schedule::SchedulerMode::TaskService);
     ASSERT_TRUE(s.CreateSchedule());
   }
-  ASSERT_TRUE(WorkItemExists());
+  ASSERT_TRUE(TaskExists());
   WindowAnswerer choice("Automatic Update", [](HWND dialog) {
     ClickButton(dialog, 1045);  // switch automatic updates off
     ClickButton(dialog, IDOK);
   }, kWait);
   EXPECT_EQ(Run("/S /L:ENGLISH"), 0u);
   ASSERT_TRUE(choice.Found());
-  EXPECT_FALSE(WorkItemExists());
+  EXPECT_FALSE(TaskExists());
   EXPECT_FALSE(RunEntryExists());
   EXPECT_EQ(env::ReadSetting("Disable"), "1");
 
-  // Change: the schedule dialog, OK, the account, then "not now".
+  // Change: the schedule dialog, OK, then "not now". The task runs with the
+  // user's interactive token: no account is asked.
   int round = 0;
   WindowAnswerer again("Automatic Update", [&](HWND dialog) {
     ClickButton(dialog, 1022);  // change the schedule
   }, kWait);
   WindowAnswerer settings("Automatic Updates", ChooseWeekly, kWait);
-  WindowAnswerer account("Account for Automatic Updates", [](HWND dialog) {
-    ::SetDlgItemTextA(dialog, 1053, "secret");
-    ClickButton(dialog, IDOK);
-  }, kWait);
   std::thread notNow([&] {
     // The choice comes back after the change: answer it "not now".
     ::Sleep(500);
     for (int i = 0; i < 120 && round == 0; ++i) {
       HWND second = nullptr;
-      if (account.Found()) second = testing_support::WaitForWindow("Automatic Update", 30000);
+      if (settings.Found()) second = testing_support::WaitForWindow("Automatic Update", 30000);
       if (second) {
         ClickButton(second, 1044);
         ClickButton(second, IDOK);
@@ -146,9 +152,11 @@ TEST_F(EndToEnd, OnItsDateTheChoiceComesAndSwitchOffRemovesEverything) {
   notNow.join();
   EXPECT_TRUE(again.Found());
   EXPECT_TRUE(settings.Found());
-  EXPECT_TRUE(WorkItemExists());
+  EXPECT_TRUE(TaskExists());
+  EXPECT_FALSE(WorkItemExists());
   EXPECT_EQ(env::ReadSetting("Disable"), "0");
-  EXPECT_EQ(RunEntry(), App("Cadrelle\\Cadrelle.exe") + " /S /L:ENGLISH");
+  // The task's logon trigger starts the client at logon instead.
+  EXPECT_FALSE(RunEntryExists());
 }
 
 TEST_F(EndToEnd, TheFirstStartFromTheStartMenuSetsTheClientUp) {
@@ -162,9 +170,8 @@ TEST_F(EndToEnd, TheFirstStartFromTheStartMenuSetsTheClientUp) {
   WindowAnswerer create(win32::LoadResString(1067), [](HWND dialog) { ClickButton(dialog, IDOK); },
                         kWait);
   WindowAnswerer account("Account for Automatic Updates", [](HWND dialog) {
-    ::SetDlgItemTextA(dialog, 1053, "secret");
-    ClickButton(dialog, IDOK);
-  }, kWait);
+    ClickButton(dialog, IDCANCEL);
+  }, 2000);
   // Once set up, the start goes on to an update run: cancelled at its
   // connection settings.
   WindowAnswerer connection("Connection Settings", [](HWND dialog) {
@@ -176,18 +183,58 @@ TEST_F(EndToEnd, TheFirstStartFromTheStartMenuSetsTheClientUp) {
   EXPECT_TRUE(create.Found());
   EXPECT_TRUE(first.Found());
   EXPECT_TRUE(settings.Found());
-  EXPECT_TRUE(account.Found());
+  EXPECT_FALSE(account.Found());
   EXPECT_TRUE(win32::PathExists(target + "\\Cadrelle\\Cadrelle.exe"));
   EXPECT_TRUE(win32::PathExists(target + "\\Cadrelle\\ENGLISH\\gelvane.dll"));
   EXPECT_TRUE(win32::PathExists(target + "\\versions.ini"));
   EXPECT_EQ(env::ReadSetting("InstallDir"), target);
-  EXPECT_TRUE(WorkItemExists());
+  EXPECT_TRUE(TaskExists());
+  EXPECT_FALSE(WorkItemExists());
   EXPECT_EQ(env::ReadSmallNumber(env::kSettingsKey, "Frequency", HKEY_LOCAL_MACHINE), 0);
-  EXPECT_EQ(RunEntry(), "\"" + target + "\\Cadrelle\\Cadrelle.exe\" /S /L:ENGLISH");
+  EXPECT_FALSE(RunEntryExists());
   EXPECT_TRUE(win32::PathExists(programs_ + "\\Quorvex\\Quorvex\\Cadrelle Update.LNK"));
   testing_support::RemoveTree(env::ReadTextValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                                                  "ProgramFilesDir", HKEY_LOCAL_MACHINE) +
                               "\\Quorvex");
+}
+
+// As the Task Scheduler starts the client: the task's command (the program
+// path, blanks and all) with its arguments, on the due date. Wine keeps no
+// action of a registered task, so the command is the one the definition is
+// built from. The scheduled-run dialog is saved as a picture.
+TEST_F(EndToEnd, AStartAsTheTaskStartsItBringsTheScheduledRunChoice) {
+  Installed(Today(0));
+  const std::string command = *schedule::ClientProgramPath(app_.Path());
+  const std::string arguments = schedule::ScheduledParameters("ENGLISH");
+  ASSERT_EQ(command, App("Cadrelle\\Cadrelle.exe"));
+  const char* build = std::getenv("QV_BUILD");
+  ASSERT_TRUE(build);
+  const std::string shots = testing_support::WinePath(build) + "\\screenshots";
+  ::CreateDirectoryA(shots.c_str(), nullptr);
+  const std::string picture = shots + "\\scheduled-run-task.png";
+  ::DeleteFileA(picture.c_str());
+  bool saved = false;
+  WindowAnswerer choice("Automatic Update", [&](HWND dialog) {
+    ::Sleep(300);  // painted
+    saved = testing_support::SaveWindowPng(dialog, picture);
+    ClickButton(dialog, 1044);  // not now
+    ClickButton(dialog, IDOK);
+  }, kWait);
+  std::string line = "\"" + command + "\" " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(::CreateProcessA(command.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+  ASSERT_EQ(::WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD exitCode = 1;
+  ::GetExitCodeProcess(process.hProcess, &exitCode);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_TRUE(choice.Found());
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(win32::PathExists(picture)) << picture;
 }
 
 }  // namespace

@@ -67,6 +67,10 @@ class ScriptedUi : public schedule::ScheduleUi {
   }
 };
 
+// A system without the Task Scheduler 2.0 (Windows XP and older): the work
+// item, the network job and the Run entry.
+inline schedule::TaskServiceOpening NoTaskService() { return {}; }
+
 inline std::string DistFolder() { return testing_support::DistFolder(); }
 
 // The English resource library as the resource module, for the texts.

@@ -24,6 +24,7 @@ class Settings : public ::testing::Test {
     ClearScheduleState();
     log_ = scratch_.Path("quorvex.log");
     schedule_ = std::make_unique<Schedule>(log_);
+    schedule_->SetTaskServiceFactory(NoTaskService);
     schedule_->Report().SetQuiet(true);
     schedule_->SetClock(&clock_);
     schedule_->SetUi(&ui_);

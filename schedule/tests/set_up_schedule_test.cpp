@@ -43,6 +43,7 @@ class Step : public ::testing::Test {
       s.Report().SetQuiet(true);
       s.SetClock(&clock_);
       s.SetServiceStartPause(0);
+      s.SetTaskServiceFactory(NoTaskService);
       s.SetTaskSchedulerFactory([this](ITaskScheduler** out) {
         *out = NewFakeTaskScheduler(fake_);
         return S_OK;

@@ -67,6 +67,7 @@ class WorkItem : public ::testing::Test {
   }
   std::unique_ptr<Schedule> NewSchedule() {
     auto s = std::make_unique<Schedule>(log_);
+    s->SetTaskServiceFactory(NoTaskService);
     s->Report().SetQuiet(true);
     s->SetClock(&clock_);
     s->SetUi(&ui_);

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "win32/help.h"
 #include "win32/message_box.h"
@@ -512,3 +516,80 @@ TEST(DialogLayer, AnErrorBoxBelongsToTheDialogThatIsUp) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<HWND, std::string>>& OpenedPages() {
+  static std::vector<std::pair<HWND, std::string>> pages;
+  return pages;
+}
+
+bool RecordPage(HWND window, const std::string& page) {
+  OpenedPages().push_back({window, page});
+  return true;
+}
+
+}  // namespace
+
+// Where WinHelp is gone every form of help call opens an HTML page of the
+// language folder; a control the map gives no help opens nothing.
+TEST(HelpPages, EachHelpCallOpensItsPageWithTheBrowser) {
+  win32::SetHelpFile("C:\\Q\\FRENCH\\Torvane.hlp");
+  win32::SetHelpPages("C:\\Q\\FRENCH");
+  dialog_testing::RecordedHelp().clear();
+  auto previousHelp = win32::SetHelpFunction(&dialog_testing::RecordHelp);
+  auto previousOpener = win32::SetPageOpener(&RecordPage);
+  static const DWORD map[] = {1043, 101, 1044, 102, 1042, static_cast<DWORD>(-1), 0, 0};
+  HWND parent = ::CreateWindowA("STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND control = ::CreateWindowA("BUTTON", "", WS_CHILD, 0, 0, 5, 5, parent,
+                                 reinterpret_cast<HMENU>(1044), nullptr, nullptr);
+  struct Case {
+    std::function<bool()> call;
+    const char* page;  // nullptr: nothing opened
+  } cases[] = {
+      {[] { return win32::ShowHelpContents(nullptr); }, "C:\\Q\\FRENCH\\Torvane.htm"},
+      {[] { return win32::ShowHelpTopic(nullptr, 105); }, "C:\\Q\\FRENCH\\Torvane_105.htm"},
+      {[] {
+         HELPINFO info{sizeof info, HELPINFO_WINDOW, 1043, nullptr, 0, {0, 0}};
+         return win32::ShowControlHelp(info, map);
+       },
+       "C:\\Q\\FRENCH\\Torvane_101.htm"},
+      {[control] { return win32::ShowContextMenuHelp(control, map); },
+       "C:\\Q\\FRENCH\\Torvane_102.htm"},
+      {[] {
+         HELPINFO info{sizeof info, HELPINFO_WINDOW, 1042, nullptr, 0, {0, 0}};
+         return win32::ShowControlHelp(info, map);
+       },
+       nullptr},
+      {[] {
+         HELPINFO info{sizeof info, HELPINFO_WINDOW, 9999, nullptr, 0, {0, 0}};
+         return win32::ShowControlHelp(info, map);
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    OpenedPages().clear();
+    bool shown = c.call();
+    EXPECT_EQ(shown, c.page != nullptr);
+    if (c.page) {
+      ASSERT_EQ(OpenedPages().size(), 1u);
+      EXPECT_EQ(OpenedPages()[0].second, c.page);
+    } else {
+      EXPECT_TRUE(OpenedPages().empty());
+    }
+  }
+  EXPECT_TRUE(dialog_testing::RecordedHelp().empty());  // no WinHelp at all
+
+  // Without pages (Windows XP): WinHelp as before, and no browser.
+  win32::SetHelpPages("");
+  OpenedPages().clear();
+  EXPECT_TRUE(win32::ShowHelpContents(nullptr));
+  EXPECT_TRUE(OpenedPages().empty());
+  ASSERT_EQ(dialog_testing::RecordedHelp().size(), 1u);
+  EXPECT_EQ(dialog_testing::RecordedHelp()[0].command, static_cast<UINT>(HELP_CONTENTS));
+  EXPECT_EQ(dialog_testing::RecordedHelp()[0].file, "C:\\Q\\FRENCH\\Torvane.hlp");
+
+  ::DestroyWindow(parent);
+  win32::SetPageOpener(previousOpener);
+  win32::SetHelpFunction(previousHelp);
+}

@@ -1,0 +1,156 @@
+// The schedule as a task of the Task Scheduler 2.0 (Windows Vista and
+// later), registered from the XML definition the client writes.
+#include <taskschd.h>
+
+#include <utility>
+
+#include "schedule/command_text.h"
+#include "schedule/schedule.h"
+#include "schedule/task_definition.h"
+
+namespace schedule {
+
+namespace {
+
+constexpr HRESULT kNoTask = static_cast<HRESULT>(0x80070002);  // ERROR_FILE_NOT_FOUND
+constexpr size_t kTextLimit = 255;
+
+DWORD Code(HRESULT result) { return static_cast<DWORD>(result); }
+
+std::wstring WideText(const std::string& text) {
+  if (text.empty()) return {};
+  int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
+  wide.resize(static_cast<size_t>(length - 1));
+  return wide;
+}
+
+class Bstr {
+ public:
+  explicit Bstr(const std::wstring& text)
+      : text_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  ~Bstr() { ::SysFreeString(text_); }
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+  BSTR get() const { return text_; }
+
+ private:
+  BSTR text_;
+};
+
+class SystemTaskFolder : public TaskFolder {
+ public:
+  explicit SystemTaskFolder(win32::ComPtr<ITaskFolder> folder) : folder_(std::move(folder)) {}
+
+  HRESULT Register(const std::wstring& name, const std::wstring& xml) override {
+    Bstr bstrName(name), bstrXml(xml);
+    VARIANT none;
+    ::VariantInit(&none);
+    win32::ComPtr<IRegisteredTask> task;
+    // The interactive token of the user named in the definition: no
+    // password is kept, and the run shows on that user's desktop.
+    return folder_->RegisterTask(bstrName.get(), bstrXml.get(), TASK_CREATE_OR_UPDATE, none,
+                                 none, TASK_LOGON_INTERACTIVE_TOKEN, none, task.put());
+  }
+
+  HRESULT Delete(const std::wstring& name) override {
+    Bstr bstrName(name);
+    return folder_->DeleteTask(bstrName.get(), 0);
+  }
+
+ private:
+  win32::ComPtr<ITaskFolder> folder_;
+};
+
+}  // namespace
+
+TaskServiceOpening OpenSystemTaskService() {
+  TaskServiceOpening opening;
+  win32::ComPtr<ITaskService> service;
+  if (FAILED(::CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_ITaskService, service.put_void())) ||
+      !service)
+    return opening;
+  opening.available = true;
+  VARIANT none;
+  ::VariantInit(&none);
+  opening.result = service->Connect(none, none, none, none);
+  if (FAILED(opening.result)) return opening;
+  win32::ComPtr<ITaskFolder> root;
+  Bstr rootPath(L"\\");
+  opening.result = service->GetFolder(rootPath.get(), root.put());
+  if (FAILED(opening.result) || !root) {
+    if (SUCCEEDED(opening.result)) opening.result = E_POINTER;
+    return opening;
+  }
+  opening.folder = std::make_unique<SystemTaskFolder>(std::move(root));
+  return opening;
+}
+
+std::wstring Schedule::TaskUserId() const {
+  char user[257] = {};
+  DWORD size = sizeof user;
+  if (!::GetUserNameA(user, &size)) return {};
+  // The logon domain (the computer's name for a local account) keeps a
+  // domain user apart from a local account of the same name.
+  char domain[256] = {};
+  DWORD length = ::GetEnvironmentVariableA("USERDOMAIN", domain, sizeof domain);
+  std::string id = length > 0 && length < sizeof domain ? std::string(domain) + "\\" + user
+                                                        : std::string(user);
+  return WideText(id);
+}
+
+bool Schedule::RegisterTask() {
+  registrationRefused_ = true;
+  if (!taskFolder_) {
+    Fail("pITaskService->Connect", Code(taskServiceResult_));
+    return false;
+  }
+  std::optional<std::string> program = ClientProgramPath(installFolder_);
+  std::string parameters = ScheduledParameters(language_);
+  if (!program || program->size() > kTextLimit || parameters.size() > kTextLimit) {
+    // A cut path would name another program.
+    Fail("pITaskFolder->RegisterTask", ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  TaskDefinition definition;
+  definition.command = WideText(*program);
+  definition.arguments = WideText(parameters);
+  definition.userId = TaskUserId();
+  definition.startDate = Now().date;
+  definition.hour = hour_;
+  definition.minute = minute_;
+  definition.frequency = frequency_;
+  definition.day = day_;
+  std::wstring xml = TaskDefinitionXml(definition);
+  if (xml.empty()) {
+    // A trigger without a day never fires.
+    Fail("pITaskFolder->RegisterTask", ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  HRESULT result = taskFolder_->Register(WorkItemName(), xml);
+  if (FAILED(result)) {
+    Fail("pITaskFolder->RegisterTask", Code(result));
+    return false;
+  }
+  registrationRefused_ = false;
+  RemoveLeftoverWorkItem();
+  return true;
+}
+
+bool Schedule::RemoveTask() {
+  RemoveLeftoverWorkItem();
+  if (!taskFolder_) return false;
+  HRESULT result = taskFolder_->Delete(WorkItemName());
+  if (SUCCEEDED(result)) return true;
+  if (result != kNoTask) Fail("pITaskFolder->DeleteTask", Code(result));
+  return false;
+}
+
+void Schedule::RemoveLeftoverWorkItem() {
+  if (taskScheduler_) taskScheduler_->Delete(WorkItemName().c_str());
+}
+
+}  // namespace schedule
