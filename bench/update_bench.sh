@@ -86,8 +86,8 @@ for i, (name, size) in enumerate(sizes.items()):
 print("package: %d files of the drivers, %.1f MB" % (len(sizes), sum(sizes.values()) / 1e6))
 PY
 sample_sets "$work/sets.ini"
-"$publisher" --version 1.0.0.0 --time 133800000000000000 "$work/source-1" "$work/sets.ini" "$work/server-1" >/dev/null
-"$publisher" --version 2.0.0.0 --time 134000000000000000 "$work/source-2" "$work/sets.ini" "$work/www" >/dev/null
+"$publisher" --version 1.0.0.0 --time 133800000000000000 --sign-with "$sample_key" "$work/source-1" "$work/sets.ini" "$work/server-1" >/dev/null
+"$publisher" --version 2.0.0.0 --time 134000000000000000 --sign-with "$sample_key" "$work/source-2" "$work/sets.ini" "$work/www" >/dev/null
 
 # --- The server ---------------------------------------------------------------
 # Stamped to the millisecond, so that the downloads can be timed from the log.

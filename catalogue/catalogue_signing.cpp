@@ -1,5 +1,7 @@
 #include "catalogue/catalogue_signing.h"
 
+#include <cstdio>
+
 #include "catalogue/catalogue_text.h"
 
 namespace catalogue {
@@ -78,6 +80,51 @@ DigestTable DigestTable::FromCatalogue(const CatalogueIndex& catalogue, std::str
     }
   }
   return table;
+}
+
+std::string ExpiryLines(uint64_t expiresFileTime) {
+  return std::string("[") + kExpirySection + "]\r\n" + kExpiresKey + "=" +
+         std::to_string(expiresFileTime) + "\r\n";
+}
+
+std::optional<uint64_t> CatalogueExpiry(const CatalogueIndex& catalogue, std::string& problem) {
+  auto value = catalogue.Value(kExpirySection, kExpiresKey);
+  if (!value) {
+    problem = std::string("no [") + kExpirySection + "] " + kExpiresKey + " entry";
+    return std::nullopt;
+  }
+  uint64_t time = 0;
+  bool digits = !value->empty() && value->size() <= 19;
+  for (char c : *value) {
+    if (c < '0' || c > '9') digits = false;
+    if (digits) time = time * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (!digits) {
+    problem = std::string("malformed ") + kExpiresKey + " entry: " + std::string(value->substr(0, 40));
+    return std::nullopt;
+  }
+  return time;
+}
+
+std::string FileTimeText(uint64_t fileTime) {
+  // Days since 1601-01-01 to a civil date (the proleptic Gregorian calendar).
+  const uint64_t minutes = fileTime / 600000000ull;
+  int64_t days = static_cast<int64_t>(minutes / 1440);
+  const unsigned minuteOfDay = static_cast<unsigned>(minutes % 1440);
+  // Shift to days since 0000-03-01, then the usual era arithmetic.
+  days += 584694;  // 1601-01-01 is day 584694 after 0000-03-01
+  const int64_t era = days / 146097;
+  const unsigned dayOfEra = static_cast<unsigned>(days - era * 146097);
+  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const unsigned mp = (5 * dayOfYear + 2) / 153;
+  const unsigned day = dayOfYear - (153 * mp + 2) / 5 + 1;
+  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = static_cast<int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02u:%02u UTC", static_cast<long long>(year),
+                month, day, minuteOfDay / 60, minuteOfDay % 60);
+  return text;
 }
 
 std::optional<Sha256Digest> DigestTable::Find(std::string_view key) const {

@@ -24,6 +24,19 @@ inline constexpr const char* kDigestSection = "SHA-256";
 inline constexpr const char* kSignatureFile = "versions.sig";
 // The maker's public key, in the install folder.
 inline constexpr const char* kMakerKeyFile = "maker.key";
+// A signed catalogue's last day of use: "[Expiry]" with "Expires=" and a
+// FILETIME (UTC) in decimal. Like the digests, a section no set can name.
+inline constexpr const char* kExpirySection = "Expiry";
+inline constexpr const char* kExpiresKey = "Expires";
+inline constexpr uint64_t kFileTimeDay = 864000000000ull;  // 100 ns units
+
+// The section as the publisher writes it.
+std::string ExpiryLines(uint64_t expiresFileTime);
+// The catalogue's expiry; nothing, with `problem` set, when the section or
+// its entry is missing or not a decimal number.
+std::optional<uint64_t> CatalogueExpiry(const CatalogueIndex& catalogue, std::string& problem);
+// "2027-03-13 08:00 UTC", for the event log.
+std::string FileTimeText(uint64_t fileTime);
 
 using Sha256Digest = std::array<uint8_t, 32>;
 

@@ -4,7 +4,7 @@
 
 #include "catalogue/catalogue_reader.h"
 #include "catalogue/directory_map.h"
-#include "win32/code_page_text.h"
+#include "win32/files.h"
 
 namespace catalogue {
 
@@ -19,20 +19,13 @@ void BuildCopyList(env::RunEnvironment environment, TextList& copyList, const st
     return;
   for (const auto& directory : directories) {
     if (!AcceptPath(directory, report)) continue;
-    CreateFolderPath(targetFolder + "\\" + directory);
+    // A folder that cannot be made shows later, when its files are copied.
+    win32::CreateFolder(targetFolder + "\\" + directory);
     TextList keys;
     ReadSectionKeys(directory, catalogueFile, keys);  // reverse file order
     for (auto key = keys.rbegin(); key != keys.rend(); ++key)
-      if (AcceptPath(*key, report)) copyList.push_front(*key);
+      if (AcceptKey(*key, directory, report)) copyList.push_front(*key);
   }
-}
-
-bool CreateFolderPath(const std::string& path) {
-  for (size_t cut = win32::FindChar(path, win32::kBackslash); cut != std::string::npos;
-       cut = win32::FindChar(path, win32::kBackslash, cut + 1))
-    ::CreateDirectoryA(path.substr(0, cut).c_str(), nullptr);
-  ::CreateDirectoryA(path.c_str(), nullptr);
-  return true;
 }
 
 }  // namespace catalogue

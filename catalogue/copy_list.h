@@ -21,8 +21,4 @@ void BuildCopyList(env::RunEnvironment environment, TextList& copyList, const st
                    const std::string& targetFolder, std::FILE* catalogueFile, std::FILE* directoryMapFile,
                    const UnsafePathReport& report = {});
 
-// Creates every folder along the path; failures (existing folders, a missing
-// drive, no right to write) are ignored. Always true.
-bool CreateFolderPath(const std::string& path);
-
 }  // namespace catalogue

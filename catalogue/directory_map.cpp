@@ -10,7 +10,7 @@ std::string OsNameFor(env::OsKind osKind) {
     case env::Win95:
       return "Win95";
     case env::WinNT:
-    case env::Win2000:
+    case env::NtAfter4:
       return "WinNT_2000";
   }
   return std::string();
@@ -23,13 +23,13 @@ void ExpandDirectoryLine(const std::string& line, const std::string& language,
   text = ReplaceAll(text, "$(OS)", osName);
   directories.push_back(text);
   if (text.find("Drivers") == std::string::npos) return;
-  if (osKind != env::WinNT && osKind != env::Win2000) return;
+  if (osKind != env::WinNT && osKind != env::NtAfter4) return;
   // The older systems' driver folders serve the newer ones too.
   std::string older = ReplaceAll(text, osName, "Win95");
   directories.push_back(older);
   std::string nt = ReplaceAll(older, "Win95", "WinNT");
   directories.push_back(nt);
-  if (osKind == env::Win2000) directories.push_back(ReplaceAll(nt, "WinNT", "Win2000"));
+  if (osKind == env::NtAfter4) directories.push_back(ReplaceAll(nt, "WinNT", "Win2000"));
 }
 
 bool ExpandDirectoryMap(std::FILE* directoryMap, const std::string& setName,

@@ -55,4 +55,12 @@ bool VerifyFileCrc(const CatalogueIndex& catalogue, const std::string& section,
   return value && CrcMatches(folder + key, *value);
 }
 
+uint64_t ListedSize(const CatalogueIndex& catalogue, const std::string& section,
+                    const std::string& key) {
+  auto value = catalogue.Value(SectionOfEntry(section, key), key);
+  if (!value) return 0;
+  const int64_t size = CatalogueEntry(*value).Size();
+  return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
 }  // namespace catalogue

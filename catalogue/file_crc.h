@@ -2,6 +2,7 @@
 // The CRC text of a file and the check of a download against its catalogue
 // entry. Called on the download worker threads: each call has its own file
 // handle and buffer, and the tables are constant.
+#include <cstdint>
 #include <string>
 
 #include "catalogue/catalogue_index.h"
@@ -24,5 +25,11 @@ bool VerifyFileCrc(const std::string& catalogueFile, const std::string& section,
 // re-reading it per file would cost a whole file read each time.
 bool VerifyFileCrc(const CatalogueIndex& catalogue, const std::string& section,
                    const std::string& folder, const std::string& key);
+
+// The size the key's entry lists (looked up as VerifyFileCrc looks it up):
+// the most a download of the key may hold. 0 without an entry, whose file
+// could never pass its check anyway.
+uint64_t ListedSize(const CatalogueIndex& catalogue, const std::string& section,
+                    const std::string& key);
 
 }  // namespace catalogue

@@ -53,4 +53,22 @@ bool AcceptPath(const std::string& path, const UnsafePathReport& report) {
   return false;
 }
 
+bool IsKeyInDirectory(std::string_view key, std::string_view directory) {
+  if (directory.empty() || key.size() <= directory.size() + 1) return false;
+  if (key[directory.size()] != '\\') return false;
+  return FoldCase(key.substr(0, directory.size())) == FoldCase(directory);
+}
+
+bool AcceptKey(const std::string& key, const std::string& directory,
+               const UnsafePathReport& report) {
+  if (!AcceptPath(key, report)) return false;
+  if (IsKeyInDirectory(key, directory)) return true;
+  if (report) report(key + " (not in " + directory + "\\)");
+  return false;
+}
+
+bool IsSingleFolderName(std::string_view name) {
+  return IsSafeRelativePath(name) && win32::FindChar(name, win32::kEitherSlash) == std::string_view::npos;
+}
+
 }  // namespace catalogue

@@ -26,4 +26,22 @@ using UnsafePathReport = std::function<void(const std::string& path)>;
 // Calls `report` (when set) and returns false for an unsafe path.
 bool AcceptPath(const std::string& path, const UnsafePathReport& report);
 
+// True when `key` names a file below `directory`: it starts with the
+// directory, compared as the catalogue compares names (case folded), and
+// "\". A catalogue may list any key under any section; one that is not
+// bound to its section's folder could name a file the set never meant to
+// touch (a key "maker.key" under [Install_], or another set's folder).
+bool IsKeyInDirectory(std::string_view key, std::string_view directory);
+
+// A key of `directory`'s section that is safe and bound to the directory;
+// anything else is reported (a key outside its folder with the folder
+// named) and refused.
+bool AcceptKey(const std::string& key, const std::string& directory,
+               const UnsafePathReport& report);
+
+// One folder name, as a language given on the command line must be: a safe
+// path without "\" or "/". Anything else ("..", "..\x", "C:x") could make
+// a library path lead out of the program's folder.
+bool IsSingleFolderName(std::string_view name);
+
 }  // namespace catalogue

@@ -14,7 +14,7 @@ SelectionOutput PlanSelection(const CatalogueIndex& server, const CatalogueIndex
     TextList keys;
     server.SectionKeys(directory, keys);
     for (const auto& key : keys) {
-      if (!AcceptPath(key, report)) continue;
+      if (!AcceptKey(key, directory, report)) continue;
       std::optional<std::string_view> localValue;
       if (local) localValue = local->Value(directory, key);
       EntryDecision decision =
@@ -37,7 +37,7 @@ void AppendDirectoryKeys(const CatalogueIndex& index, const TextList& directorie
     TextList keys;
     index.SectionKeys(directory, keys);
     for (auto& key : keys)
-      if (AcceptPath(key, report)) list.push_back(std::move(key));
+      if (AcceptKey(key, directory, report)) list.push_back(std::move(key));
   }
 }
 

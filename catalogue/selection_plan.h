@@ -20,7 +20,8 @@ struct SelectionOutput {
 // For each directory in order: its header, then each of its server keys in
 // reverse file order with the decision of DecideEntry. Selected keys are
 // appended to `selected` and their sizes added to `runningTotal`. `local` is
-// null when the local catalogue does not exist. An unsafe directory or key is
+// null when the local catalogue does not exist. An unsafe directory, or a key
+// that is unsafe or outside its directory (AcceptKey), is
 // reported and leaves no line at all.
 SelectionOutput PlanSelection(const CatalogueIndex& server, const CatalogueIndex* local,
                               const TextList& directories, TextList& selected,

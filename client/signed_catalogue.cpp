@@ -9,21 +9,21 @@
 #include "catalogue/catalogue_index.h"
 #include "catalogue/version_rule.h"
 #include "client/installed_catalogue.h"
+#include "env/path_text.h"
 #include "resources/ids.h"
 #include "win32/crypto.h"
 #include "win32/files.h"
 #include "win32/resources.h"
 
 namespace client {
+
+using transfer::ErrorCaption;
+
 namespace {
 
 constexpr const char* kServerCatalogue = "versions.in_";
 // Larger than any key blob (16384 bits take 2068 bytes): not read further.
 constexpr uint64_t kLargestKeyFile = 64 * 1024;
-
-std::string Caption(const std::string& what) {
-  return win32::LoadResString(IDS_ERROR_CAPTION) + " " + what;
-}
 
 std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path, uint64_t limit) {
   auto size = win32::EntrySize(path);
@@ -58,46 +58,110 @@ std::string MakerKeyPath(const std::string& installFolder) {
   return installFolder + catalogue::kMakerKeyFile;
 }
 
-bool HasMakerKey(const std::string& installFolder) {
-  return win32::PathExists(MakerKeyPath(installFolder));
+CatalogueTrust ChooseTrust(std::vector<std::vector<uint8_t>> builtInKeys,
+                           const std::string& installFolder, const std::string& installDir) {
+  CatalogueTrust trust;
+  trust.referenceCatalogue = installFolder + kCatalogueKey;
+  if (!builtInKeys.empty()) {
+    trust.source = CatalogueTrust::Source::BuiltIn;
+    trust.keys = std::move(builtInKeys);
+    if (!installDir.empty()) trust.referenceCatalogue = env::AddTrailingBackslash(installDir) + kCatalogueKey;
+  } else if (win32::PathExists(MakerKeyPath(installFolder))) {
+    trust.source = CatalogueTrust::Source::KeyFile;
+    trust.keyFile = MakerKeyPath(installFolder);
+  }
+  return trust;
 }
 
-bool CatalogueSignatureHolds(const std::string& installFolder, const std::string& workFolder,
+bool CatalogueSignatureHolds(const CatalogueTrust& trust, const std::string& workFolder,
                              const transfer::ErrorReport& report) {
-  const std::string keyPath = MakerKeyPath(installFolder);
-  auto blob = ReadBytes(keyPath, kLargestKeyFile);
-  std::string problem = "cannot be read, or is larger than any key";
-  std::optional<catalogue::PublicKeyInfo> key;
-  if (blob) key = catalogue::ParsePublicKeyBlob(*blob, problem);
-  if (!key) {
-    report.LogText(Caption(catalogue::kMakerKeyFile),
-                   "the maker's key " + keyPath + " is unusable: " + problem +
-                       "; no catalogue can be checked, so none is taken");
-    return false;
+  // Every usable key with its parsed size.
+  std::vector<std::pair<const std::vector<uint8_t>*, catalogue::PublicKeyInfo>> keys;
+  std::vector<uint8_t> fileBlob;
+  if (trust.source == CatalogueTrust::Source::KeyFile) {
+    auto blob = ReadBytes(trust.keyFile, kLargestKeyFile);
+    std::string problem = "cannot be read, or is larger than any key";
+    std::optional<catalogue::PublicKeyInfo> key;
+    if (blob) key = catalogue::ParsePublicKeyBlob(*blob, problem);
+    if (!key) {
+      report.LogText(ErrorCaption(std::string(" ") + catalogue::kMakerKeyFile),
+                     "the maker's key " + trust.keyFile + " is unusable: " + problem +
+                         "; no catalogue can be checked, so none is taken");
+      return false;
+    }
+    fileBlob = std::move(*blob);
+    keys.emplace_back(&fileBlob, *key);
+  } else {
+    for (const auto& blob : trust.keys) {
+      std::string problem;
+      if (auto key = catalogue::ParsePublicKeyBlob(blob, problem)) keys.emplace_back(&blob, *key);
+    }
+    if (keys.empty()) {
+      report.LogText(ErrorCaption(std::string(" ") + catalogue::kMakerKeyFile),
+                     "none of the program's own keys is usable; no catalogue can be checked, "
+                     "so none is taken");
+      return false;
+    }
   }
   const std::string signaturePath = workFolder + catalogue::kSignatureFile;
   auto size = win32::EntrySize(signaturePath);
   if (!size) {
-    report.LogText(Caption(catalogue::kSignatureFile),
+    report.LogText(ErrorCaption(std::string(" ") + catalogue::kSignatureFile),
                    "the server sent no signature for its catalogue: refused");
     return false;
   }
-  if (*size != catalogue::SignatureLength(*key)) {
-    report.LogText(Caption(catalogue::kSignatureFile),
+  std::string lengths;
+  std::optional<std::vector<uint8_t>> signature;
+  win32::SignatureCheck check;
+  bool anyOfThisLength = false;
+  for (const auto& [blob, info] : keys) {
+    const uint64_t length = catalogue::SignatureLength(info);
+    if (*size != length) {
+      if (!lengths.empty()) lengths += " or ";
+      lengths += std::to_string(length);
+      continue;
+    }
+    anyOfThisLength = true;
+    if (!signature) signature = ReadBytes(signaturePath, *size);
+    if (!signature) {
+      report.LogText(ErrorCaption(std::string(" ") + catalogue::kSignatureFile),
+                     "the signature could not be read: refused");
+      return false;
+    }
+    check = win32::VerifyRsaSha256File(*blob, workFolder + kServerCatalogue, *signature);
+    if (check.verdict == win32::SignatureVerdict::Valid) return true;
+  }
+  if (!anyOfThisLength) {
+    report.LogText(ErrorCaption(std::string(" ") + catalogue::kSignatureFile),
                    "the signature is " + std::to_string(*size) + " bytes long where the " +
-                       std::to_string(key->bits) + "-bit key signs with " +
-                       std::to_string(catalogue::SignatureLength(*key)) + ": refused");
+                       (keys.size() == 1 ? std::to_string(keys.front().second.bits) + "-bit key signs with "
+                                         : std::string("maker's keys sign with ")) +
+                       lengths + ": refused");
     return false;
   }
-  auto signature = ReadBytes(signaturePath, *size);
-  if (!signature) {
-    report.LogText(Caption(catalogue::kSignatureFile), "the signature could not be read: refused");
+  report.LogText(ErrorCaption(std::string(" ") + kServerCatalogue), VerdictText(check));
+  return false;
+}
+
+bool CatalogueIsCurrent(const CatalogueTrust& trust, const catalogue::CatalogueIndex& server,
+                        uint64_t nowFileTime, const transfer::ErrorReport& report) {
+  std::string problem;
+  auto expiry = catalogue::CatalogueExpiry(server, problem);
+  if (!expiry) {
+    // Catalogues signed before expiry existed still serve installations
+    // that trust a key file; a program with its own keys wants proof of age.
+    if (trust.source != CatalogueTrust::Source::BuiltIn &&
+        !server.Value(catalogue::kExpirySection, catalogue::kExpiresKey))
+      return true;
+    report.LogText(ErrorCaption(std::string(" ") + kCatalogueKey),
+                   "signed catalogue unusable: " + problem + " (it could be served for ever)");
     return false;
   }
-  win32::SignatureCheck check =
-      win32::VerifyRsaSha256File(*blob, workFolder + kServerCatalogue, *signature);
-  if (check.verdict == win32::SignatureVerdict::Valid) return true;
-  report.LogText(Caption(kServerCatalogue), VerdictText(check));
+  if (nowFileTime <= *expiry) return true;
+  report.LogText(ErrorCaption(std::string(" ") + kCatalogueKey),
+                 "the server's signed catalogue expired on " + catalogue::FileTimeText(*expiry) +
+                     "; today is " + catalogue::FileTimeText(nowFileTime) +
+                     ": an old catalogue served again is refused");
   return false;
 }
 
@@ -107,7 +171,8 @@ std::shared_ptr<const catalogue::DigestTable> CatalogueDigests(
   auto table = std::make_shared<catalogue::DigestTable>(
       catalogue::DigestTable::FromCatalogue(server, problem));
   if (!problem.empty()) {
-    report.LogText(Caption(kCatalogueKey), "signed catalogue unusable: " + problem);
+    report.LogText(ErrorCaption(std::string(" ") + kCatalogueKey),
+                   "signed catalogue unusable: " + problem);
     return nullptr;
   }
   return table;
@@ -123,7 +188,7 @@ bool RefuseOlderCatalogue(const catalogue::CatalogueIndex& server,
   // The selection's own rule with the two sides exchanged: the installed
   // entry would replace the server's.
   if (!catalogue::ServerEntryIsNewer(localEntry, serverEntry)) return false;
-  report.LogText(Caption(kCatalogueKey),
+  report.LogText(ErrorCaption(std::string(" ") + kCatalogueKey),
                  "the server's signed catalogue (" + std::string(*serverValue) +
                      ") is older than the installed one (" + std::string(*localValue) +
                      "): an old catalogue served again is refused");

@@ -1,16 +1,21 @@
 #pragma once
-// The checks of an update run on an installation that holds its maker's
-// public key ("maker.key" in the install folder): the server's catalogue
-// must carry the maker's signature ("/versions.sig", over versions.in_ as
-// served), every file fetched must match its SHA-256 in the catalogue as
-// well as its CRC, and a signed catalogue older than the installed one is
-// not taken. Without the key, none of this applies and the run is as it
-// always was.
+// The checks of an update run that trusts its maker's keys: the server's
+// catalogue must carry a signature by one of them ("/versions.sig", over
+// versions.in_ as served), must not have expired, must not be older than
+// the installed one, and every file fetched must match its SHA-256 in the
+// catalogue as well as its CRC.
+//
+// The keys are the program's own when it was built with them: then every
+// catalogue is checked, whatever lies in any folder. A program built without
+// keys checks only when the install folder holds the maker's public key
+// ("maker.key"), and runs as it always did without it.
 //
 // Each check that fails writes one line to the event log saying what was
 // wrong; the run then treats the catalogue as unusable.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue_index.h"
 #include "catalogue/catalogue_signing.h"
@@ -20,14 +25,43 @@
 namespace client {
 
 std::string MakerKeyPath(const std::string& installFolder);
-// The key file is there at all. One that is there but does not parse stops
-// the run at the signature check: it is never a reason to run unchecked.
-bool HasMakerKey(const std::string& installFolder);
 
-// The key, the signature file's length and the signature over the work
-// folder's versions.in_.
-bool CatalogueSignatureHolds(const std::string& installFolder, const std::string& workFolder,
+// What a run trusts, and the installed catalogue it measures the server's
+// against.
+struct CatalogueTrust {
+  enum class Source {
+    None,     // nothing is checked
+    KeyFile,  // the install folder's maker.key
+    BuiltIn,  // the program's own keys: expiry required too
+  };
+  Source source = Source::None;
+  std::vector<std::vector<uint8_t>> keys;  // BuiltIn
+  std::string keyFile;                     // KeyFile
+  // The installed versions.ini that no signed catalogue may be older than.
+  std::string referenceCatalogue;
+
+  bool Checked() const { return source != Source::None; }
+};
+
+// Built-in keys win, and then the reference is InstallDir's catalogue
+// (`installDir`, the registry's, when set): the folder the run copies into
+// and records in, whichever copy of the program runs. Without them, a
+// maker.key beside `installFolder` (the program's install folder): one that
+// is there but does not parse stops the run at the signature check, never a
+// reason to run unchecked.
+CatalogueTrust ChooseTrust(std::vector<std::vector<uint8_t>> builtInKeys,
+                           const std::string& installFolder, const std::string& installDir);
+
+// The signature file's length and the signature over the work folder's
+// versions.in_: true when any one of the trusted keys verifies it.
+bool CatalogueSignatureHolds(const CatalogueTrust& trust, const std::string& workFolder,
                              const transfer::ErrorReport& report);
+
+// False (after the log line naming the expiry and `now`) when the catalogue
+// has expired, or when it carries no expiry and the keys are built in.
+// With a key file an expiry is checked when the catalogue has one.
+bool CatalogueIsCurrent(const CatalogueTrust& trust, const catalogue::CatalogueIndex& server,
+                        uint64_t nowFileTime, const transfer::ErrorReport& report);
 
 // The digest section of the server's catalogue (versions.ini as expanded
 // into the work folder, read once by the run); nothing when it is missing or

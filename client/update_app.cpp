@@ -4,6 +4,7 @@
 
 #include <clocale>
 
+#include "catalogue/safe_path.h"
 #include "client/update_run.h"
 #include "env/folders.h"
 #include "env/logs.h"
@@ -30,7 +31,7 @@ constexpr const char* kInstanceMutex = "CadrelleProcess";
 // way (a failed worker ends its progress dialog).
 void LogCallbackFailure(const char* where, const char* what) {
   transfer::ErrorReport* report = TheApp().errorReport.get();
-  if (report) report->LogText(win32::LoadResString(IDS_ERROR_CAPTION) + " " + where, what);
+  if (report) report->LogText(transfer::ErrorCaption(std::string(" ") + where), what);
 }
 
 }  // namespace
@@ -106,7 +107,11 @@ void UpdateApp::RunOrInstall() {
 bool UpdateApp::LoadResourceLibrary(const std::string& programFolder) {
   std::string path = programFolder + "\\" + environment->Language() + "\\gelvane.dll";
   DWORD error = ERROR_FILENAME_EXCED_RANGE;
-  if (win32::FitsPathBuffer(path)) {
+  // The language names one folder beside the program: "/L:..\x" must not
+  // load a library from elsewhere, so it is reported like a missing one.
+  if (!catalogue::IsSingleFolderName(environment->Language())) {
+    error = ERROR_INVALID_NAME;
+  } else if (win32::FitsPathBuffer(path)) {
     resourceLibrary.reset(::LoadLibraryA(path.c_str()));
     error = ::GetLastError();
   }
@@ -117,7 +122,7 @@ bool UpdateApp::LoadResourceLibrary(const std::string& programFolder) {
   // Every dialog and text lives in that library: without it the start can
   // only say so (with the program's own caption) and end.
   errorReport->ReportSystemError(
-      win32::LoadResString(IDS_ERROR_CAPTION) + " LoadLibrary[" + path + "]", error);
+      transfer::ErrorCaption(" LoadLibrary[" + path + "]"), error);
   return false;
 }
 

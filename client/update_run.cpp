@@ -14,6 +14,7 @@
 #include "dialogs/connection_dialog.h"
 #include "dialogs/prompt_dialogs.h"
 #include "client/installed_catalogue.h"
+#include "client/maker_keys.h"
 #include "client/run_files.h"
 #include "client/signed_catalogue.h"
 #include "client/update_app.h"
@@ -52,6 +53,12 @@ enum class Next {
 };
 
 std::string Text(UINT id) { return win32::LoadResString(id); }
+
+uint64_t NowFileTime() {
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
 
 bool IsCancel(INT_PTR result) {
   return result == IDCANCEL || result == transfer::ResultCancelled;
@@ -108,7 +115,7 @@ class Run {
       }
       if (answer != IDOK) {
         // A dialog that could not be shown was never answered.
-        report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " ConnectionDialog",
+        report_.ReportSystemError(transfer::ErrorCaption(" ConnectionDialog"),
                                   ::GetLastError());
         return Next::End;
       }
@@ -128,7 +135,7 @@ class Run {
           session_->SetUseProxy(false);
         }
       } catch (const transfer::InternetError& error) {
-        report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " InternetOpen", error.Code());
+        report_.ReportSystemError(transfer::ErrorCaption(" InternetOpen"), error.Code());
         return Next::End;
       }
       break;
@@ -160,39 +167,59 @@ class Run {
     return Next::Continue;
   }
 
-  // Phase 3: "/versions.in_", fetched twice, then expanded and checked.
+  // Phase 3: "/versions.in_": fetched, its signature checked, then read.
   Next FetchCatalogue() {
+    // The program's own keys, or the installation's key file; decided
+    // afresh for each attempt, as the key file may have come meanwhile.
+    trust_ = ChooseTrust(BuiltInMakerKeys(), run_.InstallFolder(), env::ReadSetting("InstallDir"));
+    digests_.reset();
+    Next next = DownloadCatalogue();
+    if (next == Next::Continue) next = VerifyCatalogueSignature();
+    if (next == Next::Continue) next = ReadServerCatalogue();
+    return next;
+  }
+
+  // The catalogue twice (the two copies must agree) and, when the run
+  // checks signatures, "/versions.sig" after it.
+  Next DownloadCatalogue() {
     uint64_t range = 0;
     if (auto size = win32::EntrySize(run_.InstallFolder() + kServerCatalogue)) range = *size * 2;
     report_.LogText(Text(IDS_TRANSFER_TITLE), Text(IDS_TRANSFER_STATUS) + kServerCatalogue);
-    // With the maker's key every catalogue must be the maker's own.
-    const bool checked = HasMakerKey(run_.InstallFolder());
-    digests_.reset();
     transfer::ProgressDialog dialog(Text(IDS_TRANSFER_STATUS), Text(IDS_TRANSFER_TITLE), nullptr,
                                     session_->GetConnection(), run_.WorkFolder(), session_.get());
     dialog.range = range;
-    if (checked) dialog.FetchSignature();
+    if (trust_.Checked()) dialog.FetchSignature();
     INT_PTR result = dialog.DoModal();
     if (IsCancel(result)) return Next::End;
     if (result == transfer::ResultFailed) return AskAfterFailure();
     if (result == -1) return ShowFailed();
-    if (checked && !CatalogueSignatureHolds(run_.InstallFolder(), run_.WorkFolder(), report_))
+    return Next::Continue;
+  }
+
+  // With trusted keys, the catalogue as served must be the maker's own.
+  Next VerifyCatalogueSignature() {
+    if (trust_.Checked() && !CatalogueSignatureHolds(trust_, run_.WorkFolder(), report_))
       return AskAfterFailure();
+    return Next::Continue;
+  }
+
+  // Expanded and read: its stamp, and when signed its age and digests.
+  Next ReadServerCatalogue() {
     if (!ExpandCatalogue(kServerCatalogue)) return Next::End;
     // What arrived may be a page the server sent in its place: a catalogue
     // without its own stamp cannot say what is current, and taking it for
     // "nothing newer" would report a failure as success.
     auto server = catalogue::CatalogueIndex::FromFile(run_.WorkFolder() + kCatalogueKey);
     if (!IsUsableServerCatalogue(server)) {
-      report_.LogText(Text(IDS_ERROR_CAPTION) + " " + kServerCatalogue,
+      report_.LogText(transfer::ErrorCaption(std::string(" ") + kServerCatalogue),
                       "no usable [Root] versions.ini entry");
       return AskAfterFailure();
     }
-    if (checked) {
-      digests_ = CatalogueDigests(server, report_);
-      if (!digests_ || RefuseOlderCatalogue(server, run_.InstallFolder() + kCatalogueKey, report_))
-        return AskAfterFailure();
-    }
+    if (!trust_.Checked()) return Next::Continue;
+    digests_ = CatalogueDigests(server, report_);
+    if (!digests_ || !CatalogueIsCurrent(trust_, server, NowFileTime(), report_) ||
+        RefuseOlderCatalogue(server, trust_.referenceCatalogue, report_))
+      return AskAfterFailure();
     return Next::Continue;
   }
 
@@ -216,7 +243,7 @@ class Run {
     catalogue::TextList directories;
     if (!catalogue::ReadDirectoryList(kComponentGroup, run_.WorkFolder() + kDirectoryMapKey,
                                       run_.Language(), directories)) {
-      report_.LogText(Text(IDS_ERROR_CAPTION) + " " + kServerDirectoryMap,
+      report_.LogText(transfer::ErrorCaption(std::string(" ") + kServerDirectoryMap),
                       std::string("no [") + kComponentGroup + "] set");
       return AskAfterFailure();
     }
@@ -229,7 +256,7 @@ class Run {
     const std::string& merged = app_.tempCataloguePath;
     ::DeleteFileA(merged.c_str());
     if (!win32::TouchFile(merged, FILE_SHARE_WRITE)) {
-      report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " CreateFile[" + merged + "]",
+      report_.ReportSystemError(transfer::ErrorCaption(" CreateFile[" + merged + "]"),
                                 ::GetLastError());
       return Next::End;
     }
@@ -260,7 +287,8 @@ class Run {
                                   run_.Language(), UnsafePathLog());
     for (const std::string& file : componentFiles_) {
       const std::string target = run_.WorkFolder() + file;
-      ::CreateDirectoryA(win32::FolderOf(target).c_str(), nullptr);
+      win32::CreateFolder(win32::FolderOf(target),
+                          {.levels = win32::FolderCreation::Levels::LastOnly});
       if (!flags_.firstInstall) {
         const std::string source = run_.InstallFolder() + file;
         while (!::CopyFileA(source.c_str(), target.c_str(), FALSE) &&
@@ -335,7 +363,7 @@ class Run {
     // On later Windows NT the final install is waited for and the work
     // folder cleaned up afterwards; on the older systems the installer
     // still runs from it when the client ends.
-    if (run_.GetOsKind() != env::Win2000) flags_.cleanUpPending = false;
+    if (run_.GetOsKind() != env::NtAfter4) flags_.cleanUpPending = false;
 
     if (flags_.firstInstall) install::PlaceFinalInstall(run_, true, "");
     bool installed = true;
@@ -348,7 +376,7 @@ class Run {
       } else {
         // The files that did not arrive keep the old catalogue asking for
         // them: the next run tries again.
-        report_.LogText(Text(IDS_ERROR_CAPTION) + " CopyToInstallDir",
+        report_.LogText(transfer::ErrorCaption(" CopyToInstallDir"),
                         "versions.ini kept: not every file was copied");
       }
       install::PlaceFinalInstall(run_, false, installDir);
@@ -364,7 +392,7 @@ class Run {
     auto merged = ReadWholeFile(app_.tempCataloguePath);
     unsigned long error = ERROR_READ_FAULT;
     if (merged && ReplaceFileContents(target, *merged, error)) return true;
-    report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " versions.ini[" + target + "]", error);
+    report_.ReportSystemError(transfer::ErrorCaption(" versions.ini[" + target + "]"), error);
     return false;
   }
 
@@ -381,7 +409,7 @@ class Run {
                             error) &&
         ReplaceFileContents(run_.CopyLogFile(), WithoutListedFiles(*copyLog, queue_), error))
       return true;
-    report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " tempvers.ini", error);
+    report_.ReportSystemError(transfer::ErrorCaption(" tempvers.ini"), error);
     return false;
   }
 
@@ -418,13 +446,13 @@ class Run {
 
   // The progress dialog could not be shown: say so and end.
   Next ShowFailed() {
-    report_.ReportSystemError(Text(IDS_ERROR_CAPTION) + " ProgressDialog", ::GetLastError());
+    report_.ReportSystemError(transfer::ErrorCaption(" ProgressDialog"), ::GetLastError());
     return Next::End;
   }
 
   catalogue::UnsafePathReport UnsafePathLog() {
     return [this](const std::string& path) {
-      report_.LogText(Text(IDS_ERROR_CAPTION) + " " + kComponentGroup,
+      report_.LogText(transfer::ErrorCaption(std::string(" ") + kComponentGroup),
                       "unsafe path skipped: " + path);
     };
   }
@@ -445,7 +473,8 @@ class Run {
   std::string otherSetsSource_;  // the catalogue the other sets' sections come from
   catalogue::TextList componentFiles_;
   catalogue::TextList queue_;
-  // The signed catalogue's digests, when the installation has the maker's key.
+  // What the run trusts, and the signed catalogue's digests when it checks.
+  CatalogueTrust trust_;
   std::shared_ptr<const catalogue::DigestTable> digests_;
 };
 

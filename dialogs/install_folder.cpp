@@ -48,26 +48,18 @@ bool IsAcceptableInstallFolder(const std::string& folder) {
 }
 
 std::vector<std::string> FolderLevels(const std::string& folder) {
-  std::vector<std::string> levels;
-  size_t root = RootLength(folder);
-  if (root == 0) return levels;
-  size_t previous = root - 1;  // the root ends with its "\"
-  for (size_t at = FindChar(folder, kBackslash, root); at != std::string::npos;
-       previous = at, at = FindChar(folder, kBackslash, at + 1)) {
-    if (at == previous + 1) continue;  // "\\" inside: nothing between
-    levels.push_back(folder.substr(0, at));
-  }
-  return levels;
+  if (RootLength(folder) == 0) return {};
+  return win32::FolderLevels(folder);
 }
 
-bool CreateFolderLevels(const std::string& folder) {
+bool CreateFolderLevels(const std::string& folder, SECURITY_ATTRIBUTES* security) {
   std::string path = folder.empty() ? std::string("\\") : env::AddTrailingBackslash(folder);
-  if (!win32::FitsFolderLimit(path)) return false;
-  for (const std::string& level : FolderLevels(path)) {
-    if (win32::IsFolder(level)) continue;
-    if (!::CreateDirectoryA(level.c_str(), nullptr)) return false;
-  }
-  return win32::IsFolder(path);
+  // Only a rooted folder is created: a relative one would land in whatever
+  // the current folder happens to be.
+  if (RootLength(path) == 0) return win32::FitsFolderLimit(path) && win32::IsFolder(path);
+  return win32::CreateFolder(path, {.failureCounts = true, .keepFolderLimit = true, .security = security})
+             .ok &&
+         win32::IsFolder(path);
 }
 
 }  // namespace dialogs

@@ -1,6 +1,8 @@
 #pragma once
 // The installation folder of the schedule settings: its default, and the
 // rules for a folder the user types.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,6 @@ std::vector<std::string> FolderLevels(const std::string& folder);
 // Creates every missing level of the folder, one CreateDirectoryA per level;
 // levels that exist are skipped. False when a level cannot be created, and
 // for a folder longer than win32::kMaxFolderPath, of which nothing is made.
-bool CreateFolderLevels(const std::string& folder);
+bool CreateFolderLevels(const std::string& folder, SECURITY_ATTRIBUTES* security = nullptr);
 
 }  // namespace dialogs

@@ -54,7 +54,7 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-FolderTree MakeFolderTree(const std::string& path) {
+FolderTree MakeFolderTree(const std::string& path, SECURITY_ATTRIBUTES* security) {
   FolderTree tree;
   auto plan = PlanFolderTree(path, WindowsFolder().value_or(std::string()));
   if (!plan) {
@@ -62,17 +62,12 @@ FolderTree MakeFolderTree(const std::string& path) {
     return tree;
   }
   tree.path = plan->start;
-  for (const std::string& part : plan->parts) {
-    tree.path += part;
-    DWORD attributes = ::GetFileAttributesA(tree.path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      ::CreateDirectoryA(tree.path.c_str(), nullptr);  // a failed creation is not a failure
-    } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      tree.failed = true;
-      tree.path += '\\';
-      break;
-    }
-    tree.path += '\\';
+  for (const std::string& part : plan->parts) tree.path += part + '\\';
+  // A folder that cannot be created is left for the caller to notice.
+  win32::FolderResult made = win32::CreateFolder(tree.path, {.security = security});
+  if (!made.ok) {
+    tree.failed = true;
+    tree.path = made.failedLevel + '\\';
   }
   return tree;
 }

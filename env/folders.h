@@ -1,6 +1,8 @@
 #pragma once
 // The run's folders: the temporary base, the work folder, the log folder,
 // and the creation of folder trees.
+#include <windows.h>
+
 #include <string>
 
 namespace env {
@@ -14,7 +16,7 @@ struct FolderTree {
 // network path (\\server\share\...) or a drive-less path, which is placed on
 // the drive of the Windows folder. A folder that cannot be created is not a
 // failure; a file standing where a folder should be is.
-FolderTree MakeFolderTree(const std::string& path);
+FolderTree MakeFolderTree(const std::string& path, SECURITY_ATTRIBUTES* security = nullptr);
 
 // True when the path is an existing folder or could be created.
 bool EnsureFolder(const std::string& path);

@@ -18,7 +18,7 @@ OsKind DetectOsKind(const std::string& machine) {
     return Win95;
   std::string version =
       ReadMachineText(machine, "Software\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion");
-  return ::lstrcmpiA(version.c_str(), "4.0") == 0 ? WinNT : Win2000;
+  return ::lstrcmpiA(version.c_str(), "4.0") == 0 ? WinNT : NtAfter4;
 }
 
 }  // namespace env

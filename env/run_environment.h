@@ -7,9 +7,9 @@ namespace env {
 
 // Operating-system family.
 enum OsKind : int {
-  Win95 = 0,    // Windows 95 or 98
-  WinNT = 1,    // Windows NT 4.0
-  Win2000 = 2,  // any later Windows NT
+  Win95 = 0,     // Windows 95 or 98
+  WinNT = 1,     // Windows NT 4.0
+  NtAfter4 = 2,  // any Windows NT after 4.0 (2000, XP and later)
 };
 
 class RunEnvironment {
@@ -48,7 +48,7 @@ class RunEnvironment {
   std::string iniFile_;
   std::string copyLogFile_;
   std::string logFile_;
-  OsKind osKind_ = Win2000;
+  OsKind osKind_ = NtAfter4;
 };
 
 }  // namespace env

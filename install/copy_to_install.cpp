@@ -11,11 +11,10 @@
 #include "win32/resources.h"
 
 namespace install {
-namespace {
 
-std::string Caption(const std::string& detail) {
-  return win32::LoadResString(IDS_ERROR_CAPTION) + detail;
-}
+using transfer::ErrorCaption;
+
+namespace {
 
 // The catalogue's own line. versions.ini in the installation records what is
 // installed, and the run replaces it in one step once every file is in place;
@@ -35,12 +34,12 @@ bool CopyToInstallDir(const env::RunEnvironment& run, transfer::ErrorReport& rep
 bool CopyListedFiles(const env::RunEnvironment& run, const std::string& installDir,
                      transfer::ErrorReport& report) {
   if (installDir.empty()) {
-    report.ReportSystemError(Caption(" CopyToInstallDir[InstallDir]"), ERROR_PATH_NOT_FOUND);
+    report.ReportSystemError(ErrorCaption(" CopyToInstallDir[InstallDir]"), ERROR_PATH_NOT_FOUND);
     return false;
   }
   std::ifstream log(run.CopyLogFile());
   if (!log) {
-    report.ReportSystemError(Caption(" CopyToInstallDir[" + run.CopyLogFile() + "]"),
+    report.ReportSystemError(ErrorCaption(" CopyToInstallDir[" + run.CopyLogFile() + "]"),
                              ERROR_FILE_NOT_FOUND);
     return false;
   }
@@ -50,17 +49,17 @@ bool CopyListedFiles(const env::RunEnvironment& run, const std::string& installD
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (IsCatalogueLine(line)) continue;
     if (!catalogue::IsSafeRelativePath(line)) {
-      report.LogText(Caption(" CopyToInstallDir"), "unsafe path skipped: " + line);
+      report.LogText(ErrorCaption(" CopyToInstallDir"), "unsafe path skipped: " + line);
       allCopied = false;
       continue;
     }
     const std::string target = installDir + "\\" + line;
     auto cut = line.find_last_of('\\');
-    ::CreateDirectoryA((installDir + "\\" + line.substr(0, cut == std::string::npos ? 0 : cut)).c_str(),
-                       nullptr);
+    win32::CreateFolder(installDir + "\\" + line.substr(0, cut == std::string::npos ? 0 : cut),
+                        {.levels = win32::FolderCreation::Levels::LastOnly});
     if (!::CopyFileA((run.WorkFolder() + line).c_str(), target.c_str(), FALSE)) {
       DWORD error = ::GetLastError();
-      report.ReportSystemError(Caption(" CopyFile[" + target + "]"), error);
+      report.ReportSystemError(ErrorCaption(" CopyFile[" + target + "]"), error);
       allCopied = false;
     }
   }

@@ -11,14 +11,13 @@
 #include "win32/resources.h"
 
 namespace install {
+
+using transfer::ErrorCaption;
+
 namespace {
 
 using DecompressOrCopy = DWORD(WINAPI*)(PCSTR source, PCSTR target, PUINT compressionType);
 constexpr UINT kLzCompression = 1;  // FILE_COMPRESSION_WINLZA
-
-std::string Caption(const std::string& detail) {
-  return win32::LoadResString(IDS_ERROR_CAPTION) + detail;
-}
 
 // The library by name from the system's search path, else from the
 // client's own install\<language>\ folder.
@@ -32,7 +31,8 @@ win32::Module LoadSetupLibrary(const env::RunEnvironment& run, const char* name,
     library.reset(::LoadLibraryExA(fallback.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (!library) {
     DWORD error = ::GetLastError();
-    report.ReportSystemError(Caption(win32::Format(" LoadLibraryEx[%s]", fallback.c_str())), error);
+    report.ReportSystemError(ErrorCaption(win32::Format(" LoadLibraryEx[%s]", fallback.c_str())),
+                             error);
   }
   return library;
 }
@@ -56,7 +56,7 @@ bool ExpandCatalogueFile(const env::RunEnvironment& run, const std::string& name
   if (!setupLibrary) return false;
 
   if (!catalogue::IsSafeRelativePath(name)) {
-    report.ReportText(Caption(" ExpandCatalogueFile"), "unsafe name: " + name);
+    report.ReportText(ErrorCaption(" ExpandCatalogueFile"), "unsafe name: " + name);
     return false;
   }
   const std::string source = run.WorkFolder() + name;
@@ -67,7 +67,7 @@ bool ExpandCatalogueFile(const env::RunEnvironment& run, const std::string& name
   const std::string target = run.WorkFolder() + CatalogueTarget(name, expanded);
   // Expanding a file onto itself would destroy the download.
   if (target == source && win32::PathExists(source)) {
-    report.ReportSystemError(Caption("pfnSetupDecompressOrCopyFile"), ERROR_INVALID_NAME);
+    report.ReportSystemError(ErrorCaption("pfnSetupDecompressOrCopyFile"), ERROR_INVALID_NAME);
     return false;
   }
 
@@ -75,7 +75,7 @@ bool ExpandCatalogueFile(const env::RunEnvironment& run, const std::string& name
                                                            "SetupDecompressOrCopyFileA");
   if (!decompress) {
     DWORD error = ::GetLastError();
-    report.ReportSystemError(Caption(" GetProcAddress[SetupDecompressOrCopyFile]"), error);
+    report.ReportSystemError(ErrorCaption(" GetProcAddress[SetupDecompressOrCopyFile]"), error);
     return false;
   }
   for (;;) {
@@ -86,7 +86,7 @@ bool ExpandCatalogueFile(const env::RunEnvironment& run, const std::string& name
       if (retry()) continue;
       return false;
     }
-    report.ReportSystemError(Caption("pfnSetupDecompressOrCopyFile"), result);
+    report.ReportSystemError(ErrorCaption("pfnSetupDecompressOrCopyFile"), result);
     return false;
   }
 }

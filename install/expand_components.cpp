@@ -20,6 +20,9 @@
 #include "win32/resources.h"
 
 namespace install {
+
+using transfer::ErrorCaption;
+
 namespace {
 
 // Added to the name of a file expanded beside its source (see ExpandOne).
@@ -57,10 +60,6 @@ void StampFromCatalogue(const std::string& target, const catalogue::CatalogueInd
   if (file) ::SetFileTime(file.get(), nullptr, nullptr, &written);
 }
 
-std::string Caption(const std::string& detail) {
-  return win32::LoadResString(IDS_ERROR_CAPTION) + detail;
-}
-
 enum class Outcome { Expanded, Skipped, GaveUp, Damaged };
 
 Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
@@ -68,7 +67,7 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
                   transfer::ErrorReport& report) {
   const std::string workFolder = run.WorkFolder();
   if (!catalogue::IsSafeRelativePath(entry)) {
-    report.LogText(Caption(" ExpandComponentFiles"), "unsafe path skipped: " + entry);
+    report.LogText(ErrorCaption(" ExpandComponentFiles"), "unsafe path skipped: " + entry);
     return Outcome::Skipped;
   }
   const std::string source = workFolder + entry;
@@ -79,7 +78,8 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
     std::snprintf(expanded, sizeof expanded, "%s", source.c_str());
   const std::string relativeTarget = ExpandedTarget(entry, expanded);
   if (!catalogue::IsSafeRelativePath(relativeTarget)) {
-    report.LogText(Caption(" ExpandComponentFiles"), "unsafe target skipped: " + relativeTarget);
+    report.LogText(ErrorCaption(" ExpandComponentFiles"),
+                   "unsafe target skipped: " + relativeTarget);
     return Outcome::Skipped;
   }
   const std::string target = workFolder + relativeTarget;
@@ -90,7 +90,7 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
   const bool inPlace = env::ToUpper(source) == env::ToUpper(target);
   const std::string written = inPlace ? target + kBesideSuffix : target;
 
-  ::CreateDirectoryA(win32::FolderOf(target).c_str(), nullptr);
+  win32::CreateFolder(win32::FolderOf(target), {.levels = win32::FolderCreation::Levels::LastOnly});
   // Each try opens both files afresh: a copy that failed half-way must not
   // go on from where it stopped, and a file that would not open (which the
   // LZ library may not report through LZCopy) is a failure like any other.
@@ -115,13 +115,13 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
   auto announced = AnnouncedLength(source);
   if (announced && static_cast<uint32_t>(copied) != *announced) {
     ::DeleteFileA(written.c_str());
-    report.ReportSystemError(Caption(" LZCopy[" + entry + "]"), ERROR_INVALID_DATA);
+    report.ReportSystemError(ErrorCaption(" LZCopy[" + entry + "]"), ERROR_INVALID_DATA);
     return Outcome::Damaged;
   }
   if (inPlace && !::MoveFileExA(written.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     const DWORD code = ::GetLastError();
     ::DeleteFileA(written.c_str());
-    report.ReportSystemError(Caption(" MoveFileEx[" + entry + "]"), code);
+    report.ReportSystemError(ErrorCaption(" MoveFileEx[" + entry + "]"), code);
     return Outcome::Damaged;
   }
 

@@ -26,7 +26,7 @@ SetupLaunch PrepareSetupLaunch(SetupLaunchKind kind, env::RunEnvironment& run, b
   SetupLaunch launch;
   launch.environment = run;
   launch.withDefaults = rule.withDefaults;
-  launch.wait = rule.wait == WaitRule::Always || run.GetOsKind() == env::Win2000;
+  launch.wait = rule.wait == WaitRule::Always || run.GetOsKind() == env::NtAfter4;
   launch.withF = rule.withF;
   launch.withH = rule.withH == FlagRule::On || (rule.withH == FlagRule::FromCaller && withH);
   launch.unattended = rule.takesUnattended && unattended;

@@ -9,11 +9,10 @@
 #include "win32/resources.h"
 
 namespace install {
-namespace {
 
-std::string Caption(const std::string& detail) {
-  return win32::LoadResString(IDS_ERROR_CAPTION) + detail;
-}
+using transfer::ErrorCaption;
+
+namespace {
 
 void WritePluginValues(const PluginValues& values) {
   if (!values.copyLogFile.empty()) env::WriteSetting("CopyLogFile", values.copyLogFile);
@@ -55,7 +54,7 @@ bool PluginCall::CallPlugin(const env::RunEnvironment& run, const PluginValues& 
     ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
   if (!plugin) {
     DWORD error = ::GetLastError();
-    report.ReportSystemError(Caption(win32::Format(" LoadLibraryEx[%s]", pluginPath_.c_str())),
+    report.ReportSystemError(ErrorCaption(win32::Format(" LoadLibraryEx[%s]", pluginPath_.c_str())),
                              error);
     return false;
   }
@@ -78,7 +77,7 @@ bool PluginCall::CallPlugin(const env::RunEnvironment& run, const PluginValues& 
   }
   if (!called) {
     // Reported with our own texts, once the plug-in's are no longer current.
-    report.ReportSystemError(Caption(" GetProcAddress[DownloadAndCall]"), lookupError);
+    report.ReportSystemError(ErrorCaption(" GetProcAddress[DownloadAndCall]"), lookupError);
     return false;
   }
   return result != 0;

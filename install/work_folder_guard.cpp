@@ -1,7 +1,6 @@
 #include "install/work_folder_guard.h"
 
-#include <algorithm>
-#include <cctype>
+#include "win32/code_page_text.h"
 
 namespace install {
 
@@ -16,9 +15,8 @@ std::string CleanUpArgument(const std::string& workFolder) {
 
 bool IsOwnTemporaryFolder(const std::string& workFolder) {
   if (workFolder.empty()) return false;
-  std::string folder = workFolder.substr(0, workFolder.size() - 1);
-  std::transform(folder.begin(), folder.end(), folder.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  // Second bytes of double-byte characters are not letters to fold.
+  std::string folder = win32::ToUpper(workFolder.substr(0, workFolder.size() - 1));
   return folder.find("DUVERUR") != std::string::npos;
 }
 

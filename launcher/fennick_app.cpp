@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "catalogue/safe_path.h"
 #include "install/run_process.h"
 #include "launcher/internet_check.h"
 #include "launcher/main_dialog.h"
@@ -82,7 +83,10 @@ bool FennickApp::LoadResourceLibrary(const std::string& folder, const std::strin
   for (const std::string& candidate : candidates) {
     std::string path = LanguageFile(folder, candidate, "gelvane.dll");
     tried += path + "\n";
-    if (folder.empty() || !win32::FitsPathBuffer(path)) continue;
+    // A language that is not one folder name ("..\x") could lead out of
+    // the launcher's folder: it is taken as one whose library is missing.
+    if (folder.empty() || !catalogue::IsSingleFolderName(candidate) || !win32::FitsPathBuffer(path))
+      continue;
     resourceLibrary_.reset(::LoadLibraryA(path.c_str()));
     if (!resourceLibrary_) continue;
     win32::SetResourceModule(resourceLibrary_.get());

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "resources/ids.h"
 #include "win32/dialog.h"
 
 namespace launcher {
@@ -14,7 +15,7 @@ namespace launcher {
 // box) ends it only after the cancel question is confirmed.
 class InternetPrompt : public win32::Dialog {
  public:
-  static constexpr UINT kTemplate = 1056;
+  static constexpr UINT kTemplate = IDD_LAUNCHER_INTERNET;
   InternetPrompt();
 
  protected:

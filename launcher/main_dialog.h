@@ -7,13 +7,14 @@
 
 #include "launcher/launch_plan.h"
 #include "launcher/picture_button.h"
+#include "resources/ids.h"
 #include "win32/dialog.h"
 
 namespace launcher {
 
 class MainDialog : public win32::Dialog {
  public:
-  static constexpr UINT kTemplate = 1055;
+  static constexpr UINT kTemplate = IDD_LAUNCHER_MAIN;
   // System-menu command of the About item.
   static constexpr UINT kAboutCommand = 16;
 

@@ -103,7 +103,7 @@ std::vector<std::string> DirectoriesOfLine(const std::string& line,
   std::vector<std::string> all;
   for (const std::string& language : languages) {
     all.push_back(catalogue::DirectoryListLine(line, language));
-    for (env::OsKind os : {env::Win95, env::WinNT, env::Win2000}) {
+    for (env::OsKind os : {env::Win95, env::WinNT, env::NtAfter4}) {
       catalogue::TextList expanded;
       catalogue::ExpandDirectoryLine(line, language, os, expanded);
       all.insert(all.end(), expanded.begin(), expanded.end());
@@ -177,7 +177,7 @@ void CheckClientPlacement(const std::vector<SetLines>& sets,
   for (const std::string& language : languages) {
     const std::string needed[] = {kClientProgram,
                                   std::string(kClientFolder) + "\\" + language + "\\" + kClientLibrary};
-    for (env::OsKind os : {env::Win95, env::WinNT, env::Win2000}) {
+    for (env::OsKind os : {env::Win95, env::WinNT, env::NtAfter4}) {
       std::set<std::string> placed;
       for (const std::string& line : schedule->lines) {
         catalogue::TextList directories;

@@ -9,9 +9,12 @@
 //   --time FILETIME   its time stamp (default: now, or SOURCE_DATE_EPOCH)
 //   --sign-with KEY   the maker's private key (PEM, RSA): the catalogue then
 //                     lists every file's SHA-256 and versions.sig signs it
+//   --valid-days N    a signed catalogue expires N days after publication
+//                     (default 90): publish again before then
 //   publisher --make-key PRIVATE.pem PUBLIC.key
-//     a new RSA 3072 key pair; PUBLIC.key is what installations keep as
-//     "maker.key" beside their versions.ini
+//     a new RSA 3072 key pair; PUBLIC.key is what the client is built with
+//     (QV_MAKER_KEYS), or what installations keep as "maker.key" beside their
+//     versions.ini
 //   publisher --public-key PRIVATE.pem PUBLIC.key
 //     the public key of an existing private key, in that form
 #include <cstdio>
@@ -29,6 +32,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: publisher [--language NAME]... [--version V] [--time FILETIME] [--sign-with KEY]\n"
+               "                 [--valid-days N]\n"
                "                 SOURCE SETS OUTPUT\n"
                "       publisher --make-key PRIVATE.pem PUBLIC.key\n"
                "       publisher --public-key PRIVATE.pem PUBLIC.key\n");
@@ -87,6 +91,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.catalogueTime = time;
+    } else if (arg == "--valid-days") {
+      const char* v = value();
+      uint64_t days = 0;
+      if (!v || !ParseNumber(v, days) || days == 0 || days > 36500) {
+        std::fprintf(stderr, "publisher: --valid-days takes a number of days from 1 to 36500\n");
+        return 2;
+      }
+      options.validDays = static_cast<unsigned>(days);
     } else if (arg == "--sign-with") {
       const char* v = value();
       if (!v) return Usage();

@@ -204,11 +204,16 @@ PublishResult Publish(const PublishOptions& options) {
       return result;
     }
     for (const PlannedSection& section : plan.sections)
-      if (catalogue::EqualsIgnoreCase(section.directory, catalogue::kDigestSection)) {
-        result.errors.push_back(std::string("a directory named ") + catalogue::kDigestSection +
-                                " would be taken for the section of digests");
-        return result;
-      }
+      for (const char* own : {catalogue::kDigestSection, catalogue::kExpirySection})
+        if (catalogue::EqualsIgnoreCase(section.directory, own)) {
+          result.errors.push_back(std::string("a directory named ") + own +
+                                  " would be taken for the signed catalogue's own section");
+          return result;
+        }
+    if (options.validDays == 0) {
+      result.errors.push_back("a signed catalogue must be valid for at least one day");
+      return result;
+    }
   }
   std::string why;
   if (!MayReplace(output, why)) {
@@ -268,6 +273,8 @@ PublishResult Publish(const PublishOptions& options) {
     // The clients that check: every file they fetch, the map included.
     catalogue += std::string("[") + catalogue::kDigestSection + "]\r\n";
     catalogue += catalogue::DigestLine("directories.in_", Sha256(packedMap)) + digestLines;
+    catalogue += catalogue::ExpiryLines(options.publishedAt.value_or(FileTimeNow()) +
+                                        options.validDays * catalogue::kFileTimeDay);
   }
   std::string padding = "Padding";
   for (const PlannedSection& section : plan.sections)

@@ -26,6 +26,11 @@ struct PublishOptions {
   // The maker's private key (PEM): the catalogue then carries the SHA-256
   // of every file served, and "versions.sig" the signature of versions.in_.
   std::optional<std::filesystem::path> signingKey;
+  // A signed catalogue is valid for this many days from its publication
+  // (`publishedAt`, a FILETIME; nothing means now): a client with keys built
+  // in refuses it afterwards, so a stale catalogue cannot be served for ever.
+  unsigned validDays = 90;
+  std::optional<uint64_t> publishedAt;
 };
 
 struct PublishResult {

@@ -37,7 +37,7 @@ class DirectPlacement : public ClientFilesPlacement {
       DWORD error = copied ? 0 : ::GetLastError();
       ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
       if (!copied) {
-        report_.ReportSystemError(win32::LoadResString(IDS_ERROR_CAPTION) + " CopyFile " + source,
+        report_.ReportSystemError(transfer::ErrorCaption(" CopyFile " + source),
                                   error != 0 ? error : ERROR_GEN_FAILURE);
         return kPhaseCancelled;
       }

@@ -4,6 +4,7 @@
 #include "resources/ids.h"
 #include "schedule/command_text.h"
 #include "schedule/schedule_rules.h"
+#include "win32/files.h"
 #include "win32/resources.h"
 
 namespace schedule {
@@ -32,7 +33,7 @@ void Schedule::SetTimeOfDay(int hour, int minute, int second) {
 LocalTime Schedule::Now() const { return (clock_ ? clock_ : &systemClock_)->Now(); }
 
 void Schedule::Fail(const std::string& step, DWORD code) {
-  report_->ReportSystemError(win32::LoadResString(IDS_ERROR_CAPTION) + step, code);
+  report_->ReportSystemError(transfer::ErrorCaption(step), code);
 }
 
 bool Schedule::Initialize() {
@@ -132,13 +133,7 @@ bool Schedule::IsRunDue() const {
                                          env::ReadSetting("NextDayRun")));
 }
 
-void Schedule::CreateFolders() const {
-  for (size_t at = installFolder_.find('\\'); at != std::string::npos;
-       at = installFolder_.find('\\', at + 1)) {
-    if (at > 0) ::CreateDirectoryA(installFolder_.substr(0, at).c_str(), nullptr);
-  }
-  ::CreateDirectoryA(installFolder_.c_str(), nullptr);
-}
+void Schedule::CreateFolders() const { win32::CreateFolder(installFolder_); }
 
 std::wstring Schedule::WorkItemName() const {
   std::string name = win32::LoadResString(IDS_WORK_ITEM_NAME);

@@ -99,7 +99,7 @@ class Schedule {
   bool ConfigureTask(ITask* task, bool replaceTrigger);
   // False when the user declined to give an account.
   bool SetAccount(ITask* task);
-  win32::ComPtr<IPersistFile> PersistenceOf(ITask* task);
+  win32::ComPtr<IPersistFile> PersistenceOf(const win32::ComPtr<ITask>& task);
   // The work item's task interface; reports and gives null on failure.
   win32::ComPtr<ITask> TaskOf(win32::ComPtr<IUnknown> item);
   bool SaveTask(IPersistFile* file, bool reportNameExists);
@@ -114,7 +114,7 @@ class Schedule {
   std::unique_ptr<transfer::ErrorReport> report_;
   win32::ComPtr<ITaskScheduler> taskScheduler_;  // m_pITaskScheduler
   std::string installFolder_;
-  int osKind_ = env::Win2000;
+  int osKind_ = env::NtAfter4;
   std::string language_;
   bool comStarted_ = false;
   int frequency_ = 0;

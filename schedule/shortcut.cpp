@@ -23,7 +23,7 @@ std::string ProgramsFolder(int osKind) {
     case env::Win95:
       return env::ReadTextValue(std::string(".Default\\") + kShellFolders, "Programs", HKEY_USERS);
     case env::WinNT:
-    case env::Win2000:
+    case env::NtAfter4:
       return env::ReadTextValue(kShellFolders, "Common Programs", HKEY_LOCAL_MACHINE);
     default:
       return {};
@@ -47,8 +47,9 @@ void Schedule::CreateShortcut() {
   }
   std::string makerFolder = programs + "\\Quorvex";
   std::string shortcutFolder = makerFolder + "\\" + win32::LoadResString(IDS_SHORTCUT_FOLDER);
-  ::CreateDirectoryA(makerFolder.c_str(), nullptr);
-  ::CreateDirectoryA(shortcutFolder.c_str(), nullptr);
+  // Only the two levels of ours: the Start menu's folder is the system's.
+  for (const std::string& folder : {makerFolder, shortcutFolder})
+    win32::CreateFolder(folder, {.levels = win32::FolderCreation::Levels::LastOnly});
   ::SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHA, shortcutFolder.c_str(), nullptr);
 
   std::string arguments = "/I /L:" + language_;
@@ -67,7 +68,7 @@ void Schedule::CreateShortcut() {
     if (com.ok() &&
         SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                      IID_IShellLinkA, link.put_void())) &&
-        SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.put_void()))) {
+        (file = link.As<IPersistFile>())) {
       HRESULT result = link->SetPath(target->c_str());
       if (FAILED(result)) Fail("psl->SetPath()", static_cast<DWORD>(result));
       result = link->SetArguments(arguments.c_str());

@@ -117,9 +117,9 @@ bool Schedule::SetAccount(ITask* task) {
   return true;
 }
 
-win32::ComPtr<IPersistFile> Schedule::PersistenceOf(ITask* task) {
-  win32::ComPtr<IPersistFile> file;
-  HRESULT result = task->QueryInterface(IID_IPersistFile, file.put_void());
+win32::ComPtr<IPersistFile> Schedule::PersistenceOf(const win32::ComPtr<ITask>& task) {
+  HRESULT result = S_OK;
+  win32::ComPtr<IPersistFile> file = task.As<IPersistFile>(&result);
   if (FAILED(result)) Fail("piTask->QueryInterface", Code(result));
   return file;
 }
@@ -132,12 +132,9 @@ bool Schedule::SaveTask(IPersistFile* file, bool reportNameExists) {
 }
 
 win32::ComPtr<ITask> Schedule::TaskOf(win32::ComPtr<IUnknown> item) {
-  win32::ComPtr<ITask> task;
-  HRESULT result = item->QueryInterface(IID_ITask, task.put_void());
-  if (FAILED(result)) {
-    Fail("Query Interface", Code(result));
-    task.reset();
-  }
+  HRESULT result = S_OK;
+  win32::ComPtr<ITask> task = item.As<ITask>(IID_ITask, &result);
+  if (FAILED(result)) Fail("Query Interface", Code(result));
   return task;
 }
 
@@ -159,7 +156,7 @@ bool Schedule::CreateWorkItem() {
   win32::ComPtr<ITask> task = TaskOf(std::move(item));
   if (!task) return false;
   if (!ConfigureTask(task.get(), false)) return false;
-  win32::ComPtr<IPersistFile> file = PersistenceOf(task.get());
+  win32::ComPtr<IPersistFile> file = PersistenceOf(task);
   if (!file) return false;
   // The user may decline every account: then nothing is saved.
   if (!SetAccount(task.get())) return false;
@@ -177,7 +174,7 @@ bool Schedule::UpdateWorkItem() {
   win32::ComPtr<ITask> task = TaskOf(std::move(item));
   if (!task) return false;
   if (!ConfigureTask(task.get(), true)) return false;
-  win32::ComPtr<IPersistFile> file = PersistenceOf(task.get());
+  win32::ComPtr<IPersistFile> file = PersistenceOf(task);
   return file && SaveTask(file.get(), true);
 }
 

@@ -8,6 +8,42 @@
 namespace testing_support {
 namespace {
 
+// The rotation key: a second maker's pair (2048 bits), made with openssl like
+// the first; its public half is testing/keys/rotation-maker.key.
+const char* const kRotationPublicBlobHex =
+    "0602000000a4000052534131000800000100010089e9949bb877fd7ad5fda3468acabe5121c1d2b5149334985c26a1e2"
+    "5809f5d1f7cdd9ee55e47e4002a88133101940f9d81f7534bec34d1c5c08bd16144282fd67b2d626118075f33816f11b"
+    "7051793a52d00899e17416ef83a48cc4066008d34211c9dfdd76bf0549b30459880c300675117b34daf04597db426930"
+    "0e227cfc0ddc77a25c0a6272276bf0bf76e93b66c854fb33548892f3422a670d0c50683b99705e4669d8cc73278442c1"
+    "c440ffce81289c8866b0a281cb743e8126aa59c237aebe4827ffed58722f9a6d92a339d3a62eb2187ec81e643db85b89"
+    "edde0fcefce223b3840ebf362412aff1b6f68b2313f9d9622bb4d0b3f493cf9ef9b179d7";
+const char* const kRotationPrivateBlobHex =
+    "0702000000a4000052534132000800000100010089e9949bb877fd7ad5fda3468acabe5121c1d2b5149334985c26a1e2"
+    "5809f5d1f7cdd9ee55e47e4002a88133101940f9d81f7534bec34d1c5c08bd16144282fd67b2d626118075f33816f11b"
+    "7051793a52d00899e17416ef83a48cc4066008d34211c9dfdd76bf0549b30459880c300675117b34daf04597db426930"
+    "0e227cfc0ddc77a25c0a6272276bf0bf76e93b66c854fb33548892f3422a670d0c50683b99705e4669d8cc73278442c1"
+    "c440ffce81289c8866b0a281cb743e8126aa59c237aebe4827ffed58722f9a6d92a339d3a62eb2187ec81e643db85b89"
+    "edde0fcefce223b3840ebf362412aff1b6f68b2313f9d9622bb4d0b3f493cf9ef9b179d71996b39e6bdbd7fc4a83885d"
+    "6b46535d6e7183162db299c929911056bda647217e3bda7276130a8db9ac2a1f11c1da9f24bb042067665af374014f8c"
+    "a215d0f503e5f1fbbf53849364397d8ec3d48e9626eaf87b9351010fd3a4d13c857ac1feaae017ccbf00e9e76cda2733"
+    "138735adc2dc5cb4840d0736757e128c615d1cf9f1fc64834a30dc96aae686ab2359298475b1456a9a4e23cd02fb9bc8"
+    "6d892298c629c46a82f4699d7dd3154000dba831b7c90ef68251e67d59d57f4ad6f6f2598612eca292198d60b7ac2983"
+    "9920a6d5fc5b5dde3c7b911475bac0faffa9ea44cc39b1395e77368897c6a1ffa223434f87e45e6ad7a26aabef41bf58"
+    "72336fdd291928790dda11940f196df055863eb954665b27da3158c1ef762ffbc61dd6b3ba79d6bbdcd962202f48c94a"
+    "c99bf0383781b8372977a94a4957819696258c7e55009fa10b6b0416122ff2b8d62f405034878258bb6516975a0fa9b1"
+    "690ba593db5110d5ea0f2fcd930f58b5f60aebc6e581126db7ef50ebaa6b14e134f14561c1d8e9b8f6d4fb92f63ece60"
+    "51e7c01cb213f2221fb017ff9fb8dd92171651fee04353a0155a63afcdf911a22476655423a682d438c761829fa799a7"
+    "aaa728e3a8ea6eebf2367367ba4323312fe4e2025c4887e98d5ea7bdaa956b0b457a1aa5ac5c39bd446a4030e3bdbec6"
+    "b3971883b85efbef04ce33604fd7033c36f77b61e88a23d26f240903b56f9c728d5892bec2f026c4274db16b34a11e0c"
+    "16f656a538ab9cb474effd7bba9e931f41dda6e490cbb8a4b35bb3060dfffe00f30fbe4de6537c19228c9fba2375573c"
+    "37ec440e4ce009ff0dd833ff8704c9b42a06b5b796ec9825771043ff79985ecfb16e3a0002498fb8f3e5c5a2c69b81fc"
+    "9ed143c4a1249807c8c84c0d26838e6eeb366582b25feb6b520c80da4678b9ffb8e353e4bcb9e381adc7f928bfc600d1"
+    "c63644ad5197f68163a496276b001109fcb0748af200becb82ea452a74956cd9b6824a4a7b0ee3de54b797db1c2c132c"
+    "3cfcc58c63a9738803890d20139a9cee208dc85d666bf1db10bc3af30c1aeb8449823930898dd19c50e4f1492396257c"
+    "9b457e6236052d2ad92fdbad5304a7c059102c89a1ac9aeccf632bc74305b0c430a3dc4c6d7908081e1c59c154672c08"
+    "63404948aad5d3d44525da0cad79dbcaeedcbcdad1177e41baa8bd7cfba61f53103c754eb4b1182fb5c92e175e5124eb"
+    "fcd043c0eec2849e0c22af1f27aeafabd4176f0f";
+
 const char* const kPublicBlobHex =
     "0602000000a4000052534131000c000001000100f7939e1226ab378b017cfa86951eaae8c65f2a882e8ce65c06928f7d"
     "97e2fc9f66d8ce0813eae8eb3f10039cfee76fa0429fd7d1124732dc979ff1b02b5ba644942f412a5bcb4fce0d5e0ed5"
@@ -87,14 +123,23 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
 
 std::vector<uint8_t> TestPublicKeyBlob() { return FromHex(kPublicBlobHex); }
 std::vector<uint8_t> OtherPublicKeyBlob() { return FromHex(kOtherPublicBlobHex); }
+std::vector<uint8_t> RotationPublicKeyBlob() { return FromHex(kRotationPublicBlobHex); }
 std::vector<uint8_t> OpensslSignature() { return FromHex(kOpensslSignatureHex); }
 
 std::vector<uint8_t> SignWithTestKey(const std::string& bytes) {
+  return SignWithPrivateBlob(FromHex(kPrivateBlobHex), bytes);
+}
+
+std::vector<uint8_t> SignWithRotationKey(const std::string& bytes) {
+  return SignWithPrivateBlob(FromHex(kRotationPrivateBlobHex), bytes);
+}
+
+std::vector<uint8_t> SignWithPrivateBlob(const std::vector<uint8_t>& privateBlob,
+                                         const std::string& bytes) {
   win32::CryptProvider provider;
   if (!::CryptAcquireContextA(provider.put(), nullptr, nullptr, PROV_RSA_AES,
                               CRYPT_VERIFYCONTEXT | CRYPT_SILENT))
     return {};
-  std::vector<uint8_t> privateBlob = FromHex(kPrivateBlobHex);
   win32::CryptKey key;
   if (!::CryptImportKey(provider.get(), privateBlob.data(), static_cast<DWORD>(privateBlob.size()),
                         0, 0, key.put()))

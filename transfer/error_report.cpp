@@ -1,11 +1,16 @@
 #include "transfer/error_report.h"
 
+#include "resources/ids.h"
 #include "win32/files.h"
 #include "win32/handles.h"
 #include "win32/message_box.h"
 #include "win32/resources.h"
 
 namespace transfer {
+
+std::string ErrorCaption(const std::string& detail) {
+  return win32::LoadResString(IDS_ERROR_CAPTION) + detail;
+}
 
 ErrorReport::ErrorReport(std::string logPath) : logPath_(std::move(logPath)) {}
 
@@ -14,14 +19,7 @@ ErrorReport::ErrorReport(std::string logPath, bool quiet, std::string caption, D
       errorCode_(errorCode) {}
 
 std::string ErrorReport::SystemErrorText(DWORD errorCode) {
-  char* message = nullptr;
-  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                                 FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                             nullptr, errorCode, 0x400, reinterpret_cast<char*>(&message), 0,
-                             nullptr);
-  win32::LocalMem owner(message);
-  std::string text = (n > 0 && message) ? std::string(message, n) : std::string();
-  return win32::Format("%s #%d", text.c_str(), static_cast<int>(errorCode));
+  return win32::Format("%s #%d", win32::SystemMessage(errorCode).c_str(), static_cast<int>(errorCode));
 }
 
 void ErrorReport::ReportStoredError() {

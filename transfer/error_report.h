@@ -7,6 +7,10 @@
 
 namespace transfer {
 
+// The caption of our reports: string IDS_ERROR_CAPTION followed by `detail`
+// as it stands (" CopyFile[...]", ": CoInitialize failed", ...).
+std::string ErrorCaption(const std::string& detail);
+
 class ErrorReport {
  public:
   // An empty log path means no log line is written.

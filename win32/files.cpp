@@ -8,6 +8,10 @@
 
 namespace win32 {
 
+namespace {
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+}  // namespace
+
 std::optional<WIN32_FIND_DATAA> FindEntry(const std::string& path) {
   if (path.empty() || !FitsPathBuffer(path)) return std::nullopt;
   WIN32_FIND_DATAA data{};
@@ -47,6 +51,45 @@ bool FitsFolderLimit(const std::string& folder) {
   size_t length = folder.size();
   if (EndsWithChar(folder, '\\')) --length;
   return length <= kMaxFolderPath;
+}
+
+std::vector<std::string> FolderLevels(const std::string& path) {
+  std::vector<std::string> levels;
+  size_t from = 0;
+  if (path.size() > 2 && path[0] == '\\' && path[1] == '\\') {
+    size_t server = FindChar(path, kBackslash, 2);
+    if (server == std::string::npos || server == 2) return levels;
+    size_t share = FindChar(path, kBackslash, server + 1);
+    if (share == std::string::npos || share == server + 1) return levels;
+    from = share + 1;
+  } else if (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == ':' && path[2] == '\\') {
+    from = 3;
+  }
+  for (size_t at = FindChar(path, kBackslash, from);; at = FindChar(path, kBackslash, at + 1)) {
+    size_t end = at == std::string::npos ? path.size() : at;
+    if (end > from) levels.push_back(path.substr(0, end));
+    if (at == std::string::npos) break;
+    from = at + 1;
+  }
+  return levels;
+}
+
+FolderResult CreateFolder(const std::string& path, const FolderCreation& how) {
+  if (how.keepFolderLimit && !FitsFolderLimit(path)) return {false, path};
+  std::vector<std::string> levels;
+  if (how.levels == FolderCreation::Levels::Every)
+    levels = FolderLevels(path);
+  else
+    levels.push_back(path);
+  for (const std::string& level : levels) {
+    DWORD attributes = ::GetFileAttributesA(level.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      return {false, level};
+    }
+    if (!::CreateDirectoryA(level.c_str(), how.security) && how.failureCounts) return {false, level};
+  }
+  return {};
 }
 
 std::string FolderOf(const std::string& path) {

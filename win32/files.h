@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace win32 {
 
@@ -30,6 +31,34 @@ std::optional<std::string> TextFromPathBuffer(Call call) {
 // the limit is ours to keep. One final "\" is not counted.
 constexpr size_t kMaxFolderPath = MAX_PATH - 12;
 bool FitsFolderLimit(const std::string& folder);
+
+// The folders a path names, from the left, without its root: "C:\a\b"
+// and "C:\a\b\" give "C:\a", "C:\a\b"; "\\server\share\x" gives
+// "\\server\share\x". A relative or drive-less path has every named level;
+// a network path without a share has none. Doubled backslashes name nothing.
+std::vector<std::string> FolderLevels(const std::string& path);
+
+// What CreateFolder makes and what it counts as failure. Every level looks
+// first: an existing folder is left alone, a file in the way always fails.
+struct FolderCreation {
+  enum class Levels { Every, LastOnly };
+  Levels levels = Levels::Every;
+  // A level CreateDirectoryA refuses fails the call; otherwise the walk
+  // goes on and the caller looks at what is there.
+  bool failureCounts = false;
+  // A path longer than kMaxFolderPath fails before anything is made.
+  bool keepFolderLimit = false;
+  // Given to every CreateDirectoryA call.
+  SECURITY_ATTRIBUTES* security = nullptr;
+};
+
+struct FolderResult {
+  bool ok = true;
+  std::string failedLevel;  // the level that ended the walk, when not ok
+};
+
+// The one way our programs create folders (tests may make their own).
+FolderResult CreateFolder(const std::string& path, const FolderCreation& how = {});
 
 // The directory entry of a path, found by a file search on the exact path.
 std::optional<WIN32_FIND_DATAA> FindEntry(const std::string& path);

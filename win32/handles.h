@@ -216,6 +216,24 @@ class ComPtr {
   }
   void** put_void() noexcept { return reinterpret_cast<void**>(put()); }
 
+  // The same object through interface Q (QueryInterface): empty when the
+  // object has no such interface or there is no object (E_POINTER). The
+  // call's result goes to *result when the caller wants to report it.
+  template <typename Q>
+  ComPtr<Q> As(HRESULT* result = nullptr) const noexcept {
+    return As<Q>(__uuidof(Q), result);
+  }
+  // The same with the interface's identifier given: some system headers
+  // (mstask.h) declare interfaces without one for __uuidof.
+  template <typename Q>
+  ComPtr<Q> As(REFIID iid, HRESULT* result = nullptr) const noexcept {
+    ComPtr<Q> other;
+    HRESULT hr = p_ ? p_->QueryInterface(iid, other.put_void()) : E_POINTER;
+    if (FAILED(hr)) other.reset();
+    if (result) *result = hr;
+    return other;
+  }
+
  private:
   T* p_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "win32/message_box.h"
 
+#include "win32/handles.h"
+
 namespace win32 {
 namespace {
 
@@ -23,6 +25,16 @@ HWND CurrentOwnerWindow() {
 
 int ShowMessageBox(const std::string& text, const std::string& caption, UINT style, HWND owner) {
   return ::MessageBoxA(owner ? owner : CurrentOwnerWindow(), text.c_str(), caption.c_str(), style);
+}
+
+std::string SystemMessage(DWORD errorCode) {
+  char* message = nullptr;
+  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                 FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                             nullptr, errorCode, 0x400, reinterpret_cast<char*>(&message), 0,
+                             nullptr);
+  LocalMem owner(message);
+  return (n > 0 && message) ? std::string(message, n) : std::string();
 }
 
 }  // namespace win32

@@ -17,4 +17,8 @@ HWND CurrentOwnerWindow();
 int ShowMessageBox(const std::string& text, const std::string& caption, UINT style,
                    HWND owner = nullptr);
 
+// The system's own text for an error code (FormatMessageA, language
+// neutral), without the code; empty when it has none.
+std::string SystemMessage(DWORD errorCode);
+
 }  // namespace win32

@@ -122,7 +122,7 @@ Plan LiteralPlan(std::string_view server, std::optional<std::string_view> local,
     if (auto lines = ScanLines(server, directory))
       for (const auto& line : *lines) keys.emplace_front(KeyOf(line));
     for (const auto& key : keys) {
-      if (!AcceptPath(key, report)) continue;
+      if (!AcceptKey(key, directory, report)) continue;
       auto serverValue = ScanValue(server, directory, key);
       std::optional<std::string> localValue;
       if (local) localValue = ScanValue(*local, directory, key);

@@ -13,6 +13,7 @@
 #include "catalogue/update_selection.h"
 #include "testing/code_page.h"
 #include "testing/scratch.h"
+#include "win32/files.h"
 #include "win32/handles.h"
 
 namespace catalogue {
@@ -120,8 +121,8 @@ TEST_F(CatalogueCodePage932, SafePathsWithSecondBytesThatLookLikeSeparators) {
   for (const Case& c : cases) EXPECT_EQ(IsSafeRelativePath(c.path), c.safe) << c.path;
 }
 
-TEST_F(CatalogueCodePage932, CreateFolderPathMakesOnlyTheNamedFolders) {
-  ASSERT_TRUE(CreateFolderPath(scratch_.Path(kHyou + "\\" + kSo)));
+TEST_F(CatalogueCodePage932, CreateFolderMakesOnlyTheNamedFolders) {
+  ASSERT_TRUE(win32::CreateFolder(scratch_.Path(kHyou + "\\" + kSo)).ok);
   EXPECT_TRUE(::GetFileAttributesA(scratch_.Path(kHyou + "\\" + kSo).c_str()) &
               FILE_ATTRIBUTE_DIRECTORY);
   // Nothing beside them: no folder named after a first byte alone. (Wine

@@ -118,5 +118,42 @@ TEST(PublicKeyBlob, EveryDamageIsNamed) {
   }
 }
 
+TEST(CatalogueExpiry, ReadsWhatThePublisherWrites) {
+  const std::string text = "[Root]\r\nversions.ini=NA;1;2;3\r\n" + ExpiryLines(134416237200000000ull);
+  std::string problem;
+  EXPECT_EQ(CatalogueExpiry(CatalogueIndex::FromText(text), problem), 134416237200000000ull);
+  EXPECT_TRUE(problem.empty());
+}
+
+TEST(CatalogueExpiry, RefusesWhatIsMissingOrMalformed) {
+  const char* cases[] = {
+      "[Root]\r\nx=1\r\n",                      // no section
+      "[Expiry]\r\nExpire=134416237200000000\r\n",  // no entry
+      "[Expiry]\r\nExpires=\r\n",
+      "[Expiry]\r\nExpires=-1\r\n",
+      "[Expiry]\r\nExpires=1344162372e8\r\n",
+      "[Expiry]\r\nExpires=99999999999999999999\r\n",  // past 64 bits
+  };
+  for (const char* text : cases) {
+    std::string problem;
+    EXPECT_FALSE(CatalogueExpiry(CatalogueIndex::FromText(text), problem)) << text;
+    EXPECT_FALSE(problem.empty()) << text;
+  }
+}
+
+TEST(FileTimeText, Dates) {
+  struct Case {
+    uint64_t fileTime;
+    const char* text;
+  } cases[] = {
+      {0, "1601-01-01 00:00 UTC"},
+      {116444736000000000ull, "1970-01-01 00:00 UTC"},
+      {125963423400000000ull, "2000-02-29 23:59 UTC"},
+      {134416237200000000ull, "2026-12-13 08:22 UTC"},
+      {157520592000000000ull, "2100-03-01 12:00 UTC"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileTimeText(c.fileTime), c.text) << c.fileTime;
+}
+
 }  // namespace
 }  // namespace catalogue

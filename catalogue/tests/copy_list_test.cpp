@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/scratch.h"
+#include "win32/files.h"
 
 namespace catalogue {
 namespace {
@@ -39,7 +40,7 @@ TEST_F(CopyListFolders, OrderAndFolders) {
   OpenFile catalogue = Open("versions.ini",
                             "[A]\r\nA\\a1=1\r\nA\\a2=1\r\n[B\\Deep]\r\nB\\Deep\\b1=1\r\n");
   TextList copyList;
-  BuildCopyList(Environment(env::Win2000), copyList, "ScheduleUpdate", scratch_.Path("target"),
+  BuildCopyList(Environment(env::NtAfter4), copyList, "ScheduleUpdate", scratch_.Path("target"),
                 catalogue.get(), map.get());
   EXPECT_EQ(copyList, (TextList{"B\\Deep\\b1", "A\\a2", "A\\a1", "directories.ini", "versions.ini"}));
   EXPECT_TRUE(IsFolder("target\\A"));
@@ -57,7 +58,7 @@ TEST_F(CopyListFolders, DriverFoldersPerSystem) {
        {"Drivers\\WinNT_2000\\ENGLISH", "Drivers\\Win95\\ENGLISH", "Drivers\\WinNT\\ENGLISH"},
        {"Drivers\\WinNT\\ENGLISH\\nt", "Drivers\\Win95\\ENGLISH\\w95", "Drivers\\WinNT_2000\\ENGLISH\\both",
         "directories.ini", "versions.ini"}},
-      {env::Win2000,
+      {env::NtAfter4,
        {"Drivers\\WinNT_2000\\ENGLISH", "Drivers\\Win95\\ENGLISH", "Drivers\\WinNT\\ENGLISH",
         "Drivers\\Win2000\\ENGLISH"},
        {"Drivers\\Win2000\\ENGLISH\\w2k", "Drivers\\WinNT\\ENGLISH\\nt", "Drivers\\Win95\\ENGLISH\\w95",
@@ -76,7 +77,7 @@ TEST_F(CopyListFolders, DriverFoldersPerSystem) {
     BuildCopyList(Environment(c.kind), copyList, "Set", scratch_.Path(target), catalogue.get(), map.get());
     EXPECT_EQ(copyList, c.copyList) << "kind " << c.kind;
     for (const char* folder : c.folders) EXPECT_TRUE(IsFolder(target + "\\" + folder)) << folder;
-    EXPECT_EQ(IsFolder(target + "\\Drivers\\Win2000"), c.kind == env::Win2000);
+    EXPECT_EQ(IsFolder(target + "\\Drivers\\Win2000"), c.kind == env::NtAfter4);
   }
 }
 
@@ -114,17 +115,17 @@ TEST_F(CopyListFolders, UnsafeDirectoriesAndKeysAreSkippedAndReported) {
   EXPECT_TRUE(IsFolder("t\\inner\\A"));
 }
 
-TEST_F(CopyListFolders, CreateFolderPath) {
-  EXPECT_TRUE(CreateFolderPath(scratch_.Path("x\\y\\z")));
+TEST_F(CopyListFolders, EveryFolderAlongThePath) {
+  EXPECT_TRUE(win32::CreateFolder(scratch_.Path("x\\y\\z")).ok);
   EXPECT_TRUE(IsFolder("x\\y\\z"));
-  EXPECT_TRUE(CreateFolderPath(scratch_.Path("x\\y\\z")));  // existing: still true
+  EXPECT_TRUE(win32::CreateFolder(scratch_.Path("x\\y\\z")).ok);  // existing: still true
   // A drive that does not exist: nothing is created and the call completes.
   char drive[] = "?:\\qv\\sub";
   for (char letter = 'Q'; letter >= 'G'; --letter) {
     drive[0] = letter;
     if (::GetDriveTypeA(std::string(drive, 3).c_str()) == DRIVE_NO_ROOT_DIR) break;
   }
-  EXPECT_TRUE(CreateFolderPath(drive));
+  EXPECT_TRUE(win32::CreateFolder(drive).ok);
   EXPECT_EQ(::GetFileAttributesA(drive), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -65,5 +65,52 @@ TEST(SafeRelativePath, AcceptPathReportsWhatItRefuses) {
   EXPECT_EQ(reported, std::vector<std::string>{"..\\a"});
 }
 
+TEST(KeyInDirectory, Table) {
+  struct Case {
+    std::string key, directory;
+    bool inside;
+  } cases[] = {
+      {"Install_\\setup.ex_", "Install_", true},
+      {"INSTALL_\\SETUP.EX_", "Install_", true},  // names compare case folded
+      {"Install_\\ENGLISH\\Sornet.dl_", "Install_\\ENGLISH", true},
+      {"Install_\\ENGLISH\\Sornet.dl_", "Install_", true},  // a deeper file is still below
+      {"maker.key", "Install_", false},
+      {"versions.ini", "Install_", false},
+      {"Cadrelle\\lz32.dll", "Install_", false},
+      {"Install_", "Install_", false},          // the folder itself
+      {"Install_\\", "Install_", false},        // no file name
+      {"Install_x\\a.dl_", "Install_", false},  // a longer folder name
+      {"Install\\a.dll", "Install_", false},
+      {"Install_/a.dl_", "Install_", false},  // only the catalogue's own separator binds
+      {"a.dl_", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsKeyInDirectory(c.key, c.directory), c.inside) << c.key << " in " << c.directory;
+}
+
+TEST(KeyInDirectory, AcceptKeyReportsAKeyOutsideItsFolderWithTheFolder) {
+  std::vector<std::string> reported;
+  UnsafePathReport report = [&](const std::string& path) { reported.push_back(path); };
+  EXPECT_TRUE(AcceptKey("Install_\\a.dl_", "Install_", report));
+  EXPECT_FALSE(AcceptKey("maker.key", "Install_", report));
+  EXPECT_FALSE(AcceptKey("Install_\\..\\x", "Install_", report));
+  EXPECT_EQ(reported, (std::vector<std::string>{"maker.key (not in Install_\\)", "Install_\\..\\x"}));
+}
+
+TEST(SingleFolderName, Table) {
+  struct Case {
+    std::string name;
+    bool single;
+  } cases[] = {
+      {"ENGLISH", true}, {"FRENCH", true}, {"german", true}, {"CHINESE_TRAD", true},
+      {"\xC9SPA\xD1OL", true},  // 8-bit names are names
+      {"", false},       {".", false},      {"..", false},   {".. ", false},
+      {"..\\x", false},  {"x\\..", false},  {"a\\b", false}, {"a/b", false},
+      {"\\x", false},   {"C:x", false},    {"C:", false},   {"CON", false},
+      {"*", false},      {"E?GLISH", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSingleFolderName(c.name), c.single) << c.name;
+}
+
 }  // namespace
 }  // namespace catalogue

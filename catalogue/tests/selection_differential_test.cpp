@@ -32,7 +32,7 @@ bool LiteralSelectComponents(const env::RunEnvironment& environment, const std::
     TextList keys;
     ReadSectionKeys(directory, server, keys);
     for (const auto& key : keys) {
-      if (!AcceptPath(key, report)) continue;
+      if (!AcceptKey(key, directory, report)) continue;
       if (CompareCatalogueEntry(server, local, directory, key, total, environment.CopyLogFile(),
                                 merged)) {
         selected.push_back(key);
@@ -52,7 +52,7 @@ void LiteralListComponentFiles(const std::string& folder, TextList& list, const 
     TextList keys;
     ReadSectionKeys(directory, folder + "versions.ini", keys);
     for (const auto& key : keys)
-      if (AcceptPath(key, report)) list.push_back(key);
+      if (AcceptKey(key, directory, report)) list.push_back(key);
   }
 }
 

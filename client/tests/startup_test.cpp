@@ -178,6 +178,31 @@ TEST_F(Language, AMissingResourceLibraryIsReportedAndEndsTheStart) {
   EXPECT_FALSE(win32::PathExists(TempPath("DUVERUR\\qvx1")));
 }
 
+// A language names one folder beside the program: anything that could lead
+// elsewhere is reported like a missing library, and nothing is loaded, even
+// where a library lies at the place it names.
+TEST_F(Language, ALanguageThatIsNotOneFolderNameLoadsNothing) {
+  // A library where "..\\Elsewhere" and "ENGLISH\\.." would lead.
+  ASSERT_TRUE(testing_support::CopyInto(app_.Path("Cadrelle\\ENGLISH\\gelvane.dll"),
+                                        app_.Path("Elsewhere\\gelvane.dll")));
+  ASSERT_TRUE(testing_support::CopyInto(app_.Path("Cadrelle\\ENGLISH\\gelvane.dll"),
+                                        app_.Path("Cadrelle\\gelvane.dll")));
+  for (const char* language : {"..\\Elsewhere", "ENGLISH\\..", ".", "..", "FRENCH\\.", "C:Elsewhere"}) {
+    SCOPED_TRACE(language);
+    bool reported = false;
+    const std::string caption = "Cadrelle error: LoadLibrary[" +
+                                app_.Path(std::string("Cadrelle\\") + language + "\\gelvane.dll") + "]";
+    testing_support::WindowAnswerer answer(caption, [&](HWND box) {
+      reported = testing_support::MessageBoxText(box).find("#123") != std::string::npos;
+      testing_support::ClickButton(box, IDOK);
+    });
+    EXPECT_EQ(Run(std::string("/L:") + language + " /W", exe_), 0u);
+    EXPECT_TRUE(answer.Found());
+    EXPECT_TRUE(reported) << "reported as an invalid name (#123)";
+    EXPECT_EQ(Loaded(), "");
+  }
+}
+
 TEST_F(Language, ALanguageTooLongForAPathIsRefusedWithoutOverflow) {
   std::string language(300, 'L');
   std::string library = app_.Path("Cadrelle\\" + language + "\\gelvane.dll");

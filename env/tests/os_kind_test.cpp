@@ -49,9 +49,9 @@ TEST(DetectOsKind, FromTheSystemIdentityValues) {
   } cases[] = {
       {"4.10.2222", "4.0", env::Win95},  // VersionNumber decides first
       {std::nullopt, "4.0", env::WinNT},
-      {std::nullopt, "5.0", env::Win2000},
-      {std::nullopt, "6.1", env::Win2000},
-      {std::nullopt, std::nullopt, env::Win2000},
+      {std::nullopt, "5.0", env::NtAfter4},
+      {std::nullopt, "6.1", env::NtAfter4},
+      {std::nullopt, std::nullopt, env::NtAfter4},
       {"", "4.0", env::WinNT},  // an empty VersionNumber counts as absent
   };
   for (const Case& c : cases) {

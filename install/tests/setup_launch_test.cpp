@@ -173,7 +173,7 @@ TEST_F(SetupLaunches, TheFinalInstallWaitsOnlyOnLaterWindowsNt) {
   struct Case {
     env::OsKind os;
     bool waits;
-  } cases[] = {{env::Win95, false}, {env::WinNT, false}, {env::Win2000, true}};
+  } cases[] = {{env::Win95, false}, {env::WinNT, false}, {env::NtAfter4, true}};
   for (const Case& c : cases) {
     run_.SetOsKind(c.os);
     EXPECT_EQ(install::PrepareSetupLaunch(SetupLaunchKind::FinalInstall, run_, true).wait, c.waits);

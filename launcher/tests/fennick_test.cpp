@@ -237,6 +237,19 @@ TEST(Fennick, AMissingLanguageFallsBackToEnglishAndPassesEnglishOn) {
   }
 }
 
+// A language names one folder beside the launcher: one that leads elsewhere
+// is taken as missing, even where a library lies at the place it names.
+TEST(Fennick, ALanguageThatIsNotOneFolderNameIsTakenAsMissing) {
+  for (const char* language : {"..\\FRENCH", "ENGLISH\\..\\..\\FRENCH", "C:FRENCH"}) {
+    SCOPED_TRACE(language);
+    DiscLayout layout({"ENGLISH"});
+    ASSERT_TRUE(testing_support::CopyInto(launcher_testing::DistLibrary("FRENCH"), layout.Disc() + "\\FRENCH\\gelvane.dll"));
+    FennickRun run(layout, std::string("/L:") + language + " /D");
+    EXPECT_EQ(run.Wait(), 0u);
+    ExpectOneRecord(layout, layout.Client(), "cadrelle.exe /L:ENGLISH /D");
+  }
+}
+
 // The help button opens the help of the language the dialogs speak: the one
 // asked for, or English's when the launcher fell back to English's library.
 TEST(Fennick, TheHelpButtonOpensTheHelpOfTheLanguageShown) {

@@ -4,6 +4,8 @@
 #include "signing.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,7 +51,9 @@ class Signing : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  publisher::PublishResult Publish(std::optional<fs::path> key) {
+  publisher::PublishResult Publish(
+      std::optional<fs::path> key,
+      const std::function<void(publisher::PublishOptions&)>& change = {}) {
     publisher::PublishOptions options;
     options.source = root_ / "source";
     options.setsText = sets_;
@@ -57,6 +61,7 @@ class Signing : public ::testing::Test {
     options.catalogueVersion = "1.0.0.0";
     options.catalogueTime = 133000000000000000ull;
     options.signingKey = std::move(key);
+    if (change) change(options);
     return publisher::Publish(options);
   }
   void MakeKey() {
@@ -168,12 +173,47 @@ TEST_F(Signing, AKeyThatDoesNotServeRefusesThePublicationAndKeepsTheTree) {
   }
 }
 
-TEST_F(Signing, ADirectoryNamedLikeTheDigestSectionIsRefused) {
+TEST_F(Signing, ADirectoryNamedLikeASignedSectionIsRefused) {
   MakeKey();
-  WriteText(root_ / "source/SHA-256/x.txt", "x");
-  sets_ += "SHA-256=\r\n";
-  auto result = Publish(root_ / "maker.pem");
-  EXPECT_FALSE(result.published);
+  for (const char* name : {"SHA-256", "Expiry", "EXPIRY"}) {
+    SCOPED_TRACE(name);
+    WriteText(root_ / "source" / name / "x.txt", "x");
+    const std::string before = sets_;
+    sets_ += std::string(name) + "=\r\n";
+    auto result = Publish(root_ / "maker.pem");
+    EXPECT_FALSE(result.published);
+    sets_ = before;
+    fs::remove_all(root_ / "source" / name);
+  }
+}
+
+TEST_F(Signing, ASignedCatalogueExpiresAfterItsValidDays) {
+  MakeKey();
+  const uint64_t published = 134416237200000000ull;  // 2026-12-13 08:22 UTC
+  struct Case {
+    unsigned days;
+    const char* expires;
+  } cases[] = {{90, "2027-03-13 08:22 UTC"}, {1, "2026-12-14 08:22 UTC"}, {365, "2027-12-13 08:22 UTC"}};
+  for (const auto& c : cases) {
+    auto result = Publish(root_ / "maker.pem", [&](publisher::PublishOptions& options) {
+      options.validDays = c.days;
+      options.publishedAt = published;
+    });
+    ASSERT_TRUE(result.published) << c.days;
+    auto catalogue =
+        catalogue::CatalogueIndex::FromText(MspackExpand(root_ / "server" / "versions.in_", root_ / "v.ini"));
+    std::string problem;
+    auto expiry = catalogue::CatalogueExpiry(catalogue, problem);
+    ASSERT_TRUE(expiry) << problem;
+    EXPECT_EQ(catalogue::FileTimeText(*expiry), c.expires);
+  }
+  // Zero days would publish a catalogue no client takes.
+  auto refused = Publish(root_ / "maker.pem", [](publisher::PublishOptions& options) { options.validDays = 0; });
+  EXPECT_FALSE(refused.published);
+  // Unsigned catalogues carry no expiry: nothing checks them.
+  auto plain = Publish(std::nullopt);
+  ASSERT_TRUE(plain.published);
+  EXPECT_EQ(plain.catalogueText.find("[Expiry]"), std::string::npos);
 }
 
 }  // namespace

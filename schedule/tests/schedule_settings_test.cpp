@@ -83,7 +83,7 @@ TEST_F(Settings, ANetworkJobScheduleCountsWeeksInsteadOfARunEntry) {
 }
 
 TEST_F(Settings, WithoutAnySchedulerTheRunEntryCarriesTheSchedule) {
-  UseNoTaskScheduler(env::Win2000);
+  UseNoTaskScheduler(env::NtAfter4);
   ASSERT_EQ(schedule_->Mode(), SchedulerMode::RunEntryOnly);
   schedule_->SetInstallFolder("C:\\Q\\");
   EXPECT_TRUE(schedule_->CreateSchedule());
@@ -147,7 +147,7 @@ TEST_F(Settings, TheDayBeforeTheStoredDateIsNotDueTheDateIs) {
 }
 
 TEST_F(Settings, ANetworkJobWithWinesOwnScheduleService) {
-  schedule_->SetOsKind(env::Win2000);
+  schedule_->SetOsKind(env::NtAfter4);
   schedule_->SetServiceStartPause(200);
   ASSERT_EQ(schedule_->StartScheduler(), 0u);
   UseNoTaskScheduler(env::WinNT);
@@ -161,7 +161,7 @@ TEST_F(Settings, ANetworkJobWithWinesOwnScheduleService) {
 }
 
 TEST_F(Settings, ARunningScheduleServiceIsNotStartedAgainNorWaitedFor) {
-  schedule_->SetOsKind(env::Win2000);
+  schedule_->SetOsKind(env::NtAfter4);
   schedule_->SetServiceStartPause(200);
   ASSERT_EQ(schedule_->StartScheduler(), 0u);
   schedule_->SetServiceStartPause(5000);
@@ -233,7 +233,7 @@ class StartMenu : public Settings {
 };
 
 TEST_F(StartMenu, TheShortcutGoesIntoTheProgramsFolderOfTheSystemKind) {
-  for (int osKind : {env::Win2000, env::WinNT, env::Win95}) {
+  for (int osKind : {env::NtAfter4, env::WinNT, env::Win95}) {
     std::string programs = Programs(osKind);
     ASSERT_FALSE(programs.empty()) << osKind;
     std::string file = programs + "\\Quorvex\\Quorvex\\Cadrelle Update.LNK";
@@ -255,14 +255,14 @@ TEST_F(StartMenu, TheShortcutGoesIntoTheProgramsFolderOfTheSystemKind) {
 }
 
 TEST_F(StartMenu, AMissingProgramsFolderValueIsReportedAndNothingLandsInTheDriveRoot) {
-  std::string saved = Programs(env::Win2000);
+  std::string saved = Programs(env::NtAfter4);
   ASSERT_FALSE(saved.empty());
   {
     win32::RegKey key;
     ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kShellFolders, 0, KEY_ALL_ACCESS, key.put()), 0);
     ::RegDeleteValueA(key.get(), "Common Programs");
   }
-  schedule_->SetOsKind(env::Win2000);
+  schedule_->SetOsKind(env::NtAfter4);
   schedule_->CreateShortcut();
   env::WriteTextValue(kShellFolders, "Common Programs", saved, HKEY_LOCAL_MACHINE);
   EXPECT_FALSE(win32::PathExists("\\Quorvex"));

@@ -24,7 +24,7 @@ class Step : public ::testing::Test {
     ASSERT_TRUE(resources_.get());
     ClearScheduleState();
     environment_.SetLanguage("ENGLISH");
-    environment_.SetOsKind(env::Win2000);
+    environment_.SetOsKind(env::NtAfter4);
     environment_.SetLogFile(scratch_.Path("quorvex.log"));
     // The installed client that set-up copies from.
     environment_.SetInstallFolder(scratch_.Path("installed") + "\\");

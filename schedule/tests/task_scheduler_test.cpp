@@ -72,7 +72,7 @@ class WorkItem : public ::testing::Test {
     s->SetUi(&ui_);
     s->SetInstallFolder("C:\\Program Files\\Quorvex Test");
     s->SetLanguage("FRENCH");
-    s->SetOsKind(env::Win2000);
+    s->SetOsKind(env::NtAfter4);
     s->SetFrequency(0);
     s->SetDay(0);
     s->SetTimeOfDay(7, 5, 30);

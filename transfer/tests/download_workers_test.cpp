@@ -341,6 +341,34 @@ TEST_F(DownloadTest, AFileThatFailsItsCheckIsRetriedWithTheBarRolledBackThenStop
   EXPECT_TRUE(ReadFileBytes(folder + "c\\good.bin") == good);
 }
 
+// A server that sends more than the catalogue lists cannot fill the disk:
+// nothing past the listed size is written, and the file fails its check.
+TEST_F(DownloadTest, ABodyLongerThanItsEntryIsNeverWrittenPastItsSize) {
+  const std::string good = Pattern(20000, 'g');
+  LoopbackServer server([&](const std::string& path, int) {
+    return Answer(200, path == "/c/long.bin" ? good + Pattern(400000, 'l') : good);
+  });
+  Catalogue({{"c\\long.bin", good}, {"c\\good.bin", good}});
+  session = Connected(server.Address());
+  TextList queue{"c\\good.bin", "c\\long.bin"};
+  int position = -1, requests = 0;
+  INT_PTR result = Run(queue, [&] {
+    HWND choice = WaitForFailureChoice();
+    ASSERT_TRUE(choice);
+    position = SettledBarPosition(WaitForProgressDialog());
+    requests = server.Requests();
+    Click(choice, kStopButton);
+  }, 10000000);
+  EXPECT_EQ(result, transfer::ResultStopped);
+  EXPECT_EQ(requests, 1 + 4);
+  // The bar counts what was written: the good file, then at most the listed
+  // size in each of the four attempts.
+  EXPECT_GE(position, 20000);
+  EXPECT_LE(position, 20000 + 4 * 20000);
+  EXPECT_EQ(::GetFileAttributesA((folder + "c\\long.bin").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(ReadFileBytes(folder + "c\\good.bin") == good);
+}
+
 // A check besides the CRC (the signed catalogue's digests) sees each file
 // that passed its CRC, in the download folder; a file it refuses is retried
 // and then offered to the user like a file that failed its CRC.

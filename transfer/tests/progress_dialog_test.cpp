@@ -26,6 +26,7 @@
 #include "transfer/workers/worker_prompts.h"
 #include "win32/tests/dialog_driver.h"
 #include "win32/files.h"
+#include "win32/message_box.h"
 #include "win32/posted_payload.h"
 #include "win32/resources.h"
 
@@ -116,7 +117,7 @@ TEST_F(ProgressDialogTest, ScheduleStepShowsNoBarNorCancelIgnoresEscapeAndBuilds
   HeldMap map;
   env::RunEnvironment environment;
   environment.SetLanguage("ENGLISH");
-  environment.SetOsKind(env::Win2000);
+  environment.SetOsKind(env::NtAfter4);
   TextList copyList;
   ProgressDialog dialog("Preparing the files", "Schedule step", nullptr, &environment, target,
                         copyList, catalogue, map.File());
@@ -343,7 +344,7 @@ TEST_F(CopyFilesTest, AMissingSourceIsShownWithTheSystemsTextAndEndsTheCopy) {
     Click(box, IDOK);
   });
   EXPECT_EQ(result, transfer::ResultCancelled);
-  std::string expected = transfer::SystemMessage(ERROR_FILE_NOT_FOUND);
+  std::string expected = win32::SystemMessage(ERROR_FILE_NOT_FOUND);
   while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
   EXPECT_NE(text.find(expected), std::string::npos) << text;
   EXPECT_FALSE(expected.empty());

@@ -5,6 +5,7 @@
 #include "transfer/progress_messages.h"
 #include "transfer/workers/worker_prompts.h"
 #include "win32/files.h"
+#include "win32/message_box.h"
 #include "win32/resources.h"
 
 namespace transfer {
@@ -24,7 +25,7 @@ CopyStep OnCopyFailed(DWORD error, WorkerLink& link) {
     if (answer == DiskFullAnswer::Retry) return CopyStep::Again;
   } else {
     // No owner: the box stays up on its own, above every window.
-    ::MessageBoxA(nullptr, SystemMessage(error).c_str(),
+    ::MessageBoxA(nullptr, win32::SystemMessage(error).c_str(),
                   win32::LoadResString(IDS_ERROR_CAPTION).c_str(),
                   MB_SYSTEMMODAL | MB_ICONINFORMATION);
     if (link.StopRequested()) return CopyStep::End;

@@ -34,6 +34,7 @@ class Downloader {
   NextStep AskUser(FileResult failure);
   bool Reconnect();
   bool PassesCrcCheck(const std::string& relativePath);
+  const catalogue::CatalogueIndex& Catalogue();
 
   const DownloadParams& params_;
   WorkerLink& link_;
@@ -101,7 +102,7 @@ FileResult Downloader::Fetch(const std::string& relativePath) {
   const std::string folder = win32::FolderOf(localPath);
   if (relativePath.find('\\') != std::string::npos && !win32::IsFolder(folder) &&
       win32::IsFolder(params_.downloadFolder))
-    catalogue::CreateFolderPath(folder);
+    win32::CreateFolder(folder);
   try {
     return Attempts(relativePath, localPath);
   } catch (const InternetError&) {
@@ -114,7 +115,11 @@ FileResult Downloader::Attempts(const std::string& relativePath, const std::stri
   WorkerRequest request(connection_, relativePath, link_);
   for (int attempt = 0; attempt < kComponentAttempts; ++attempt) {
     if (link_.StopRequested()) return FileResult::Stopped;
-    FetchedCopy copy = FetchIntoFile(request.request, true, localPath, link_);
+    // Never more than the catalogue lists: a longer body fails its check
+    // anyway, and a server must not be able to fill the disk with it.
+    FetchedCopy copy = FetchIntoFile(request.request, true, localPath, link_,
+                                     catalogue::ListedSize(Catalogue(), params_.directoryName,
+                                                           relativePath));
     switch (copy.kind) {
       case FetchedCopy::Stopped:
         return FileResult::Stopped;
@@ -136,10 +141,14 @@ FileResult Downloader::Attempts(const std::string& relativePath, const std::stri
   return FileResult::CheckFailed;
 }
 
-bool Downloader::PassesCrcCheck(const std::string& relativePath) {
+const catalogue::CatalogueIndex& Downloader::Catalogue() {
   if (!catalogue_)
     catalogue_ = catalogue::CatalogueIndex::FromFile(params_.downloadFolder + "versions.ini");
-  return catalogue::VerifyFileCrc(*catalogue_, params_.directoryName, params_.downloadFolder,
+  return *catalogue_;
+}
+
+bool Downloader::PassesCrcCheck(const std::string& relativePath) {
+  return catalogue::VerifyFileCrc(Catalogue(), params_.directoryName, params_.downloadFolder,
                                   relativePath);
 }
 

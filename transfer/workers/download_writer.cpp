@@ -13,6 +13,10 @@ bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR
 
 bool DownloadWriter::operator()(const char* data, DWORD size) {
   if (outcome_ != Outcome::Writing) return false;
+  if (size > limit_ - bytes_) {
+    outcome_ = Outcome::TooLong;
+    return false;
+  }
   const DWORD chunk = size;
   int otherFailures = 0;
   bool repeated = false;

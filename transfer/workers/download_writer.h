@@ -21,9 +21,15 @@ class DownloadWriter {
     Stopped,        // the dialog was cancelled: write nothing, post nothing
     UserCancelled,  // the user cancelled at the disk-full prompt
     Failed,         // the writes kept failing: a transfer failure
+    TooLong,        // the body went past the limit: nothing past it was written
   };
 
-  DownloadWriter(WorkerLink& link, HANDLE file) : link_(link), file_(file) {}
+  static constexpr uint64_t kNoLimit = ~uint64_t{0};
+
+  // `limit` is the most the file may hold: a server that sends more cannot
+  // fill the disk with it.
+  DownloadWriter(WorkerLink& link, HANDLE file, uint64_t limit = kNoLimit)
+      : link_(link), file_(file), limit_(limit) {}
 
   // The fetch's chunk writer: false ends the transfer (see outcome()).
   bool operator()(const char* data, DWORD size);
@@ -35,6 +41,7 @@ class DownloadWriter {
  private:
   WorkerLink& link_;
   HANDLE file_;
+  uint64_t limit_;
   Outcome outcome_ = Outcome::Writing;
   DWORD lastError_ = 0;
   uint64_t bytes_ = 0;

@@ -8,7 +8,7 @@
 namespace transfer {
 
 FetchedCopy FetchIntoFile(HttpRequest& request, bool send, const std::string& path,
-                          WorkerLink& link) {
+                          WorkerLink& link, uint64_t limit) {
   FetchedCopy copy;
   win32::FileHandle file = OpenDownloadFile(path);
   link.TrackFile(file ? file.get() : INVALID_HANDLE_VALUE);
@@ -17,7 +17,7 @@ FetchedCopy FetchIntoFile(HttpRequest& request, bool send, const std::string& pa
     copy.kind = FetchedCopy::NotOpened;
     return copy;
   }
-  DownloadWriter writer(link, file.get());
+  DownloadWriter writer(link, file.get(), limit);
   try {
     if (send) SendRequest(request, link);
     PendingRequest pending(link, request.Handle());
@@ -42,6 +42,10 @@ FetchedCopy FetchIntoFile(HttpRequest& request, bool send, const std::string& pa
     case DownloadWriter::Outcome::Failed:
       ::DeleteFileA(path.c_str());
       copy.kind = FetchedCopy::WriteFailed;
+      break;
+    case DownloadWriter::Outcome::TooLong:
+      ::DeleteFileA(path.c_str());
+      copy.kind = FetchedCopy::TooLong;
       break;
     case DownloadWriter::Outcome::Writing:
       copy.kind = link.StopRequested() ? FetchedCopy::Stopped : FetchedCopy::Fetched;

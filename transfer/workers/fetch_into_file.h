@@ -8,6 +8,7 @@
 
 #include "transfer/fetch_file.h"
 #include "transfer/worker_link.h"
+#include "transfer/workers/download_writer.h"
 
 namespace transfer {
 
@@ -18,6 +19,7 @@ struct FetchedCopy {
     Stopped,        // the dialog was cancelled: nothing more may happen
     UserCancelled,  // cancelled at the disk-full prompt; the file is deleted
     WriteFailed,    // the writes kept failing; the file is deleted
+    TooLong,        // the body went past the size limit; the file is deleted
   };
   Kind kind = NotOpened;
   FetchResult fetch;
@@ -25,9 +27,10 @@ struct FetchedCopy {
 
 // Sends the request first when `send` is set. An InternetError of the send
 // or of a read propagates after the file is closed (not deleted); one that
-// only came from the stop closing the request reads as Stopped.
+// only came from the stop closing the request reads as Stopped. The file
+// never holds more than `limit` bytes.
 FetchedCopy FetchIntoFile(HttpRequest& request, bool send, const std::string& path,
-                          WorkerLink& link);
+                          WorkerLink& link, uint64_t limit = DownloadWriter::kNoLimit);
 
 // Sends the request while it is registered with the dialog, so that a stop
 // closes it and, where the system lets a close end a send that waits on the

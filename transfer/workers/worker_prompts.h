@@ -21,8 +21,4 @@ DiskFullAnswer AskDiskFull(WorkerLink& link);
 // by the progress dialog; true for yes.
 bool ConfirmCancel(WorkerLink& link);
 
-// The system's own text for an error code ("FormatMessageA" from the system,
-// language neutral), without the code; empty when it has none.
-std::string SystemMessage(DWORD errorCode);
-
 }  // namespace transfer

@@ -4,7 +4,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
+#include "testing/code_page.h"
+#include "testing/long_path.h"
+#include "testing/shift_jis.h"
 #include "testing/scratch.h"
 #include "win32/app.h"
 
@@ -75,6 +79,100 @@ TEST(Files, TextFromAPathBuffer) {
   std::string program = win32::ProgramPath();
   EXPECT_NE(program.find("win32_tests.exe"), std::string::npos) << program;
   EXPECT_EQ(win32::ProgramFolder(), win32::FolderOf(program));
+}
+
+TEST(Files, FolderLevelsFromTheLeft) {
+  using Levels = std::vector<std::string>;
+  const struct {
+    const char* path;
+    Levels levels;
+  } cases[] = {
+      {"C:\\a\\b", {"C:\\a", "C:\\a\\b"}},
+      {"C:\\a\\b\\", {"C:\\a", "C:\\a\\b"}},
+      {"C:\\", {}},
+      {"C:\\a\\\\b", {"C:\\a", "C:\\a\\\\b"}},
+      {"\\\\srv\\share\\x\\y", {"\\\\srv\\share\\x", "\\\\srv\\share\\x\\y"}},
+      {"\\\\srv\\share\\", {}},
+      {"\\\\srv\\share", {}},
+      {"\\\\srv", {}},
+      {"\\abs\\x", {"\\abs", "\\abs\\x"}},
+      {"relative\\x", {"relative", "relative\\x"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(win32::FolderLevels(c.path), c.levels);
+  }
+}
+
+// Each case starts in a fresh scratch folder that holds the file "file".
+TEST(Files, CreateFolderTable) {
+  using Levels = win32::FolderCreation::Levels;
+  const struct {
+    const char* name;
+    std::string path;  // below the scratch folder; "" is the scratch folder
+    win32::FolderCreation how;
+    bool ok;
+    const char* failedLevel;                // below the scratch folder, when not ok
+    std::vector<const char*> folders;      // there afterwards
+    std::vector<const char*> absent;       // not there afterwards
+  } cases[] = {
+      {"every missing level", "a\\b\\c", {}, true, "", {"a", "a\\b", "a\\b\\c"}, {}},
+      {"final backslash", "a\\b\\", {}, true, "", {"a", "a\\b"}, {}},
+      {"existing folder", "", {}, true, "", {""}, {}},
+      {"existing folder, failures count", "", {.failureCounts = true}, true, "", {""}, {}},
+      {"file in the way", "file\\g\\h", {}, false, "file", {}, {"file\\g"}},
+      {"file in the way, failures count", "file\\g", {.failureCounts = true}, false, "file", {},
+       {"file\\g"}},
+      {"file in the way, last level", "file", {.levels = Levels::LastOnly}, false, "file", {}, {}},
+      {"last level only", "x", {.levels = Levels::LastOnly}, true, "", {"x"}, {}},
+      {"last level without its parent: ignored", "a\\b", {.levels = Levels::LastOnly}, true, "",
+       {}, {"a", "a\\b"}},
+      {"last level without its parent: counted", "a\\b",
+       {.levels = Levels::LastOnly, .failureCounts = true}, false, "a\\b", {}, {"a", "a\\b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ScratchFolder scratch;
+    ASSERT_TRUE(win32::AppendText(scratch.Path("file"), "x"));
+    auto below = [&](const std::string& relative) {
+      return relative.empty() ? scratch.Path() : scratch.Path(relative);
+    };
+    win32::FolderResult result = win32::CreateFolder(below(c.path), c.how);
+    EXPECT_EQ(result.ok, c.ok);
+    EXPECT_EQ(result.failedLevel, c.ok ? std::string() : below(c.failedLevel));
+    for (const char* folder : c.folders) EXPECT_TRUE(win32::IsFolder(below(folder))) << folder;
+    for (const char* path : c.absent) EXPECT_FALSE(win32::PathExists(below(path))) << path;
+  }
+}
+
+// Windows creates no folder of more than 248 characters; Wine would.
+TEST(Files, CreateFolderKeepsTheFolderLimitWhenAsked) {
+  for (size_t length : {size_t{248}, size_t{249}}) {
+    SCOPED_TRACE(length);
+    testing_support::ScratchFolder scratch;
+    std::string target = testing_support::PathOfLength(scratch.Path("d"), length);
+    bool fits = length == 248;
+    EXPECT_EQ(win32::CreateFolder(target + "\\", {.keepFolderLimit = true}).ok, fits);
+    EXPECT_EQ(win32::PathExists(scratch.Path("d")), fits);  // nothing made when too long
+    EXPECT_TRUE(win32::CreateFolder(target).ok);             // no limit unless asked
+  }
+}
+
+class FilesCodePage932 : public testing_support::CodePage932Test {};
+
+// A second byte 0x5C ("\") inside a double-byte name separates nothing.
+TEST_F(FilesCodePage932, FolderLevelsKeepDoubleByteNamesWhole) {
+  using namespace testing_support::shift_jis;
+  using Levels = std::vector<std::string>;
+  const std::string hyou = "C:\\" + kHyou;
+  EXPECT_EQ(win32::FolderLevels(hyou + "\\" + kSo), (Levels{hyou, hyou + "\\" + kSo}));
+  EXPECT_EQ(win32::FolderLevels("\\\\s" + kHyou + "\\share\\x"),
+            (Levels{"\\\\s" + kHyou + "\\share\\x"}));
+  testing_support::ScratchFolder scratch;
+  EXPECT_TRUE(win32::CreateFolder(scratch.Path(kHyou + "\\" + kSo)).ok);
+  EXPECT_TRUE(win32::IsFolder(scratch.Path(kHyou)));
+  EXPECT_TRUE(win32::IsFolder(scratch.Path(kHyou + "\\" + kSo)));
 }
 
 }  // namespace

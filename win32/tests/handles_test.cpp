@@ -1,6 +1,7 @@
 #include "win32/handles.h"
 
 #include <gtest/gtest.h>
+#include <objidl.h>
 
 namespace {
 
@@ -110,6 +111,69 @@ TEST(LibraryBuffer, FreesThroughTheLibrarysFunctionOnce) {
     EXPECT_EQ(freed_buffers, 1);
   }
   EXPECT_EQ(freed_buffers, 2);
+}
+
+// An object with IUnknown and IPersist only, counting its references. COM
+// objects go through Release, never through an interface's destructor.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class PersistOnly : public IPersist {
+ public:
+  ULONG references = 1;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid != IID_IUnknown && iid != IID_IPersist) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<IPersist*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+  ULONG STDMETHODCALLTYPE Release() override { return --references; }
+  HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override {
+    *id = CLSID_NULL;
+    return S_OK;
+  }
+};
+#pragma GCC diagnostic pop
+
+TEST(ComPtr, AsAsksForTheInterfaceAndHandsBackTheResult) {
+  PersistOnly object;
+  {
+    win32::ComPtr<IUnknown> unknown;
+    *unknown.put() = &object;  // takes over the first reference
+    const struct {
+      const char* name;
+      bool persistFile;  // ask for IPersistFile instead of IPersist
+      HRESULT result;
+    } cases[] = {
+        {"an interface it has", false, S_OK},
+        {"an interface it lacks", true, E_NOINTERFACE},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      HRESULT result = E_FAIL;
+      bool got = c.persistFile ? static_cast<bool>(unknown.As<IPersistFile>(&result))
+                               : static_cast<bool>(unknown.As<IPersist>(&result));
+      EXPECT_EQ(result, c.result);
+      EXPECT_EQ(got, SUCCEEDED(c.result));
+      EXPECT_EQ(object.references, 1u);  // the new pointer has let its reference go
+    }
+    // With the identifier given, as for interfaces __uuidof does not know.
+    EXPECT_TRUE(unknown.As<IPersist>(IID_IPersist));
+    EXPECT_EQ(object.references, 1u);
+    win32::ComPtr<IPersist> persist = unknown.As<IPersist>();  // the result is optional
+    ASSERT_TRUE(persist);
+    EXPECT_EQ(persist.get(), static_cast<IPersist*>(&object));
+    EXPECT_EQ(object.references, 2u);
+  }
+  EXPECT_EQ(object.references, 0u);
+
+  win32::ComPtr<IUnknown> none;
+  HRESULT result = S_OK;
+  EXPECT_FALSE(none.As<IPersist>(&result));
+  EXPECT_EQ(result, E_POINTER);
 }
 
 }  // namespace
