@@ -5,6 +5,7 @@
 #include "catalogue/catalogue_reader.h"
 #include "catalogue/directory_map.h"
 #include "win32/files.h"
+#include "win32/security.h"
 
 namespace catalogue {
 
@@ -17,10 +18,13 @@ void BuildCopyList(env::RunEnvironment environment, TextList& copyList, const st
   if (!ExpandDirectoryMap(directoryMapFile, setName, environment.Language(), environment.GetOsKind(),
                           directories))
     return;
+  // The client's files go into an installation folder: its levels get
+  // Program Files' kind of list.
+  win32::FolderSecurity security(win32::FolderAccess::Installation);
   for (const auto& directory : directories) {
     if (!AcceptPath(directory, report)) continue;
     // A folder that cannot be made shows later, when its files are copied.
-    win32::CreateFolder(targetFolder + "\\" + directory);
+    win32::CreateFolder(targetFolder + "\\" + directory, {.security = security.Attributes()});
     TextList keys;
     ReadSectionKeys(directory, catalogueFile, keys);  // reverse file order
     for (auto key = keys.rbegin(); key != keys.rend(); ++key)

@@ -5,13 +5,14 @@
 #include "win32/handles.h"
 #include "win32/placeholders.h"
 #include "win32/resources.h"
+#include "win32/system_library.h"
 
 namespace dialogs {
 
 bool IsKnownUser(const std::string& userName) {
   using GetInfo = DWORD(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, LPBYTE*);
   using FreeBuffer = DWORD(WINAPI*)(LPVOID);
-  win32::Module netapi(::LoadLibraryA("netapi32.dll"));
+  win32::Module netapi(win32::LoadSystemLibrary("netapi32.dll"));
   if (!netapi) return false;
   auto getInfo = win32::GetEntryPoint<GetInfo>(netapi.get(), "NetUserGetInfo");
   auto freeBuffer = win32::GetEntryPoint<FreeBuffer>(netapi.get(), "NetApiBufferFree");

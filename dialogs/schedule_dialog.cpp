@@ -10,6 +10,7 @@
 #include "win32/handles.h"
 #include "win32/help.h"
 #include "win32/resources.h"
+#include "win32/security.h"
 
 namespace dialogs {
 
@@ -129,7 +130,10 @@ void ScheduleDialog::OnOK() {
     return;
   }
   if (folder.back() != '\\') folder += '\\';
-  if (!CreateFolderLevels(folder)) {
+  // A folder made for an installation gets Program Files' kind of list: the
+  // elevated client will run what lies in it.
+  win32::FolderSecurity security(win32::FolderAccess::Installation);
+  if (!CreateFolderLevels(folder, security.Attributes())) {
     ShowFolderMessage(IDS_FOLDER_CREATE_FAILED, IDS_FOLDER_FAILED_CAPTION);
     ResetFolder();
     return;

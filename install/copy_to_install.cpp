@@ -9,6 +9,7 @@
 #include "resources/ids.h"
 #include "win32/files.h"
 #include "win32/resources.h"
+#include "win32/security.h"
 
 namespace install {
 
@@ -37,6 +38,8 @@ bool CopyListedFiles(const env::RunEnvironment& run, const std::string& installD
     report.ReportSystemError(ErrorCaption(" CopyToInstallDir[InstallDir]"), ERROR_PATH_NOT_FOUND);
     return false;
   }
+  // A folder made inside the installation gets Program Files' kind of list.
+  win32::FolderSecurity security(win32::FolderAccess::Installation);
   std::ifstream log(run.CopyLogFile());
   if (!log) {
     report.ReportSystemError(ErrorCaption(" CopyToInstallDir[" + run.CopyLogFile() + "]"),
@@ -56,7 +59,8 @@ bool CopyListedFiles(const env::RunEnvironment& run, const std::string& installD
     const std::string target = installDir + "\\" + line;
     auto cut = line.find_last_of('\\');
     win32::CreateFolder(installDir + "\\" + line.substr(0, cut == std::string::npos ? 0 : cut),
-                        {.levels = win32::FolderCreation::Levels::LastOnly});
+                        {.levels = win32::FolderCreation::Levels::LastOnly,
+                         .security = security.Attributes()});
     if (!::CopyFileA((run.WorkFolder() + line).c_str(), target.c_str(), FALSE)) {
       DWORD error = ::GetLastError();
       report.ReportSystemError(ErrorCaption(" CopyFile[" + target + "]"), error);

@@ -9,6 +9,7 @@
 #include "win32/files.h"
 #include "win32/handles.h"
 #include "win32/resources.h"
+#include "win32/system_library.h"
 
 namespace install {
 
@@ -19,11 +20,11 @@ namespace {
 using DecompressOrCopy = DWORD(WINAPI*)(PCSTR source, PCSTR target, PUINT compressionType);
 constexpr UINT kLzCompression = 1;  // FILE_COMPRESSION_WINLZA
 
-// The library by name from the system's search path, else from the
-// client's own install\<language>\ folder.
+// The library from the system folder, else from the client's own
+// install\<language>\ folder (systems that came without it).
 win32::Module LoadSetupLibrary(const env::RunEnvironment& run, const char* name,
                                transfer::ErrorReport& report) {
-  win32::Module library(::LoadLibraryA(name));
+  win32::Module library(win32::LoadSystemLibrary(name));
   if (library) return library;
   std::string fallback = win32::Format("%s%s%s\\%s", run.InstallFolder().c_str(), "install\\",
                                        run.Language().c_str(), name);

@@ -11,6 +11,7 @@
 #include "schedule/command_text.h"
 #include "schedule/schedule.h"
 #include "schedule/schedule_rules.h"
+#include "win32/system_library.h"
 
 namespace schedule {
 
@@ -58,7 +59,7 @@ bool Schedule::CreateNetworkJob() {
     return false;
   }
 
-  win32::Module library(::LoadLibraryA(networkLibrary_.c_str()));
+  win32::Module library(win32::LoadSystemLibrary(networkLibrary_));
   if (!library) {
     Fail("LoadLibrary netapi32.dll", ::GetLastError());
     return false;
@@ -79,7 +80,7 @@ bool Schedule::CreateNetworkJob() {
 }
 
 bool Schedule::RemoveNetworkJob() {
-  win32::Module library(::LoadLibraryA(networkLibrary_.c_str()));
+  win32::Module library(win32::LoadSystemLibrary(networkLibrary_));
   if (!library) {
     Fail("LoadLibrary netapi32.dll", ::GetLastError());
     return false;

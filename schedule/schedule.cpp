@@ -6,6 +6,7 @@
 #include "schedule/schedule_rules.h"
 #include "win32/files.h"
 #include "win32/resources.h"
+#include "win32/security.h"
 
 namespace schedule {
 
@@ -157,7 +158,12 @@ bool Schedule::IsRunDue() const {
                                          env::ReadSetting("NextDayRun")));
 }
 
-void Schedule::CreateFolders() const { win32::CreateFolder(installFolder_); }
+void Schedule::CreateFolders() const {
+  // The folder the schedule starts the elevated client from: readable by
+  // all, changed only by administrators, as Program Files is.
+  win32::FolderSecurity security(win32::FolderAccess::Installation);
+  win32::CreateFolder(installFolder_, {.security = security.Attributes()});
+}
 
 std::wstring Schedule::WorkItemName() const {
   std::string name = win32::LoadResString(IDS_WORK_ITEM_NAME);

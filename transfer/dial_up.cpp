@@ -8,9 +8,15 @@
 #include "transfer/error_report.h"
 #include "win32/handles.h"
 #include "win32/resources.h"
+#include "win32/system_library.h"
 
 namespace transfer {
 namespace {
+
+std::string& RemoteAccessLibrary() {
+  static std::string library = "rasapi32.dll";
+  return library;
+}
 
 using EnumConnections = DWORD(WINAPI*)(void* table, DWORD* bytes, DWORD* count);
 using HangUp = DWORD(WINAPI*)(HANDLE connection);
@@ -20,8 +26,10 @@ constexpr size_t kHandleOffset = sizeof(DWORD);
 
 }  // namespace
 
+void SetRemoteAccessLibrary(std::string nameOrPath) { RemoteAccessLibrary() = std::move(nameOrPath); }
+
 void OfferHangUp() {
-  win32::Module library(::LoadLibraryA("rasapi32.dll"));
+  win32::Module library(win32::LoadSystemLibrary(RemoteAccessLibrary()));
   if (!library) return;
   auto enumerate = win32::GetEntryPoint<EnumConnections>(library.get(), "RasEnumConnectionsA");
   if (!enumerate) {

@@ -4,6 +4,8 @@
 // so it offers to hang up every active one.
 #include <windows.h>
 
+#include <string>
+
 namespace transfer {
 
 // The connection table given to RasEnumConnectionsA: entries of the
@@ -11,11 +13,15 @@ namespace transfer {
 inline constexpr DWORD kRasConnectionSize = 412;
 inline constexpr DWORD kRasTableEntries = 20;
 
-// Loads "rasapi32.dll" (nothing happens without it), lists the active
+// Loads "rasapi32.dll" from the system folder (nothing happens without it), lists the active
 // connections and, when there are any and the user agrees (confirmation
 // template 142, strings 1065 and 1066), hangs them all up in the order the
 // system listed them. Frees the library again. A library without
 // RasEnumConnectionsA is reported in a message box.
 void OfferHangUp();
+
+// Which remote-access library OfferHangUp loads: a name, from the system
+// folder (the default, "rasapi32.dll"), or a path. Tests name their stand-in.
+void SetRemoteAccessLibrary(std::string nameOrPath);
 
 }  // namespace transfer

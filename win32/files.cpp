@@ -74,6 +74,17 @@ std::vector<std::string> FolderLevels(const std::string& path) {
   return levels;
 }
 
+namespace {
+FolderCreationObserver& CreationObserver() {
+  static FolderCreationObserver observer;
+  return observer;
+}
+}  // namespace
+
+void ObserveFolderCreation(FolderCreationObserver observer) {
+  CreationObserver() = std::move(observer);
+}
+
 FolderResult CreateFolder(const std::string& path, const FolderCreation& how) {
   if (how.keepFolderLimit && !FitsFolderLimit(path)) return {false, path};
   std::vector<std::string> levels;
@@ -87,6 +98,7 @@ FolderResult CreateFolder(const std::string& path, const FolderCreation& how) {
       if (attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       return {false, level};
     }
+    if (CreationObserver()) CreationObserver()(level, how.security);
     if (!::CreateDirectoryA(level.c_str(), how.security) && how.failureCounts) return {false, level};
   }
   return {};

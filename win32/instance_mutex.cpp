@@ -1,10 +1,26 @@
 #include "win32/instance_mutex.h"
 
 namespace win32 {
+namespace {
+
+// Windows 2000 and later know the kernel object namespaces; on Windows
+// 95/98 and NT 4.0 a "\\" in the name is refused.
+bool HasGlobalNamespace() {
+  OSVERSIONINFOA version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  return ::GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT &&
+         version.dwMajorVersion >= 5;
+}
+
+}  // namespace
+
+std::string InstanceMutexName(const char* name) {
+  return HasGlobalNamespace() ? std::string("Global\\") + name : std::string(name);
+}
 
 bool ClaimInstanceMutex(const char* name, KernelHandle& held) {
   // The error is read before anything else can change it.
-  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, name);
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, InstanceMutexName(name).c_str());
   const DWORD error = ::GetLastError();
   held.reset(mutex);
   return !(error == ERROR_ALREADY_EXISTS || (!mutex && error == ERROR_ACCESS_DENIED));

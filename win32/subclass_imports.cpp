@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <string>
 
 #include "win32/handles.h"
 
@@ -26,8 +27,15 @@ Function CommonControlsFunction() {
   static std::atomic<Function> found{nullptr};
   Function function = found.load(std::memory_order_acquire);
   if (!function) {
-    function = win32::GetEntryPoint<Function>(::LoadLibraryA("comctl32.dll"),
-                                              MAKEINTRESOURCEA(kOrdinal));
+    // The programs import the common controls, so the library is loaded
+    // already, in the version the manifest chose; the system folder's is
+    // only the fall-back, never one found by name beside the program.
+    HMODULE library = ::GetModuleHandleA("comctl32.dll");
+    char folder[MAX_PATH] = {};
+    const UINT length = ::GetSystemDirectoryA(folder, MAX_PATH);
+    if (!library && length > 0 && length < MAX_PATH)
+      library = ::LoadLibraryA((std::string(folder, length) + "\\comctl32.dll").c_str());
+    function = win32::GetEntryPoint<Function>(library, MAKEINTRESOURCEA(kOrdinal));
     found.store(function, std::memory_order_release);
   }
   return function;

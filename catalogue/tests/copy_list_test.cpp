@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/folder_trace.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
 
@@ -40,11 +41,20 @@ TEST_F(CopyListFolders, OrderAndFolders) {
   OpenFile catalogue = Open("versions.ini",
                             "[A]\r\nA\\a1=1\r\nA\\a2=1\r\n[B\\Deep]\r\nB\\Deep\\b1=1\r\n");
   TextList copyList;
+  testing_support::FolderCreationTrace trace;
   BuildCopyList(Environment(env::NtAfter4), copyList, "ScheduleUpdate", scratch_.Path("target"),
                 catalogue.get(), map.get());
   EXPECT_EQ(copyList, (TextList{"B\\Deep\\b1", "A\\a2", "A\\a1", "directories.ini", "versions.ini"}));
   EXPECT_TRUE(IsFolder("target\\A"));
   EXPECT_TRUE(IsFolder("target\\B\\Deep"));
+  // The folders the client's files go into are an installation's.
+  std::vector<std::string> levels;
+  for (const auto& created : trace.Created()) {
+    levels.push_back(created.level);
+    EXPECT_EQ(created.dacl, testing_support::InstallationDacl()) << created.level;
+  }
+  EXPECT_EQ(levels, (std::vector<std::string>{scratch_.Path("target"), scratch_.Path("target\\A"),
+                                              scratch_.Path("target\\B"), scratch_.Path("target\\B\\Deep")}));
 }
 
 TEST_F(CopyListFolders, DriverFoldersPerSystem) {

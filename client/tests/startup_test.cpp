@@ -10,6 +10,7 @@
 #include "testing/scratch.h"
 #include "testing/windows.h"
 #include "win32/files.h"
+#include "win32/instance_mutex.h"
 #include "win32/handles.h"
 
 namespace {
@@ -84,8 +85,10 @@ TEST_F(Startup, AFileNamedLikeTheFirstWorkFolderTakesItsNumber) {
   EXPECT_FALSE(win32::PathExists(TempPath("DUVERUR\\qvx2")));
 }
 
+// The copy that runs may be in another session: the mutex is the machine's.
 TEST_F(Startup, ASecondStartEndsAtOnceButStillResetsThePluginValues) {
-  win32::KernelHandle first(::CreateMutexA(nullptr, FALSE, "CadrelleProcess"));
+  ASSERT_EQ(win32::InstanceMutexName("CadrelleProcess"), "Global\\CadrelleProcess");
+  win32::KernelHandle first(::CreateMutexA(nullptr, FALSE, "Global\\CadrelleProcess"));
   ASSERT_TRUE(first);
   ASSERT_EQ(Run("/W"), 0u);
   // It ended before its logs and work folder: nothing of them exists.
@@ -96,10 +99,10 @@ TEST_F(Startup, ASecondStartEndsAtOnceButStillResetsThePluginValues) {
 
 // A client of another account holds a mutex this account may not open.
 TEST_F(Startup, AMutexOfAnotherAccountAlsoEndsASecondStart) {
-  win32::KernelHandle other = testing_support::MutexOfAnotherAccount("CadrelleProcess");
+  win32::KernelHandle other = testing_support::MutexOfAnotherAccount("Global\\CadrelleProcess");
   ASSERT_TRUE(other);
   // This is what the client meets: no handle, access denied.
-  ASSERT_EQ(::CreateMutexA(nullptr, FALSE, "CadrelleProcess"), nullptr);
+  ASSERT_EQ(::CreateMutexA(nullptr, FALSE, "Global\\CadrelleProcess"), nullptr);
   ASSERT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 
   ASSERT_EQ(Run("/W"), 0u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "catalogue/catalogue_reader.h"
 #include "client/tests/update_run_fixture.h"
@@ -73,6 +74,30 @@ TEST_F(UpdateRun, APartialUpdateFetchesOnlyTheNewerComponents) {
   ExpectNoErrorShown(driver);
   std::vector<std::string> expected = {UrlOf(*next.Find("b.dll")), UrlOf(*next.Find("d.dll"))};
   EXPECT_EQ(ComponentRequests(requests), expected);
+  ExpectInstallationIs(next);
+}
+
+// The client runs elevated: a library planted beside it under a system
+// library's name is never loaded. Wine is told to prefer such a file, as
+// Windows prefers the program's folder for names it does not know.
+TEST_F(UpdateRun, SystemLibrariesPlantedBesideTheClientAreNotLoaded) {
+  ASSERT_TRUE(MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  Publish(next);
+  const std::string probe =
+      testing_support::WinePath(std::getenv("QV_BUILD")) + "\\client\\probe_gelvane.dll";
+  for (const char* name : {"setupapi.dll", "cfgmgr32.dll", "netapi32.dll", "rasapi32.dll"})
+    ASSERT_TRUE(::CopyFileA(probe.c_str(), Installed(std::string("Cadrelle\\") + name).c_str(), FALSE));
+  const std::string loaded = logs_.Path("planted.log");
+  ProcessStateGuard::Set("QV_PROBE_LOG", loaded);
+  ProcessStateGuard::Set("WINEDLLOVERRIDES", "setupapi,cfgmgr32,netapi32,rasapi32=n,b");
+  ClientDriver driver;
+  RunClient(driver, kStart);
+  ProcessStateGuard::Set("WINEDLLOVERRIDES", std::nullopt);
+  ProcessStateGuard::Set("QV_PROBE_LOG", std::nullopt);
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  EXPECT_EQ(ReadFileBytes(loaded), "") << "a planted library was loaded";
+  ExpectNoErrorShown(driver);
   ExpectInstallationIs(next);
 }
 

@@ -20,6 +20,7 @@
 #include "dialogs/stored_schedule.h"
 #include "resources/ids.h"
 #include "testing/english_resources.h"
+#include "testing/folder_trace.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
 #include "win32/help.h"
@@ -520,6 +521,7 @@ TEST_F(DialogsTest, ScheduleDialogFolderTakesNoMoreThanTheFolderLimit) {
 TEST_F(DialogsTest, ScheduleDialogCreatesAMissingFolderLevelByLevelAfterAsking) {
   testing_support::ScratchFolder scratch;
   std::string target = scratch.Path("one\\two\\three");
+  testing_support::FolderCreationTrace trace;
   Driver driver;
   dialogs::ScheduleDialog dialog({}, kDefaultFolder);
   std::string question, title;
@@ -539,6 +541,10 @@ TEST_F(DialogsTest, ScheduleDialogCreatesAMissingFolderLevelByLevelAfterAsking) 
   EXPECT_EQ(title, LoadResString(IDS_FOLDER_CAPTION));
   EXPECT_TRUE(win32::IsFolder(target));
   EXPECT_EQ(dialog.folder, target + "\\");
+  // Each level made for the installation gets Program Files' kind of list.
+  ASSERT_EQ(trace.Created().size(), 3u);
+  for (const auto& created : trace.Created())
+    EXPECT_EQ(created.dacl, testing_support::InstallationDacl()) << created.level;
 }
 
 TEST_F(DialogsTest, ScheduleDialogDeclinedOrFailedCreationFallsBackToTheDefault) {

@@ -5,6 +5,7 @@
 
 #include "dialogs/tests/settings_guard.h"
 #include "install/tests/expansion_fixture.h"
+#include "testing/folder_trace.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
 
@@ -25,8 +26,13 @@ TEST_F(CopyToInstallDirTest, TakesTheFolderFromInstallDir) {
   ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
   WriteFileBytes(work_ + "INSTALL\\NEW.DLL", "new");
   WriteFileBytes(run_.CopyLogFile(), "INSTALL\\NEW.DLL\r\n");
+  testing_support::FolderCreationTrace trace;
   EXPECT_TRUE(install::CopyToInstallDir(run_, report_));
   EXPECT_EQ(ReadFileBytes(installDir + "\\INSTALL\\NEW.DLL"), "new");
+  // A folder made inside the installation gets an installation's list.
+  ASSERT_EQ(trace.Created().size(), 1u);
+  EXPECT_EQ(trace.Created()[0].level, installDir + "\\INSTALL");
+  EXPECT_EQ(trace.Created()[0].dacl, testing_support::InstallationDacl());
 }
 
 TEST_F(CopyToInstallDirTest, WithoutInstallDirNothingIsCopied) {

@@ -171,10 +171,10 @@ TEST(Fennick, ASecondLauncherLeavesAtOnceWhileTheFirstWaitsForItsChild) {
 // The second launcher leaves all the same, and starts nothing.
 TEST(Fennick, ALauncherOfAnotherAccountAlsoEndsASecondStart) {
   DiscLayout layout;
-  win32::KernelHandle other = testing_support::MutexOfAnotherAccount("FennickProcess");
+  win32::KernelHandle other = testing_support::MutexOfAnotherAccount("Global\\FennickProcess");
   ASSERT_TRUE(other);
   // This is what the second launcher meets: no handle, access denied.
-  ASSERT_EQ(::CreateMutexA(nullptr, FALSE, "FennickProcess"), nullptr);
+  ASSERT_EQ(::CreateMutexA(nullptr, FALSE, "Global\\FennickProcess"), nullptr);
   ASSERT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 
   FennickRun run(layout, "/D");

@@ -11,6 +11,7 @@
 #include "schedule/set_up_schedule.h"
 #include "schedule/tests/schedule_fixture.h"
 #include "testing/scratch.h"
+#include "win32/app.h"
 
 namespace schedule_testing {
 namespace {
@@ -19,6 +20,10 @@ using schedule::Schedule;
 using schedule::SchedulerMode;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
+
+// Our netapi32.dll beside this program, named by its path: the schedule
+// loads the system folder's library, never one found by name.
+std::string StandIn() { return win32::ProgramFolder() + "\\netapi32.dll"; }
 
 class NetworkJob : public ::testing::Test {
  protected:
@@ -34,6 +39,7 @@ class NetworkJob : public ::testing::Test {
     schedule_->Report().SetQuiet(true);
     schedule_->SetOsKind(env::WinNT);
     schedule_->SetTaskServiceFactory(NoTaskService);
+    schedule_->SetNetworkLibrary(StandIn());
     schedule_->SetTaskSchedulerFactory([](ITaskScheduler**) { return REGDB_E_CLASSNOTREG; });
     schedule_->SetInstallFolder("C:\\Program Files\\Quorvex");
     schedule_->SetLanguage("GERMAN");
@@ -171,6 +177,7 @@ TEST_F(NetworkJob, SwitchingOffAtAScheduledStartRemovesTheJob) {
     step.SetClock(&clock);
     step.SetServiceStartPause(0);
     step.SetTaskServiceFactory(NoTaskService);
+    step.SetNetworkLibrary(StandIn());
     step.SetTaskSchedulerFactory([](ITaskScheduler**) { return REGDB_E_CLASSNOTREG; });
   };
   EXPECT_EQ(schedule::SetUpSchedule(flags, environment, services), 0);

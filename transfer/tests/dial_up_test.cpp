@@ -19,6 +19,7 @@
 #include "transfer/dial_up.h"
 #include "transfer/error_report.h"
 #include "transfer/server_session.h"
+#include "win32/app.h"
 #include "win32/dialog.h"
 #include "win32/resources.h"
 
@@ -34,6 +35,9 @@ constexpr DWORD kNoQuestionWaitMs = 1500;
 class DialUpEnvironment : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The stand-in beside this program, named by its path: the client loads
+    // the system folder's library, never one found by name.
+    transfer::SetRemoteAccessLibrary(win32::ProgramFolder() + "\\rasapi32.dll");
     resources_.emplace();
     library_ = resources_->get();
     ASSERT_TRUE(library_) << "the English resource library is missing";

@@ -1,0 +1,37 @@
+#include "win32/security.h"
+
+#include <sddl.h>
+
+namespace win32 {
+
+std::string FolderSddl(FolderAccess access, bool withLabel) {
+  // P: protected; OICI: files and folders below inherit the entry; FA: full
+  // control; GRGX: read and execute.
+  std::string sddl = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+  if (access == FolderAccess::Installation) sddl += "(A;OICI;GRGX;;;BU)";
+  // A process of medium integrity may neither write, read nor run what
+  // lies below, whatever the list says; the installation stays readable.
+  if (withLabel && access == FolderAccess::Private) sddl += "S:(ML;OICI;NWNRNX;;;HI)";
+  return sddl;
+}
+
+bool SystemHasIntegrityLabels() {
+  OSVERSIONINFOA version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  return ::GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT &&
+         version.dwMajorVersion >= 6;
+}
+
+FolderSecurity::FolderSecurity(FolderAccess access) {
+  const std::string sddl = FolderSddl(access, SystemHasIntegrityLabels());
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+    return;
+  descriptor_.reset(descriptor);
+  attributes_.nLength = sizeof attributes_;
+  attributes_.lpSecurityDescriptor = descriptor;
+  attributes_.bInheritHandle = FALSE;
+}
+
+}  // namespace win32

@@ -1,0 +1,48 @@
+#pragma once
+// The access lists of the folders the elevated client makes. Folders made
+// without one inherit their parent's, and under a drive's root or in a
+// user's temporary folder that lets programs running without elevation
+// change what the client will run, load or copy into Program Files.
+#include <windows.h>
+
+#include <string>
+
+#include "win32/handles.h"
+
+namespace win32 {
+
+enum class FolderAccess {
+  // The work folder and the run's logs: Administrators and SYSTEM, nobody
+  // else, and the high integrity label where the system has labels.
+  Private,
+  // An installation folder, as Program Files: Administrators and SYSTEM
+  // full control, Users read and run.
+  Installation,
+};
+
+// The descriptor as SDDL text: a protected list (nothing inherited from the
+// parent), inherited by every file and folder below. `withLabel` adds the
+// mandatory label, which only Windows Vista and later understand.
+std::string FolderSddl(FolderAccess access, bool withLabel);
+
+// Windows Vista and later: integrity labels exist.
+bool SystemHasIntegrityLabels();
+
+// A descriptor built for this system, with the attributes that carry it to
+// CreateDirectoryA. Attributes() is null when the system could not build it
+// (a system without access lists): the folder then gets what it would have.
+class FolderSecurity {
+ public:
+  explicit FolderSecurity(FolderAccess access);
+  FolderSecurity(const FolderSecurity&) = delete;
+  FolderSecurity& operator=(const FolderSecurity&) = delete;
+
+  SECURITY_ATTRIBUTES* Attributes() { return descriptor_ ? &attributes_ : nullptr; }
+  PSECURITY_DESCRIPTOR Descriptor() const { return descriptor_.get(); }
+
+ private:
+  LocalMem descriptor_;
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+}  // namespace win32
