@@ -82,7 +82,7 @@ class TaskService : public ::testing::Test {
     ClearScheduleState();
     RemoveTask();
     environment_.SetLanguage("ENGLISH");
-    environment_.SetOsKind(env::Win2000);
+    environment_.SetOsKind(env::NtAfter4);
     environment_.SetLogFile(scratch_.Path("quorvex.log"));
     // The client is already where the schedule starts it.
     environment_.SetInstallFolder(scratch_.Path("app") + "\\");
