@@ -36,14 +36,14 @@ int64_t AddToTotal(int64_t total, int64_t size) {
 
 EntryDecision DecideEntry(std::string_view key, const std::optional<std::string_view>& serverValue,
                           bool localCatalogueExists,
-                          const std::optional<std::string_view>& localValue) {
+                          const std::optional<std::string_view>& localValue, bool forced) {
   EntryDecision decision;
   if (!serverValue) {
     if (localCatalogueExists && localValue) decision.mergedLine = KeyValueLine(key, *localValue);
     return decision;
   }
   CatalogueEntry server(*serverValue);
-  bool selected = !localCatalogueExists || !localValue ||
+  bool selected = forced || !localCatalogueExists || !localValue ||
                   ServerEntryIsNewer(server, CatalogueEntry(*localValue));
   if (!selected) {
     decision.mergedLine = KeyValueLine(key, *localValue);

@@ -17,6 +17,8 @@ struct EntryDecision {
 
 // `serverValue`: the key's value in the server catalogue; `localValue`: its
 // value in the local catalogue when that file exists (`localCatalogueExists`).
+// `forced`: selected whatever the versions say, as long as the server holds
+// the key (an installed copy that could not be used).
 //
 // A key that the server catalogue does not hold is never selected: there is
 // no size to count and no CRC to check a download against. The local line,
@@ -24,7 +26,8 @@ struct EntryDecision {
 // of what is installed is not lost; otherwise nothing is written.
 EntryDecision DecideEntry(std::string_view key, const std::optional<std::string_view>& serverValue,
                           bool localCatalogueExists,
-                          const std::optional<std::string_view>& localValue);
+                          const std::optional<std::string_view>& localValue,
+                          bool forced = false);
 
 // The line formats of the catalogue files.
 std::string SectionHeaderLine(std::string_view section);                  // "[%s]\n"

@@ -6,7 +6,8 @@ namespace catalogue {
 
 SelectionOutput PlanSelection(const CatalogueIndex& server, const CatalogueIndex* local,
                               const TextList& directories, TextList& selected,
-                              int64_t& runningTotal, const UnsafePathReport& report) {
+                              int64_t& runningTotal, const UnsafePathReport& report,
+                              const KeySet& forced) {
   SelectionOutput out;
   for (const auto& directory : directories) {
     if (!AcceptPath(directory, report)) continue;
@@ -18,7 +19,8 @@ SelectionOutput PlanSelection(const CatalogueIndex& server, const CatalogueIndex
       std::optional<std::string_view> localValue;
       if (local) localValue = local->Value(directory, key);
       EntryDecision decision =
-          DecideEntry(key, server.Value(directory, key), local != nullptr, localValue);
+          DecideEntry(key, server.Value(directory, key), local != nullptr, localValue,
+                      forced.Contains(key));
       out.mergedText += decision.mergedLine;
       if (!decision.selected) continue;
       out.copyLogText += decision.copyLine;

@@ -41,7 +41,7 @@ bool CompareCatalogueEntry(const std::string& serverCatalogue, const std::string
 bool SelectComponents(const env::RunEnvironment& environment,
                       const std::string& mergedCatalogueFile, TextList& selected,
                       const std::string& group, int64_t& runningTotal,
-                      const UnsafePathReport& report) {
+                      const UnsafePathReport& report, const KeySet& forced) {
   const std::string workFolder = environment.WorkFolder();
   TextList directories;
   if (!ReadDirectoryList(group, workFolder + "directories.ini", environment.Language(),
@@ -56,7 +56,7 @@ bool SelectComponents(const env::RunEnvironment& environment,
   if (win32::PathExists(localCatalogue)) local = CatalogueIndex::FromFile(localCatalogue);
 
   SelectionOutput out = PlanSelection(server, local ? &*local : nullptr, directories, selected,
-                                      runningTotal, report);
+                                      runningTotal, report, forced);
   if (!out.mergedText.empty()) AppendCatalogueLine(mergedCatalogueFile, out.mergedText);
   if (!out.copyLogText.empty()) AppendCatalogueLine(environment.CopyLogFile(), out.copyLogText);
   return out.anySelected;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue/safe_path.h"
+#include "catalogue/selection_plan.h"
 #include "catalogue/text_list.h"
 #include "env/run_environment.h"
 
@@ -30,12 +31,13 @@ bool CompareCatalogueEntry(const std::string& serverCatalogue, const std::string
 // (installFolder + "versions.ini"). Each directory's header goes to
 // `mergedCatalogueFile`, followed by one line per key; selected keys go to
 // the copy log of `environment` and the tail of `selected`. Unsafe
-// directories and keys are skipped, reported, and leave no line. False when
-// the group is missing (nothing is written) or nothing was selected.
+// directories and keys are skipped, reported, and leave no line. The keys of
+// `forced` are selected whatever their versions (see PlanSelection). False
+// when the group is missing (nothing is written) or nothing was selected.
 bool SelectComponents(const env::RunEnvironment& environment,
                       const std::string& mergedCatalogueFile, TextList& selected,
                       const std::string& group, int64_t& runningTotal,
-                      const UnsafePathReport& report = {});
+                      const UnsafePathReport& report = {}, const KeySet& forced = {});
 
 // Appends every key of every directory of `group` named by folder +
 // "directories.ini" and folder + "versions.ini" ("$(LANGUAGE)" replaced), in

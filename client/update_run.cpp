@@ -291,13 +291,22 @@ class Run {
                           {.levels = win32::FolderCreation::Levels::LastOnly});
       if (!flags_.firstInstall) {
         const std::string source = run_.InstallFolder() + file;
-        while (!::CopyFileA(source.c_str(), target.c_str(), FALSE) &&
-               ::GetLastError() == ERROR_DISK_FULL) {
+        for (;;) {
+          if (::CopyFileA(source.c_str(), target.c_str(), FALSE)) {
+            laid_.Add(file);
+            break;
+          }
+          if (::GetLastError() != ERROR_DISK_FULL) {
+            // A file the installation does not have yet, or lost, or cannot
+            // read: only the server's copy can take its place, whatever the
+            // versions say, or the expansion would stop on it.
+            unusable_.Add(file);
+            break;
+          }
           report_.LogText(Text(IDS_DISK_FULL_TITLE), Text(IDS_DISK_FULL_TEXT));
           dialogs::DiskFullDialog prompt(Text(IDS_DISK_FULL_TEXT), Text(IDS_DISK_FULL_TITLE));
           if (prompt.DoModal() != IDOK) return Next::End;
         }
-        // Any other failure: a file the installation does not have yet.
       }
       ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
@@ -307,12 +316,15 @@ class Run {
   // Phase 6: the newer component files.
   Next Select() {
     if (catalogue::SelectComponents(run_, app_.tempCataloguePath, queue_, kComponentGroup,
-                                    app_.downloadBytes, UnsafePathLog()))
+                                    app_.downloadBytes, UnsafePathLog(), unusable_)) {
+      for (const std::string& file : queue_) laid_.Add(file);
       return Next::Continue;
+    }
     // The catalogue changed but no component did.
+    DWORD startError = ERROR_SUCCESS;
     DWORD code = install::RunSetupLaunch(install::SetupLaunchKind::FromInstallFolder, run_,
-                                         unattended_);
-    return code == install::kProcessNotStarted ? Next::End : Next::Complete;
+                                         unattended_, true, &startError);
+    return AfterInstaller(code, startError, Next::Complete);
   }
 
   // Phase 7: download, expansion, the components' installer.
@@ -332,11 +344,29 @@ class Run {
       return ForgetUnfetched() ? Next::Complete : Next::End;
     }
     if (!install::ExpandComponentFiles(run_, FilesInWorkFolder(), install::DiskFullRetryPrompt(),
-                                       report_))
+                                       report_)) {
+      report_.LogText(transfer::ErrorCaption(" ExpandComponentFiles"),
+                      "the components were not all expanded: nothing installed, versions.ini kept");
       return Next::End;
+    }
+    DWORD startError = ERROR_SUCCESS;
     DWORD code = install::RunSetupLaunch(install::SetupLaunchKind::DownloadedComponents, run_,
-                                         unattended_);
-    return code == install::kProcessNotStarted ? Next::End : Next::Continue;
+                                         unattended_, true, &startError);
+    return AfterInstaller(code, startError, Next::Continue);
+  }
+
+  // An installer that could not start, or that reported a failed
+  // installation (-1), ends the run; the user is told which.
+  Next AfterInstaller(DWORD code, DWORD startError, Next next) {
+    if (code != install::kProcessNotStarted) return next;
+    const std::string program = run_.SetupFolder() + install::kSetupProgram;
+    if (startError != ERROR_SUCCESS)
+      report_.ReportSystemError(transfer::ErrorCaption(" CreateProcess[" + program + "]"),
+                                startError);
+    else
+      report_.ReportText(transfer::ErrorCaption(" " + program),
+                         "the installation failed (exit code -1): versions.ini kept");
+    return Next::End;
   }
 
   // Phase 8.
@@ -413,14 +443,15 @@ class Run {
     return false;
   }
 
-  // The component files that are in the work folder. An installed copy the
-  // installation did not keep was not laid there, and the server had no
-  // newer one: there is nothing of it to expand.
+  // The component files laid into the work folder: the installed copies and
+  // the downloads. Only a first installation, which copies nothing, leaves
+  // out the files it did not fetch; one that is still missing now is a
+  // failure the expansion reports.
   catalogue::TextList FilesInWorkFolder() const {
-    catalogue::TextList present;
+    catalogue::TextList laid;
     for (const std::string& file : componentFiles_)
-      if (win32::PathExists(run_.WorkFolder() + file)) present.push_back(file);
-    return present;
+      if (laid_.Contains(file)) laid.push_back(file);
+    return laid;
   }
 
   INT_PTR Download(catalogue::TextList& queue, const std::string& directory, uint64_t range) {
@@ -472,6 +503,8 @@ class Run {
   std::string localCatalogue_;
   std::string otherSetsSource_;  // the catalogue the other sets' sections come from
   catalogue::TextList componentFiles_;
+  catalogue::KeySet laid_;      // component files copied into the work folder or selected
+  catalogue::KeySet unusable_;  // component files whose installed copy could not be copied
   catalogue::TextList queue_;
   // What the run trusts, and the signed catalogue's digests when it checks.
   CatalogueTrust trust_;

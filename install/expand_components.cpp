@@ -60,6 +60,37 @@ void StampFromCatalogue(const std::string& target, const catalogue::CatalogueInd
   if (file) ::SetFileTime(file.get(), nullptr, nullptr, &written);
 }
 
+// Why a file would not open as the expansion opens it: the system's own
+// code, which the LZ library does not hand on.
+DWORD OpenFailure(const std::string& path, bool forWriting) {
+  ::SetLastError(ERROR_SUCCESS);
+  win32::FileHandle file(::CreateFileA(path.c_str(), forWriting ? GENERIC_WRITE : GENERIC_READ,
+                                       FILE_SHARE_READ, nullptr,
+                                       forWriting ? OPEN_ALWAYS : OPEN_EXISTING, 0, nullptr));
+  const DWORD code = ::GetLastError();
+  if (file) return ERROR_OPEN_FAILED;  // it opens now: the code is the LZ library's secret
+  return code == ERROR_SUCCESS ? ERROR_OPEN_FAILED : code;
+}
+
+// The system's code for a copy that failed with the LZ library's result.
+DWORD CopyFailure(LONG result, DWORD lastError) {
+  if (lastError != ERROR_SUCCESS) return lastError;
+  switch (result) {
+    case LZERROR_READ:
+      return ERROR_READ_FAULT;
+    case LZERROR_WRITE:
+      return ERROR_WRITE_FAULT;
+    case LZERROR_GLOBALLOC:
+    case LZERROR_GLOBLOCK:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case LZERROR_BADVALUE:
+    case LZERROR_UNKNOWNALG:
+      return ERROR_INVALID_DATA;
+    default:
+      return ERROR_INVALID_HANDLE;
+  }
+}
+
 enum class Outcome { Expanded, Skipped, GaveUp, Damaged };
 
 Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
@@ -97,14 +128,31 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
   LONG copied = -1;
   bool targetWritten = false;
   for (;;) {
+    DWORD cause = ERROR_SUCCESS;
+    std::string failed;
     {
       win32::LzFile from = OpenLz(source, OF_READ);
       win32::LzFile to;
       if (from) to = OpenLz(written, OF_CREATE);
       targetWritten = targetWritten || to;
-      if (from && to) copied = ::LZCopy(from.get(), to.get());
+      if (!from) {
+        failed = "LZOpenFile[" + entry + "]";
+        cause = OpenFailure(source, false);
+      } else if (!to) {
+        failed = "LZOpenFile[" + relativeTarget + "]";
+        cause = OpenFailure(written, true);
+      } else {
+        ::SetLastError(ERROR_SUCCESS);
+        copied = ::LZCopy(from.get(), to.get());
+        if (copied < 0) {
+          failed = "LZCopy[" + entry + "]";
+          cause = CopyFailure(copied, ::GetLastError());
+        }
+      }
     }
     if (copied >= 0) break;
+    // The prompt speaks of a full disk; the log says what it really was.
+    report.LogText(ErrorCaption(" " + failed), transfer::ErrorReport::SystemErrorText(cause));
     if (!retry()) {
       // What a failed copy left is no file of the package.
       if (targetWritten) ::DeleteFileA(written.c_str());

@@ -16,8 +16,9 @@ namespace install {
 // and sets its last-write time from key "Install\<file name>" of section
 // "Install" of the work folder's versions.ini when that key exists.
 //
-// A failing copy asks `retry`; giving up ends the whole operation with
-// false, later entries untouched. An entry that is not a safe relative path
+// A source or target that will not open, or a failing copy, is logged with
+// the system's cause and asks `retry`; giving up ends the whole operation
+// with false, later entries untouched. An entry that is not a safe relative path
 // (or whose target is not) is skipped with a log line. A compressed file
 // that expands to another length than its header gives is damaged: it is
 // reported, its partial target deleted, and the operation ends with false.

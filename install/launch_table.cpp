@@ -33,8 +33,9 @@ SetupLaunch PrepareSetupLaunch(SetupLaunchKind kind, env::RunEnvironment& run, b
   return launch;
 }
 
-DWORD RunSetupLaunch(SetupLaunchKind kind, env::RunEnvironment& run, bool unattended, bool withH) {
-  return LaunchSetup(PrepareSetupLaunch(kind, run, unattended, withH));
+DWORD RunSetupLaunch(SetupLaunchKind kind, env::RunEnvironment& run, bool unattended, bool withH,
+                     DWORD* startError) {
+  return LaunchSetup(PrepareSetupLaunch(kind, run, unattended, withH), startError);
 }
 
 void PlaceFinalInstall(env::RunEnvironment& run, bool fromWorkFolder,

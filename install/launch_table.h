@@ -68,9 +68,10 @@ const LaunchRule& RuleFor(SetupLaunchKind kind);
 SetupLaunch PrepareSetupLaunch(SetupLaunchKind kind, env::RunEnvironment& run, bool unattended,
                                bool withH = true);
 
-// Prepares and launches one row; the installer's exit code or -1.
+// Prepares and launches one row; the installer's exit code or -1
+// (`startError` as for RunProcess).
 DWORD RunSetupLaunch(SetupLaunchKind kind, env::RunEnvironment& run, bool unattended,
-                     bool withH = true);
+                     bool withH = true, DWORD* startError = nullptr);
 
 // The final install runs from the installation folder after the copy into
 // it, or from the work folder at a first installation that is not a set-up

@@ -6,7 +6,11 @@
 
 namespace install {
 
-DWORD RunProcess(const std::string& commandLine, bool wait, const std::string& programPath) {
+DWORD RunProcess(const std::string& commandLine, bool wait, const std::string& programPath,
+                 DWORD* startError) {
+  DWORD unused = 0;
+  DWORD& why = startError ? *startError : unused;
+  why = ERROR_SUCCESS;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwX = 1;
@@ -18,14 +22,21 @@ DWORD RunProcess(const std::string& commandLine, bool wait, const std::string& p
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
   // A path the system cannot take must not fall back to the search by blanks.
-  if (!programPath.empty() && programPath.size() >= MAX_PATH) return kProcessNotStarted;
+  if (!programPath.empty() && programPath.size() >= MAX_PATH) {
+    why = ERROR_FILENAME_EXCED_RANGE;
+    return kProcessNotStarted;
+  }
   const char* application = programPath.empty() ? nullptr : programPath.c_str();
 
   PROCESS_INFORMATION started{};
   if (!::CreateProcessA(application, line.data(), nullptr, nullptr, FALSE,
                         DETACHED_PROCESS | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
-                        &started))
+                        &started)) {
+    why = ::GetLastError();
+    // A failure without a code must still not pass for a program that ran.
+    if (why == ERROR_SUCCESS) why = ERROR_GEN_FAILURE;
     return kProcessNotStarted;
+  }
   win32::KernelHandle process(started.hProcess);
   win32::KernelHandle thread(started.hThread);
 

@@ -21,6 +21,11 @@ inline constexpr DWORD kProcessNotStarted = 0xFFFFFFFF;
 // "C:\Program Files\x\setup.exe /L:..." would otherwise be searched blank by
 // blank and could start C:\Program.exe. The program still receives
 // `commandLine` byte for byte.
-DWORD RunProcess(const std::string& commandLine, bool wait, const std::string& programPath = {});
+//
+// `startError`, when given, receives the system's reason the program could
+// not start, or ERROR_SUCCESS when it started: a result of -1 is then the
+// program's own.
+DWORD RunProcess(const std::string& commandLine, bool wait, const std::string& programPath = {},
+                 DWORD* startError = nullptr);
 
 }  // namespace install

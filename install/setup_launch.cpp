@@ -21,8 +21,8 @@ std::string SetupSwitchLine(const SetupLaunch& launch) {
   return line;
 }
 
-DWORD LaunchSetup(const SetupLaunch& launch) {
-  return RunProcess(SetupSwitchLine(launch), launch.wait, SetupProgramPath(launch));
+DWORD LaunchSetup(const SetupLaunch& launch, DWORD* startError) {
+  return RunProcess(SetupSwitchLine(launch), launch.wait, SetupProgramPath(launch), startError);
 }
 
 }  // namespace install

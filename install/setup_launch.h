@@ -34,7 +34,8 @@ inline std::string SetupProgramPath(const SetupLaunch& launch) {
 }
 
 // Starts the installer by its full path with the switch line; the exit code,
-// or kProcessNotStarted (-1) when it could not start. Reports nothing.
-DWORD LaunchSetup(const SetupLaunch& launch);
+// or kProcessNotStarted (-1) when it could not start. Reports nothing;
+// `startError` as for RunProcess.
+DWORD LaunchSetup(const SetupLaunch& launch, DWORD* startError = nullptr);
 
 }  // namespace install

@@ -185,6 +185,58 @@ TEST_F(SelectionFolders, SelectComponentsKeepsLocalLinesOfUnchangedFiles) {
   EXPECT_EQ(ReadFileBytes(CopyLog()), "Install\\c.dll\r\nInstall\\a.dll\r\n");
 }
 
+// A key whose installed copy could not be used is fetched whatever the
+// versions say: the server's line and a copy-log line, as for a newer file.
+TEST_F(SelectionFolders, ForcedKeysAreSelectedWhateverTheirVersions) {
+  struct Case {
+    const char* name;
+    const char* server;  // the value of Install\a.dll on the server (nullptr: no key)
+    const char* local;   // and in the local catalogue (nullptr: no key)
+    KeySet forced;
+    bool selected;
+    const char* merged;  // the line of Install\a.dll in tempvers.ini (nullptr: none)
+  } cases[] = {
+      {"same entry, forced", "1.0.0.1;5;10;same", "1.0.0.1;5;10;same", {"Install\\a.dll"}, true,
+       "Install\\a.dll=1.0.0.1;5;10;same\r\n"},
+      {"same entry, not forced", "1.0.0.1;5;10;same", "1.0.0.1;5;10;same", {}, false,
+       "Install\\a.dll=1.0.0.1;5;10;same\r\n"},
+      {"server older, forced: the server's line", "1.0.0.0;1;10;server", "1.0.0.2;9;12;local",
+       {"Install\\a.dll"}, true, "Install\\a.dll=1.0.0.0;1;10;server\r\n"},
+      {"forced in another case", "1.0.0.1;5;10;same", "1.0.0.1;5;10;local", {"INSTALL\\A.DLL"},
+       true, "Install\\a.dll=1.0.0.1;5;10;same\r\n"},
+      // The selection goes through the server's keys: no size, no line.
+      {"forced, key missing on the server", nullptr, "1.0.0.1;5;10;local", {"Install\\a.dll"},
+       false, nullptr},
+      {"another key forced", "1.0.0.1;5;10;same", "1.0.0.1;5;10;local", {"Install\\b.dll"},
+       false, "Install\\a.dll=1.0.0.1;5;10;local\r\n"},
+  };
+  ASSERT_TRUE(WriteFileBytes(ServerMap(), "[Install_]\r\nInstall=\r\n"));
+  for (const Case& c : cases) {
+    ::DeleteFileA(Merged().c_str());
+    ::DeleteFileA(CopyLog().c_str());
+    std::string server = "[Install]\r\nInstall\\other.dll=1.0.0.1;5;7;o\r\n";
+    if (c.server) server += std::string("Install\\a.dll=") + c.server + "\r\n";
+    ASSERT_TRUE(WriteFileBytes(Server(), server));
+    std::string local = "[Install]\r\nInstall\\other.dll=1.0.0.1;5;7;o\r\n";
+    if (c.local) local += std::string("Install\\a.dll=") + c.local + "\r\n";
+    ASSERT_TRUE(WriteFileBytes(Local(), local));
+    TextList selected;
+    int64_t total = 0;
+    EXPECT_EQ(SelectComponents(environment_, Merged(), selected, "Install_", total, {}, c.forced),
+              c.selected)
+        << c.name;
+    EXPECT_EQ(selected, c.selected ? TextList{"Install\\a.dll"} : TextList{}) << c.name;
+    EXPECT_EQ(total, c.selected ? 10 : 0) << c.name;
+    const std::string merged = ReadFileBytes(Merged());
+    EXPECT_NE(merged.find("Install\\other.dll=1.0.0.1;5;7;o\r\n"), std::string::npos) << c.name;
+    if (c.merged)
+      EXPECT_NE(merged.find(c.merged), std::string::npos) << c.name << "\n" << merged;
+    else
+      EXPECT_EQ(merged.find("a.dll"), std::string::npos) << c.name << "\n" << merged;
+    EXPECT_EQ(ReadFileBytes(CopyLog()), c.selected ? "Install\\a.dll\r\n" : "") << c.name;
+  }
+}
+
 TEST_F(SelectionFolders, SelectComponentsWithNothingNewerIsFalseButWritesEveryLine) {
   ASSERT_TRUE(WriteFileBytes(ServerMap(), "[Install_]\r\nInstall=\r\n"));
   ASSERT_TRUE(WriteFileBytes(Server(), "[Install]\r\nInstall\\a.dll=1.0.0.0;9;10;server\r\n"));

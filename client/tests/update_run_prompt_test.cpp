@@ -109,5 +109,45 @@ TEST_F(DiskFullRun, ThePromptShowsRetryAsksAgainCancelEndsTheRun) {
   }
 }
 
+// A component's copy in the work folder that will not open when the
+// expansion comes to it (another program holds it without sharing): the
+// retry prompt, the system's cause in the event log, and Cancel ends the run
+// with the installation as it was.
+TEST_F(DiskFullRun, AWorkFolderCopyThatWillNotOpenAsksAndCancelEndsTheRunReported) {
+  const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  // Many small files keep the download on screen long enough to act in it.
+  for (int i = 0; i < 150; ++i) {
+    std::string name = "p" + std::to_string(i) + ".drv";
+    next.Put({"Install_", name, SampleBytes(name, 3000), "1.0.0.2", 0});
+  }
+  ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
+  // Unchanged: its installed copy is in the work folder before the download.
+  const PackageFile& a = *installed.Find("a.dll");
+
+  HANDLE held = INVALID_HANDLE_VALUE;
+  std::string holding = "the download was not seen";
+  ClientDriver driver;
+  driver.WhenShown(kDownloadTitle, {"Install_\\p"}, [&](HWND) {
+    const std::string copy = WorkFolderIn(TempFolder()) + "\\" + a.Key();
+    held = ::CreateFileA(copy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    holding = held == INVALID_HANDLE_VALUE
+                  ? "CreateFile " + copy + ": " + std::to_string(::GetLastError())
+                  : "";
+  });
+  driver.On(kDiskFullTitle, ClientDriver::Click(IDCANCEL));
+  RunClient(driver, kStart);
+  if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+  ASSERT_EQ(holding, "");
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  EXPECT_EQ(driver.Count(kDiskFullTitle), 1) << driver.Transcript();
+  const std::string log = testing_support::ReadFileBytes(EventLogPath());
+  // The file and the system's cause: a sharing violation, code 32.
+  EXPECT_NE(log.find("LZOpenFile[" + a.Key() + "] : "), std::string::npos) << log;
+  EXPECT_NE(log.find(" #32"), std::string::npos) << log;
+  ExpectInstallationUnchanged(installed, catalogueBefore_);
+  EXPECT_EQ(SetupLog(), "") << "no installer after a cancel";
+}
+
 }  // namespace
 }  // namespace update_run_testing

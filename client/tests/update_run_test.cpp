@@ -101,6 +101,65 @@ TEST_F(UpdateRun, SystemLibrariesPlantedBesideTheClientAreNotLoaded) {
   ExpectInstallationIs(next);
 }
 
+// An installation that lost a compressed copy is repaired by the next
+// update: the lost file is fetched with the newer ones, though the server's
+// is no newer, and the run completes.
+TEST_F(UpdateRun, ALostInstalledCopyIsFetchedWithTheNewerOnes) {
+  const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
+  const PackageFile& setup = *installed.Find("setup.exe");
+  ASSERT_TRUE(::DeleteFileA(Installed(setup.Key()).c_str()));
+  ClientDriver driver;
+  auto requests = RunClient(driver, kStart);
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  ExpectNoErrorShown(driver);
+  std::vector<std::string> expected = {UrlOf(*next.Find("b.dll")), UrlOf(*next.Find("setup.exe"))};
+  EXPECT_EQ(ComponentRequests(requests), expected);
+  // Listed for the copy into the installation like a newer file.
+  const std::string copyLog = ReadFileBytes(CopyLog());
+  EXPECT_NE(copyLog.find(setup.Key() + "\r\n"), std::string::npos) << copyLog;
+  EXPECT_NE(SetupLog().find("\\install\\setup.exe /L:ENGLISH /C:"), std::string::npos)
+      << SetupLog();
+  ExpectInstallationIs(next);
+}
+
+// An installer that cannot start, or that reports a failed installation,
+// ends the run with the reason shown and logged, the catalogue kept.
+TEST_F(UpdateRun, AnInstallerThatFailsOrCannotStartIsReported) {
+  struct Case {
+    const char* name;
+    const char* exitCode;   // QV_SETUP_EXIT for the sample installer
+    bool notAProgram;       // the server's setup.exe is no program at all
+    const char* logged;     // in the event log
+  } cases[] = {{"the installer gives -1", "-1", false, "exit code -1"},
+               {"no program", nullptr, true, "CreateProcess["}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearInstallation();
+    ::DeleteFileA(EventLogPath().c_str());
+    const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+    Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+    if (c.notAProgram)
+      next.Put({"Install_", "setup.exe", "This is no program.\r\n", "1.0.0.2",
+                132200000000000000ull});
+    ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
+    ProcessStateGuard::Set("QV_SETUP_EXIT", c.exitCode ? std::optional<std::string>(c.exitCode)
+                                                       : std::nullopt);
+    ClientDriver driver;
+    RunClient(driver, kStart);
+    ProcessStateGuard::Set("QV_SETUP_EXIT", std::nullopt);
+    ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+    int errors = 0;
+    for (const SeenWindow& window : driver.Seen())
+      errors += window.title.rfind("Cadrelle error:", 0) == 0;
+    EXPECT_EQ(errors, 1) << driver.Transcript();
+    const std::string log = ReadFileBytes(EventLogPath());
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore_);
+  }
+}
+
 TEST_F(UpdateRun, NothingNewerSaysSoAndFetchesNoComponent) {
   Package installed = MakePackage("1.0.0.0", "1.0.0.1");
   ASSERT_TRUE(installed.InstallInto(installDir_));

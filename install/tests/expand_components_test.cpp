@@ -139,6 +139,36 @@ TEST_F(ExpandComponents, CancellingTheThirdOfFiveKeepsTheFirstTwo) {
   EXPECT_FALSE(win32::PathExists(work_ + "INSTALL\\FIVE.TXT"));
 }
 
+// Each prompt follows a log line with the file and the system's reason: a
+// source that is not there, one another program holds, a target folder
+// that is missing.
+TEST_F(ExpandComponents, EachRetryPromptIsLoggedWithTheSystemsCause) {
+  ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+  EXPECT_FALSE(Expand({"INSTALL_\\GONE.TX_"}));
+  EXPECT_EQ(prompts_, 1);
+  EXPECT_NE(EventLog().find("LZOpenFile[INSTALL_\\GONE.TX_] : "), std::string::npos) << EventLog();
+  EXPECT_NE(EventLog().find(" #2\r\n"), std::string::npos) << EventLog();
+
+  WriteCompressed("INSTALL_\\HELD.TX_", "held", 'T');
+  HANDLE held = ::CreateFileA((work_ + "INSTALL_\\HELD.TX_").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(Expand({"INSTALL_\\HELD.TX_"}));
+  ::CloseHandle(held);
+  EXPECT_EQ(prompts_, 2);
+  EXPECT_NE(EventLog().find("LZOpenFile[INSTALL_\\HELD.TX_] : "), std::string::npos) << EventLog();
+  EXPECT_NE(EventLog().find(" #32\r\n"), std::string::npos) << EventLog();
+
+  ::CreateDirectoryA((work_ + "INSTALL_\\SUB").c_str(), nullptr);
+  WriteCompressed("INSTALL_\\SUB\\DEEP.TX_", "deep", 'T');
+  ::RemoveDirectoryA((work_ + "INSTALL").c_str());
+  EXPECT_FALSE(Expand({"INSTALL_\\SUB\\DEEP.TX_"}));
+  EXPECT_EQ(prompts_, 3);
+  EXPECT_NE(EventLog().find("LZOpenFile[INSTALL\\SUB\\DEEP.TXT] : "), std::string::npos)
+      << EventLog();
+  EXPECT_NE(EventLog().find(" #3\r\n"), std::string::npos) << EventLog();
+}
+
 TEST_F(ExpandComponents, TwoEntriesToOneTargetTheLaterWinsBothAreLogged) {
   ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
   WriteCompressed("INSTALL_\\SAME.DL_", "first", 'L');

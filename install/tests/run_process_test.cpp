@@ -87,6 +87,23 @@ TEST(RunProcess, AProgramThatCannotStartGivesMinusOne) {
   std::string text = scratch.Path("setup.exe");
   ASSERT_TRUE(testing_support::WriteFileBytes(text, "this is no program"));
   EXPECT_EQ(RunProcess(text, true, text), kProcessNotStarted);
+
+  // The reason, for the caller to tell the user.
+  DWORD why = ERROR_SUCCESS;
+  EXPECT_EQ(RunProcess(missing + " /L:ENGLISH", true, missing, &why), kProcessNotStarted);
+  EXPECT_EQ(why, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  why = ERROR_SUCCESS;
+  EXPECT_EQ(RunProcess(text, true, text, &why), kProcessNotStarted);
+  EXPECT_NE(why, static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+TEST(RunProcess, AStartedProgramLeavesNoStartError) {
+  ScratchFolder scratch;
+  ProbeInFolder probe(scratch.Path());
+  ASSERT_TRUE(probe.Copied());
+  DWORD why = ERROR_FILE_NOT_FOUND;
+  EXPECT_EQ(RunProcess(probe.Path() + " /L:ENGLISH", true, probe.Path(), &why), 0u);
+  EXPECT_EQ(why, static_cast<DWORD>(ERROR_SUCCESS));
 }
 
 TEST(RunProcess, APathTooLongForThePathBufferStartsNothing) {
@@ -94,7 +111,9 @@ TEST(RunProcess, APathTooLongForThePathBufferStartsNothing) {
   ProbeInFolder probe(scratch.Path());
   ASSERT_TRUE(probe.Copied());
   std::string longPath = scratch.Path(std::string(MAX_PATH, 'a') + ".exe");
-  EXPECT_EQ(RunProcess(probe.Path() + " x", true, longPath), kProcessNotStarted);
+  DWORD why = ERROR_SUCCESS;
+  EXPECT_EQ(RunProcess(probe.Path() + " x", true, longPath, &why), kProcessNotStarted);
+  EXPECT_EQ(why, static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
   EXPECT_FALSE(win32::PathExists(probe.Log()));
 }
 

@@ -2,13 +2,16 @@
 """Starts and stops the test servers on loopback, for CTest fixtures and benchmarks.
 
     serve.py start KIND BUILD [WWW]     KIND: nginx, proxy or fault
+    serve.py start nginx BUILD WWW --limit-rate BYTES
     serve.py stop KIND BUILD
 
 Each server gets a free 127.0.0.1 port chosen now and keeps its state under
 BUILD/servers/KIND/: the port in "port", its pid in "pid", its logs. nginx
 serves the folder WWW when given (a published server tree), else the tree
 BUILD/servers/www, generated here. Starting a kind that is already running
-restarts it; stopping one that is not running does nothing.
+restarts it; stopping one that is not running does nothing. With
+--limit-rate, nginx's first port sends every file at most BYTES a second, so
+that a client's transfers stay on screen for a person to watch (the demo).
 """
 import os
 import signal
@@ -148,7 +151,7 @@ http {{
   server {{
     listen 127.0.0.1:{port};
     root {www};
-  }}
+{limit}  }}
   # The same tree on a second port where catalogues and directory maps
   # (names ending in ".in_") trickle, so that a client stays long enough in
   # those steps for a test to act there; everything else comes at full speed.
@@ -192,16 +195,18 @@ def start_configured(kind, state, make_conf, argv):
     raise SystemExit("serve.py: %s did not start; see %s" % (kind, state))
 
 
-def start_nginx(state, www, edit=lambda conf: conf):
+def start_nginx(state, www, edit=lambda conf: conf, rate=None):
     """nginx serving the folder www on a free port and its slow second port
     ("slow.port"), its state in the folder state; the port. `edit` may change
-    the configuration text before nginx reads it."""
+    the configuration text before nginx reads it; `rate` (bytes a second)
+    slows every file of the first port."""
     user = "user root root;\n" if os.geteuid() == 0 else ""
     slow = {}
 
     def conf(port):
         slow["port"] = free_port()
-        return edit(user + NGINX_CONF.format(state=state, port=port, www=www,
+        limit = "    limit_rate %d;\n" % rate if rate else ""
+        return edit(user + NGINX_CONF.format(state=state, port=port, www=www, limit=limit,
                                              slow_port=slow["port"], slow_rate=SLOW_RATE))
 
     port = start_configured(
@@ -213,14 +218,14 @@ def start_nginx(state, www, edit=lambda conf: conf):
     return port
 
 
-def start(kind, build, www=None):
+def start(kind, build, www=None, rate=None):
     stop(kind, build)
     state = state_dir(build, kind)
     if kind == "nginx":
         if www is None:
             www = os.path.join(os.path.abspath(build), "servers", "www")
             make_tree(www)
-        port = start_nginx(state, os.path.abspath(www))
+        port = start_nginx(state, os.path.abspath(www), rate=rate)
     elif kind == "proxy":
         user = 'User root\nGroup root\n' if os.geteuid() == 0 else ""
         port = start_configured(
@@ -246,7 +251,10 @@ def start(kind, build, www=None):
 
 
 def main(argv):
-    if argv[1:2] == ["start"] and (len(argv) == 4 or (len(argv) == 5 and argv[2] == "nginx")):
+    if (argv[1:3] == ["start", "nginx"] and len(argv) == 7 and argv[5] == "--limit-rate"
+            and argv[6].isdigit() and int(argv[6]) > 0):
+        start("nginx", argv[3], argv[4], int(argv[6]))
+    elif argv[1:2] == ["start"] and (len(argv) == 4 or (len(argv) == 5 and argv[2] == "nginx")):
         start(*argv[2:])
     elif argv[1:2] == ["stop"] and len(argv) == 4:
         stop(argv[2], argv[3])

@@ -8,12 +8,17 @@
 // installer, its clean-up program) are listed when they start and end, and
 // each answer says how long its window waited for the driver, so that a
 // timed run can tell the client's own time from theirs and the driver's.
+// A progress window is pictured a second time when its bar is first seen
+// part-way, so that the pictures show a transfer under way, not only its
+// start.
 // Exit code: the client's, or 1 when it had to be ended after the time limit.
 #include <windows.h>
+#include <commctrl.h>
 #include <psapi.h>
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,6 +77,22 @@ std::string ItemText(HWND dialog, int id) {
 std::string ShownText(HWND window) {
   std::string text = ItemText(window, IDC_PROMPT_TEXT);
   return text.empty() ? ItemText(window, 0xFFFF) : text;
+}
+
+// How far a progress bar is, in percent; nothing when it cannot be told. The
+// messages carry no pointers, so they may go to another process's window;
+// a client busy elsewhere makes the driver wait no longer than a moment.
+std::optional<int> BarPercent(HWND dialog) {
+  HWND bar = ::GetDlgItem(dialog, IDC_PROGRESS_BAR);
+  DWORD_PTR low = 0, high = 0, position = 0;
+  if (!bar || !::SendMessageTimeoutA(bar, PBM_GETRANGE, TRUE, 0, SMTO_ABORTIFHUNG, 50, &low) ||
+      !::SendMessageTimeoutA(bar, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 50, &high) ||
+      !::SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 50, &position))
+    return std::nullopt;
+  const int from = static_cast<int>(low), to = static_cast<int>(high);
+  const int at = static_cast<int>(position);
+  if (to <= from) return std::nullopt;
+  return static_cast<int>((static_cast<long long>(at) - from) * 100 / (to - from));
 }
 
 void Click(HWND dialog, int id) {
@@ -226,7 +247,8 @@ struct Watched {
   DWORD firstSeen = 0;
   DWORD lastAnswer = 0;
   bool pictured = false;
-  std::string status;  // progress text last reported
+  bool partWay = false;  // a progress window pictured with its bar part-way
+  std::string status;    // progress text last reported
 };
 
 }  // namespace
@@ -302,6 +324,19 @@ int main(int argc, char** argv) {
             window, shots + number + "-" + FileNamePart(title) + ".bmp");
         std::printf("window %s [%s] \"%s\"%s%s\n", number, Name(kind), title.c_str(),
                     shown.empty() ? "" : (": " + shown).c_str(), saved ? "" : " (no picture)");
+      }
+      if (kind == Kind::Progress && !w.partWay) {
+        const std::optional<int> percent = BarPercent(window);
+        if (percent && *percent >= 20 && *percent <= 80) {
+          w.partWay = true;
+          char number[8];
+          std::snprintf(number, sizeof number, "%02d", ++pictures);
+          const std::string title = win32::WindowText(window);
+          const bool saved = testing_support::SaveWindowBmp(
+              window, shots + number + "-" + FileNamePart(title) + "-part-way.bmp");
+          std::printf("window %s [%s] \"%s\": the bar at %d%%%s\n", number, Name(kind),
+                      title.c_str(), *percent, saved ? "" : " (no picture)");
+        }
       }
       if (kind == Kind::Progress) {
         const std::string status = ItemText(window, IDC_PROGRESS_STATUS);
