@@ -523,9 +523,13 @@ TEST_F(UpdateRun, AfterAnUpdateASetUpIntoAnotherFolderPlacesTheClient) {
   EXPECT_EQ(ReadFileBytes(program), next.ClientFiles()[0].bytes);
   EXPECT_EQ(ReadFileBytes(target + "\\Cadrelle\\ENGLISH\\gelvane.dll"),
             next.ClientFiles()[1].bytes);
-  const std::string quoted =
-      program.find(' ') == std::string::npos ? program : "\"" + program + "\"";
-  EXPECT_EQ(env::ReadTextValue(kRunKey, "QvxDrevon", HKEY_LOCAL_MACHINE), quoted + " /S /L:ENGLISH");
+  // Wine has the Task Scheduler 2.0: the schedule is the task of that name,
+  // registered for the folder that now holds the program (Wine keeps no
+  // command of a task to read back), and no Run entry is written.
+  char system[MAX_PATH] = {};
+  ::GetSystemDirectoryA(system, MAX_PATH);
+  EXPECT_TRUE(win32::PathExists(std::string(system) + "\\tasks\\Cadrelle Update"));
+  EXPECT_EQ(env::ReadTextValue(kRunKey, "QvxDrevon", HKEY_LOCAL_MACHINE), "");
   EXPECT_EQ(env::ReadSetting("InstallDir"), target);
   HKEY run = nullptr;
   if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, &run) == ERROR_SUCCESS) {
