@@ -110,19 +110,24 @@ std::string ChooseLogFolder() {
 }
 
 bool MakeWorkFolder(std::string& folder) {
-  std::string base = AddTrailingBackslash(ChooseTempFolder()) + "DUVERUR\\qvx";
+  const std::string base = AddTrailingBackslash(ChooseTempFolder()) + "DUVERUR\\qvx";
+  // The longest name decides before anything is made.
+  if (!win32::FitsFolderLimit(base + "1")) return false;
+  FolderTree parent = MakeFolderTree(win32::FolderOf(base));
+  if (parent.failed || !win32::IsFolder(parent.path)) return false;
   for (int n = 1; n <= 100; ++n) {
-    std::string candidate = base + std::to_string(n);
+    std::string candidate = parent.path + "qvx" + std::to_string(n);
     if (!win32::FitsFolderLimit(candidate)) return false;  // later numbers are longer still
-    if (win32::PathExists(candidate)) continue;  // a leftover is never reused
-    FolderTree tree = MakeFolderTree(candidate);
-    if (tree.failed) continue;
-    std::string made = tree.path.substr(0, tree.path.size() - 1);
-    // The tree reports no failure when a folder simply could not be created
-    // (no right to write): then there is no work folder to hand out.
-    if (!win32::IsFolder(made)) return false;
-    folder = made;
-    return true;
+    // The run's own folder is made by the run: a leftover, or one another
+    // program makes between the look and the creation, is never adopted.
+    win32::FolderResult made = win32::CreateFolder(
+        candidate, {.levels = win32::FolderCreation::Levels::LastOnly, .lastMustBeNew = true});
+    if (made.ok) {
+      folder = candidate;
+      return true;
+    }
+    // No right to write there: there is no work folder to hand out.
+    if (!win32::PathExists(candidate)) return false;
   }
   return false;
 }

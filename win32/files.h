@@ -51,6 +51,10 @@ struct FolderCreation {
   bool keepFolderLimit = false;
   // Given to every CreateDirectoryA call.
   SECURITY_ATTRIBUTES* security = nullptr;
+  // The last level must be made by this call: one that exists already, or
+  // that another program makes between the look and the creation, fails.
+  // For a folder that must not be shared with whoever made it first.
+  bool lastMustBeNew = false;
 };
 
 struct FolderResult {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "env/path_text.h"
 #include "env/tests/env_guard.h"
 #include "testing/code_page.h"
@@ -123,6 +126,27 @@ TEST_F(Folders, WorkFoldersAreNumberedAndNeverReused) {
   ASSERT_TRUE(testing_support::WriteFileBytes(base + "3", "x"));
   ASSERT_TRUE(env::MakeWorkFolder(third));
   EXPECT_EQ(third, base + "4");
+}
+
+// A work folder that another program makes between the client's look and
+// its creation is that program's: the client takes the next number.
+TEST_F(Folders, AWorkFolderMadeByAnotherProgramMeanwhileIsNeverAdopted) {
+  UseTemp(scratch_.Path(), std::nullopt);
+  ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
+  std::string base = env::ToUpper(scratch_.Path()) + "\\DUVERUR\\qvx";
+  std::vector<std::string> asked;
+  win32::ObserveFolderCreation([&](const std::string& level, const SECURITY_ATTRIBUTES*) {
+    asked.push_back(level);
+    // The other program wins the race for qvx1.
+    if (level == base + "1") ::CreateDirectoryA(level.c_str(), nullptr);
+  });
+  std::string folder;
+  const bool made = env::MakeWorkFolder(folder);
+  win32::ObserveFolderCreation(nullptr);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(folder, base + "2");
+  EXPECT_EQ(asked.back(), base + "2");
+  EXPECT_NE(std::find(asked.begin(), asked.end(), base + "1"), asked.end());
 }
 
 TEST_F(Folders, AllHundredWorkFolderNamesTaken) {
