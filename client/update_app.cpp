@@ -9,11 +9,13 @@
 #include "env/folders.h"
 #include "env/logs.h"
 #include "env/os_kind.h"
+#include "env/path_text.h"
 #include "env/settings_store.h"
 #include "install/launches.h"
 #include "resources/ids.h"
 #include "schedule/progress_placement.h"
 #include "schedule/set_up_schedule.h"
+#include "transfer/error_report.h"
 #include "win32/callback_guard.h"
 #include "win32/dialog.h"
 #include "win32/files.h"
@@ -63,9 +65,8 @@ bool UpdateApp::InitInstance() {
 
   environment->SetOsKind(env::DetectOsKind(""));
   std::string workFolder;
-  if (env::MakeWorkFolder(workFolder)) environment->SetWorkFolder(workFolder + "\\");
-  // Without a work folder the text stays empty and the run fails at its
-  // first use of the folder.
+  const bool haveWorkFolder = env::MakeWorkFolder(workFolder);
+  if (haveWorkFolder) environment->SetWorkFolder(workFolder + "\\");
   environment->SetSetupFolder(environment->InstallFolder() + "install\\");
   environment->SetIniFile("");
 
@@ -75,7 +76,16 @@ bool UpdateApp::InitInstance() {
   errorReport->SetQuiet(false);
   win32::SetFailureReporter(&LogCallbackFailure);
 
-  if (LoadResourceLibrary(programFolder)) {
+  if (!haveWorkFolder) {
+    // Every path of a run is the work folder's: without one, downloads and
+    // installers would land beside the program. Say so, and do nothing.
+    flags.cleanUpPending = false;
+    if (LoadResourceLibrary(programFolder))
+      errorReport->ReportSystemError(
+          transfer::ErrorCaption(" MakeWorkFolder[" +
+                                 env::AddTrailingBackslash(env::ChooseTempFolder()) + "DUVERUR]"),
+          ERROR_CANNOT_MAKE);
+  } else if (LoadResourceLibrary(programFolder)) {
     // The schedule step may set the client up, and decides whether a
     // scheduled start goes ahead.
     std::unique_ptr<schedule::ClientFilesPlacement> placement = schedule::MakeProgressPlacement();

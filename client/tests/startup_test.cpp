@@ -1,7 +1,9 @@
 // The real update client under Wine: what each start leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <vector>
 
 #include "env/path_text.h"
 #include "env/settings_store.h"
@@ -73,6 +75,44 @@ TEST_F(Startup, EachStartLeavesOneHeaderAnEmptyCopyLogAndNoWorkFolder) {
   EXPECT_TRUE(std::regex_match(log, std::regex(kHeader + kHeader))) << log;
   EXPECT_EQ(ReadFileBytes(TempPath("webcopy.log")), "");
   EXPECT_FALSE(win32::PathExists(TempPath("DUVERUR\\qvx1")));
+}
+
+// With every work folder name taken, a start has nowhere to work: it says
+// so and ends, and nothing lands beside the program (every path of a run is
+// the work folder's).
+TEST_F(Startup, WithoutAWorkFolderTheStartIsReportedAndWritesNothingBesideTheProgram) {
+  ScratchFolder app;
+  const std::string exe = app.Path("Cadrelle\\Cadrelle.exe");
+  ASSERT_TRUE(testing_support::CopyInto(Client(), exe));
+  ASSERT_TRUE(testing_support::CopyInto(
+      testing_support::DistFolder() + "\\Cadrelle\\ENGLISH\\gelvane.dll",
+      app.Path("Cadrelle\\ENGLISH\\gelvane.dll")));
+  ::CreateDirectoryA(TempPath("DUVERUR").c_str(), nullptr);
+  for (int n = 1; n <= 100; ++n)
+    ASSERT_TRUE(::CreateDirectoryA(TempPath("DUVERUR\\qvx" + std::to_string(n)).c_str(), nullptr));
+  const std::string caption = "Cadrelle error: MakeWorkFolder[" + TempPath("DUVERUR") + "]";
+  std::string shown;
+  testing_support::WindowAnswerer answer(caption, [&](HWND box) {
+    shown = testing_support::MessageBoxText(box);
+    testing_support::ClickButton(box, IDOK);
+  });
+  EXPECT_EQ(Run("/W /L:ENGLISH", exe), 0u);
+  EXPECT_TRUE(answer.Found()) << caption;
+  EXPECT_NE(shown.find("#82"), std::string::npos) << shown;  // cannot make
+  EXPECT_NE(ReadFileBytes(TempPath("quorvex.log")).find(caption + " : "), std::string::npos);
+  // The program's folder holds what it held.
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry{};
+  win32::FindHandle find(::FindFirstFileA(app.Path("Cadrelle\\*").c_str(), &entry));
+  if (find) {
+    do {
+      if (std::string(entry.cFileName) != "." && std::string(entry.cFileName) != "..")
+        names.push_back(entry.cFileName);
+    } while (::FindNextFileA(find.get(), &entry));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Cadrelle.exe", "ENGLISH"}));
+  ExpectPluginValuesReset();
 }
 
 TEST_F(Startup, AFileNamedLikeTheFirstWorkFolderTakesItsNumber) {
