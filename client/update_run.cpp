@@ -376,7 +376,7 @@ class Run {
     // schedule set-up finds no file of the client to place.
     if (!catalogue::AppendOtherSetSections(run_, app_.tempCataloguePath, kComponentGroup,
                                            otherSetsSource_, UnsafePathLog()))
-      report_.LogText(Text(IDS_ERROR_CAPTION) + " tempvers.ini",
+      report_.LogText(transfer::ErrorCaption(" tempvers.ini"),
                       "the sections of the other directory sets were not written");
     run_.SetIniFile(env::ReadSetting("IniFile"));
     install::PluginCall plugin;
