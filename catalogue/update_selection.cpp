@@ -108,13 +108,10 @@ bool AppendOtherSetSections(const env::RunEnvironment& environment,
                           directories);
     for (const std::string& directory : directories) {
       if (directory.empty() || !written.insert(win32::ToUpper(directory)).second) continue;
-      if (!IsSafeRelativePath(directory)) {
-        if (report) report(directory);
-        continue;
-      }
+      if (!AcceptPath(directory, report)) continue;
       std::vector<std::string_view> lines;
       if (!source.SectionLines(directory, lines)) continue;
-      text += "[" + directory + "]\n";
+      text += SectionHeaderLine(directory);
       for (std::string_view line : lines)
         if (!line.empty() && line.front() != '[' && !KeyOf(line).empty())
           text += std::string(line) + "\n";

@@ -6,6 +6,7 @@
 #include "schedule/schedule.h"
 #include "schedule/schedule_rules.h"
 #include "win32/resources.h"
+#include "win32/wide_text.h"
 
 namespace schedule {
 
@@ -22,16 +23,6 @@ constexpr size_t kAccountTextLimit = 64;
 
 DWORD Code(HRESULT result) { return static_cast<DWORD>(result); }
 
-// ANSI text as UTF-16 for the scheduler; nothing when it does not fit.
-std::optional<std::wstring> Wide(const std::string& text, size_t limit) {
-  if (text.size() > limit) return std::nullopt;
-  std::wstring wide(limit + 1, L'\0');
-  int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(),
-                                     static_cast<int>(wide.size()));
-  if (length <= 0) return std::nullopt;
-  wide.resize(static_cast<size_t>(length - 1));
-  return wide;
-}
 
 }  // namespace
 
@@ -53,7 +44,7 @@ TASK_TRIGGER Schedule::BuildTrigger() const {
 bool Schedule::ConfigureTask(ITask* task, bool replaceTrigger) {
   std::optional<std::string> program = ClientProgramPath(installFolder_);
   std::optional<std::wstring> application =
-      program ? Wide(*program, kTaskTextLimit) : std::nullopt;
+      program ? win32::WideText(*program, kTaskTextLimit) : std::nullopt;
   if (!application) {
     // A cut path would name another program.
     Fail("Set application name", ERROR_FILENAME_EXCED_RANGE);
@@ -64,7 +55,7 @@ bool Schedule::ConfigureTask(ITask* task, bool replaceTrigger) {
     Fail("Set application name", Code(result));
     return false;
   }
-  std::optional<std::wstring> parameters = Wide(ScheduledParameters(language_), kTaskTextLimit);
+  std::optional<std::wstring> parameters = win32::WideText(ScheduledParameters(language_), kTaskTextLimit);
   result = parameters ? task->SetParameters(parameters->c_str()) : E_INVALIDARG;
   if (FAILED(result)) {
     Fail("Set parameters", Code(result));
@@ -108,8 +99,8 @@ bool Schedule::SetAccount(ITask* task) {
                              win32::LoadResString(IDS_CANCEL_CONFIRM_TITLE)) == IDOK)
       return false;
   }
-  std::optional<std::wstring> wideName = Wide(userName, kAccountTextLimit);
-  std::optional<std::wstring> widePassword = Wide(password, kAccountTextLimit);
+  std::optional<std::wstring> wideName = win32::WideText(userName, kAccountTextLimit);
+  std::optional<std::wstring> widePassword = win32::WideText(password, kAccountTextLimit);
   result = wideName && widePassword
                ? task->SetAccountInformation(wideName->c_str(), widePassword->c_str())
                : E_INVALIDARG;

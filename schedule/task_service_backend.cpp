@@ -7,6 +7,7 @@
 #include "schedule/command_text.h"
 #include "schedule/schedule.h"
 #include "schedule/task_definition.h"
+#include "win32/wide_text.h"
 
 namespace schedule {
 
@@ -16,16 +17,6 @@ constexpr HRESULT kNoTask = static_cast<HRESULT>(0x80070002);  // ERROR_FILE_NOT
 constexpr size_t kTextLimit = 255;
 
 DWORD Code(HRESULT result) { return static_cast<DWORD>(result); }
-
-std::wstring WideText(const std::string& text) {
-  if (text.empty()) return {};
-  int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-  wide.resize(static_cast<size_t>(length - 1));
-  return wide;
-}
 
 class Bstr {
  public:
@@ -99,7 +90,7 @@ std::wstring Schedule::TaskUserId() const {
   DWORD length = ::GetEnvironmentVariableA("USERDOMAIN", domain, sizeof domain);
   std::string id = length > 0 && length < sizeof domain ? std::string(domain) + "\\" + user
                                                         : std::string(user);
-  return WideText(id);
+  return win32::WideText(id, sizeof user + sizeof domain).value_or(std::wstring());
 }
 
 bool Schedule::RegisterTask() {
@@ -110,14 +101,17 @@ bool Schedule::RegisterTask() {
   }
   std::optional<std::string> program = ClientProgramPath(installFolder_);
   std::string parameters = ScheduledParameters(language_);
-  if (!program || program->size() > kTextLimit || parameters.size() > kTextLimit) {
+  std::optional<std::wstring> command =
+      program ? win32::WideText(*program, kTextLimit) : std::nullopt;
+  std::optional<std::wstring> arguments = win32::WideText(parameters, kTextLimit);
+  if (!command || !arguments) {
     // A cut path would name another program.
     Fail("pITaskFolder->RegisterTask", ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
   TaskDefinition definition;
-  definition.command = WideText(*program);
-  definition.arguments = WideText(parameters);
+  definition.command = *command;
+  definition.arguments = *arguments;
   definition.userId = TaskUserId();
   definition.startDate = Now().date;
   definition.hour = hour_;

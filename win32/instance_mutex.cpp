@@ -1,21 +1,13 @@
 #include "win32/instance_mutex.h"
 
+#include "win32/windows_version.h"
+
 namespace win32 {
-namespace {
-
-// Windows 2000 and later know the kernel object namespaces; on Windows
-// 95/98 and NT 4.0 a "\\" in the name is refused.
-bool HasGlobalNamespace() {
-  OSVERSIONINFOA version{};
-  version.dwOSVersionInfoSize = sizeof version;
-  return ::GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT &&
-         version.dwMajorVersion >= 5;
-}
-
-}  // namespace
 
 std::string InstanceMutexName(const char* name) {
-  return HasGlobalNamespace() ? std::string("Global\\") + name : std::string(name);
+  // Windows 2000 and later know the kernel object namespaces; on Windows
+  // 95/98 and NT 4.0 a "\\" in the name is refused.
+  return IsNtVersionAtLeast(5) ? std::string("Global\\") + name : std::string(name);
 }
 
 bool ClaimInstanceMutex(const char* name, KernelHandle& held) {

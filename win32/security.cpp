@@ -2,6 +2,8 @@
 
 #include <sddl.h>
 
+#include "win32/windows_version.h"
+
 namespace win32 {
 
 std::string FolderSddl(FolderAccess access, bool withLabel) {
@@ -15,12 +17,7 @@ std::string FolderSddl(FolderAccess access, bool withLabel) {
   return sddl;
 }
 
-bool SystemHasIntegrityLabels() {
-  OSVERSIONINFOA version{};
-  version.dwOSVersionInfoSize = sizeof version;
-  return ::GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT &&
-         version.dwMajorVersion >= 6;
-}
+bool SystemHasIntegrityLabels() { return IsNtVersionAtLeast(6); }
 
 FolderSecurity::FolderSecurity(FolderAccess access) {
   const std::string sddl = FolderSddl(access, SystemHasIntegrityLabels());

@@ -302,21 +302,37 @@ class RecordingBrowser {
   std::string saved_;
 };
 
+// The help tests' languages: the one asked for, and English's after a
+// fall-back to English's library.
+struct HelpCase {
+  const char* arguments;
+  std::vector<std::string> languages;
+  const char* helpFolder;
+};
+const HelpCase kHelpCases[] = {
+    {"/L:GERMAN", {"ENGLISH", "FRENCH", "GERMAN"}, "GERMAN"},
+    {"/L:FRENCH", {"ENGLISH"}, "ENGLISH"},
+};
+
+// Takes this thread's messages (the help call may be sent to a window of
+// it) until `done` or ten seconds have passed; what `done` says last.
+bool PumpUntil(const std::function<bool()>& done) {
+  const DWORD start = ::GetTickCount();
+  while (!done()) {
+    if (::GetTickCount() - start >= 10000) return false;
+    MSG message;
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+    ::Sleep(10);
+  }
+  return true;
+}
+
 // On Windows Vista and later the help button opens the language's HTML
 // page with the browser, and WinHelp is not called.
 TEST(Fennick, OnVistaTheHelpButtonOpensTheHtmlPageOfTheLanguageShown) {
   ReportedWindowsVersion vista("6.0");
   RecordingBrowser browser;
-  struct Case {
-    const char* arguments;
-    std::vector<std::string> languages;
-    const char* helpFolder;
-  };
-  const Case cases[] = {
-      {"/L:GERMAN", {"ENGLISH", "FRENCH", "GERMAN"}, "GERMAN"},
-      {"/L:FRENCH", {"ENGLISH"}, "ENGLISH"},
-  };
-  for (const Case& c : cases) {
+  for (const HelpCase& c : kHelpCases) {
     SCOPED_TRACE(c.arguments);
     WinHelpCapture capture;
     DiscLayout layout(c.languages);
@@ -329,15 +345,11 @@ TEST(Fennick, OnVistaTheHelpButtonOpensTheHtmlPageOfTheLanguageShown) {
     ASSERT_TRUE(main);
     Driver::Click(main, IDC_LAUNCHER_HELP);
     const std::string page = Lower(layout.AppFolder() + "\\" + c.helpFolder + "\\Torvane.htm");
-    bool opened = false;
-    const DWORD start = ::GetTickCount();
-    while (!opened && ::GetTickCount() - start < 10000) {
-      MSG message;
-      while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+    const bool opened = PumpUntil([&] {
       for (const Record& record : layout.Records())
-        if (Lower(record.commandLine).find(page) != std::string::npos) opened = true;
-      ::Sleep(50);
-    }
+        if (Lower(record.commandLine).find(page) != std::string::npos) return true;
+      return false;
+    });
     EXPECT_TRUE(opened) << testing_support::ReadFileBytes(layout.Log());
     EXPECT_TRUE(capture.Calls().empty());
     EXPECT_TRUE(::IsWindowVisible(main));
@@ -364,16 +376,7 @@ TEST(Fennick, ALanguageThatIsNotOneFolderNameIsTakenAsMissing) {
 // Windows XP: WinHelp.
 TEST(Fennick, TheHelpButtonOpensTheHelpOfTheLanguageShown) {
   ReportedWindowsVersion xp("5.1");
-  struct Case {
-    const char* arguments;
-    std::vector<std::string> languages;
-    const char* helpFolder;
-  };
-  const Case cases[] = {
-      {"/L:GERMAN", {"ENGLISH", "FRENCH", "GERMAN"}, "GERMAN"},
-      {"/L:FRENCH", {"ENGLISH"}, "ENGLISH"},
-  };
-  for (const Case& c : cases) {
+  for (const HelpCase& c : kHelpCases) {
     SCOPED_TRACE(c.arguments);
     // WinHelpA finds this window and hands it the call; the launcher waits
     // for the answer, so this thread takes its messages while it waits.
@@ -383,12 +386,7 @@ TEST(Fennick, TheHelpButtonOpensTheHelpOfTheLanguageShown) {
     HWND main = run.WaitForDialog(IDC_LAUNCHER_FIRST);
     ASSERT_TRUE(main);
     Driver::Click(main, IDC_LAUNCHER_HELP);
-    const DWORD start = ::GetTickCount();
-    while (capture.Calls().empty() && ::GetTickCount() - start < 10000) {
-      MSG message;
-      while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
-      ::Sleep(10);
-    }
+    PumpUntil([&] { return !capture.Calls().empty(); });
     ASSERT_EQ(capture.Calls().size(), 1u);
     EXPECT_EQ(capture.Calls()[0].command, static_cast<UINT>(HELP_CONTENTS));
     EXPECT_EQ(Lower(capture.Calls()[0].file),
