@@ -68,7 +68,15 @@ DWORD OpenFailure(const std::string& path, bool forWriting) {
                                        FILE_SHARE_READ, nullptr,
                                        forWriting ? OPEN_ALWAYS : OPEN_EXISTING, 0, nullptr));
   const DWORD code = ::GetLastError();
-  if (file) return ERROR_OPEN_FAILED;  // it opens now: the code is the LZ library's secret
+  if (file) {
+    // It opens now: the code is the LZ library's secret. A file this look
+    // made is no file of the package.
+    if (forWriting && code != ERROR_ALREADY_EXISTS) {
+      file.reset();
+      ::DeleteFileA(path.c_str());
+    }
+    return ERROR_OPEN_FAILED;
+  }
   return code == ERROR_SUCCESS ? ERROR_OPEN_FAILED : code;
 }
 
