@@ -278,6 +278,20 @@ TEST_F(ExpandComponents, DamagedFilesAreReportedAndLeaveNothingHalfWritten) {
   EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\PLAIN.DL_"), "MZ plain");
 }
 
+// A time the system refuses (a negative file time: Wine and Windows answer
+// "invalid parameter") leaves the file expanded and listed, and says so in
+// the log instead of failing without a word.
+TEST_F(ExpandComponents, ATimeStampThatCannotBeSetIsLogged) {
+  ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+  WriteCompressed("INSTALL_\\ODD.TX_", "odd time", 'T');
+  WriteFileBytes(work_ + "versions.ini", "[Install]\r\nInstall\\ODD.TXT=1.0;-2;8;0\r\n");
+  ASSERT_TRUE(Expand({"INSTALL_\\ODD.TX_"})) << EventLog();
+  EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\ODD.TXT"), "odd time");
+  EXPECT_EQ(CopyLog(), "INSTALL\\ODD.TXT\r\n");
+  EXPECT_NE(EventLog().find("SetFileTime[INSTALL\\ODD.TXT] : "), std::string::npos) << EventLog();
+  EXPECT_NE(EventLog().find(" #87\r\n"), std::string::npos) << EventLog();
+}
+
 // ---- Paths as long as the folder limit allows
 
 // The LZ library opens by name through a path record of 128 characters;

@@ -211,9 +211,15 @@ TEST(HeldFiles, AFileHeldForGoodFailsAfterTheWaitWithTheSystemsCode) {
       const char* name;
       std::function<bool()> call;
     } cases[] = {
-        {"open", [&] { return static_cast<bool>(win32::OpenFileRetrying(path, GENERIC_WRITE, 0, OPEN_EXISTING)); }},
-        {"rename onto", [&] { return win32::MoveFileRetrying(other, path, MOVEFILE_REPLACE_EXISTING); }},
-        {"rename away", [&] { return win32::MoveFileRetrying(path, other, MOVEFILE_REPLACE_EXISTING); }},
+        {"open",
+         [&] {
+           return static_cast<bool>(
+               win32::OpenFileRetrying(path, GENERIC_WRITE, 0, OPEN_EXISTING));
+         }},
+        {"rename onto",
+         [&] { return win32::MoveFileRetrying(other, path, MOVEFILE_REPLACE_EXISTING); }},
+        {"rename away",
+         [&] { return win32::MoveFileRetrying(path, other, MOVEFILE_REPLACE_EXISTING); }},
         {"delete", [&] { return win32::DeleteFileRetrying(path); }},
     };
     for (const Case& c : cases) {
@@ -233,7 +239,8 @@ TEST(HeldFiles, AFileHeldForGoodFailsAfterTheWaitWithTheSystemsCode) {
 TEST(HeldFiles, AnotherFailureIsNotWaitedFor) {
   testing_support::ScratchFolder scratch;
   const DWORD start = ::GetTickCount();
-  EXPECT_FALSE(win32::OpenFileRetrying(scratch.Path("missing\\file"), GENERIC_READ, 0, OPEN_EXISTING));
+  EXPECT_FALSE(
+      win32::OpenFileRetrying(scratch.Path("missing\\file"), GENERIC_READ, 0, OPEN_EXISTING));
   EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_LT(Elapsed(start), win32::kHeldFilePauseMs);
 }
