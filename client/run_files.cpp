@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "win32/files.h"
 #include "win32/handles.h"
 
 namespace client {
@@ -24,8 +25,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, unsigned long& error) {
   const std::string beside = path + ".new";
   {
-    win32::FileHandle file(::CreateFileA(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    win32::FileHandle file = win32::OpenFileRetrying(beside, GENERIC_WRITE, 0, CREATE_ALWAYS);
     if (!file) {
       error = ::GetLastError();
       return false;
@@ -42,8 +42,9 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, unsi
       return false;
     }
   }
-  if (!::MoveFileExA(beside.c_str(), path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // A scanner that looks at the old file, or at the one just written, holds
+  // the name for a moment.
+  if (!win32::MoveFileRetrying(beside, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = ::GetLastError();
     ::DeleteFileA(beside.c_str());
     return false;

@@ -34,6 +34,7 @@
 #include "transfer/server_session.h"
 #include "win32/files.h"
 #include "win32/handles.h"
+#include "win32/held_files.h"
 #include "win32/resources.h"
 
 namespace client {
@@ -542,6 +543,9 @@ class Run {
 }  // namespace
 
 bool UpdateRun(UpdateApp& app, transfer::ErrorReport& report) {
+  // Downloads held since their check that no expansion took (a stopped or
+  // failed run) are let go, so that the clean-up can delete them.
+  win32::HeldDownloadsScope letGoAtTheEnd;
   return Run(app, report).Perform();
 }
 

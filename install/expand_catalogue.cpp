@@ -1,9 +1,11 @@
 #include "install/expand_catalogue.h"
 
 #include <windows.h>
-#include <lzexpand.h>
+
+#include <optional>
 
 #include "catalogue/safe_path.h"
+#include "install/expand_lz.h"
 #include "install/expansion_target.h"
 #include "resources/ids.h"
 #include "win32/files.h"
@@ -38,6 +40,29 @@ win32::Module LoadSetupLibrary(const env::RunEnvironment& run, const char* name,
   return library;
 }
 
+// Under Wine the setup library opens a compressed file through OpenFile,
+// whose path record holds 127 characters; a longer path is refused.
+bool BeyondOpenFileLimit(const std::string& source, const std::string& target) {
+  return source.size() >= OFS_MAXPATHNAME || target.size() >= OFS_MAXPATHNAME;
+}
+
+// What the setup library does, on handles: the target expanded (or
+// copied) and given the source's time. The system's code, 0 on success.
+DWORD ExpandThroughHandles(HANDLE source, const std::string& target) {
+  win32::FileHandle to = CreateExpansionTarget(target);
+  if (!to) return ::GetLastError();
+  DWORD error = ERROR_SUCCESS;
+  if (LzCopyHandles(source, to.get(), &error) < 0) {
+    to.reset();
+    ::DeleteFileA(target.c_str());
+    return error;
+  }
+  FILETIME written{};
+  if (::GetFileTime(source, nullptr, nullptr, &written))
+    ::SetFileTime(to.get(), nullptr, nullptr, &written);
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 bool ExpandCatalogueFile(const env::RunEnvironment& run, const std::string& name,
@@ -61,10 +86,13 @@ bool ExpandCatalogueFile(const env::RunEnvironment& run, const std::string& name
     return false;
   }
   const std::string source = run.WorkFolder() + name;
-  char expanded[MAX_PATH] = {};
-  std::string sourceBuffer = source;
-  if (!win32::FitsPathBuffer(source) || ::GetExpandedNameA(sourceBuffer.data(), expanded) != 1)
-    expanded[0] = '\0';
+  // Held since its check (the directory map) or opened now: nothing changes
+  // it while the library reads it by name.
+  win32::FileHandle held = OpenExpansionSource(source);
+  std::optional<LzHeader> header;
+  if (held) header = ReadLzHeader(held.get());
+  std::string expanded;
+  if (header) expanded = header->compressed ? ExpandedName(source, header->missing) : source;
   const std::string target = run.WorkFolder() + CatalogueTarget(name, expanded);
   // Expanding a file onto itself would destroy the download.
   if (target == source && win32::PathExists(source)) {
@@ -82,6 +110,9 @@ bool ExpandCatalogueFile(const env::RunEnvironment& run, const std::string& name
   for (;;) {
     UINT type = kLzCompression;
     DWORD result = decompress(source.c_str(), target.c_str(), &type);
+    if (result != ERROR_SUCCESS && result != ERROR_DISK_FULL && held &&
+        BeyondOpenFileLimit(source, target))
+      result = ExpandThroughHandles(held.get(), target);
     if (result == ERROR_SUCCESS) return true;
     if (result == ERROR_DISK_FULL) {
       if (retry()) continue;

@@ -9,6 +9,39 @@ std::string FileNameOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+namespace {
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char ToUpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+std::string ExpandedName(const std::string& path, char missing) {
+  std::string name = path;
+  const size_t separator = name.find_last_of("\\/:");
+  const size_t fileStart = separator == std::string::npos ? 0 : separator + 1;
+  if (fileStart >= name.size()) return name;
+  if (IsLetter(missing)) {
+    bool lower = true;
+    for (size_t at = name.size(); at-- > 0;) {
+      if (!IsLetter(name[at])) continue;
+      lower = name[at] >= 'a' && name[at] <= 'z';
+      break;
+    }
+    missing = lower ? ToLower(missing) : ToUpperLetter(missing);
+  }
+  const size_t dot = name.find('.', fileStart);
+  if (dot == std::string::npos) return name;
+  if (dot + 1 == name.size()) {
+    name.erase(dot);
+  } else if (name.back() == '_') {
+    if (missing == '\0')
+      name.pop_back();
+    else
+      name.back() = missing;
+  }
+  return name;
+}
+
 std::string ExpandedTarget(const std::string& relativeSource, const std::string& expandedName) {
   std::string target = env::ToUpper(relativeSource);
   static const std::string kDownloaded = "INSTALL_";

@@ -23,6 +23,14 @@ std::string ExpandedTarget(const std::string& relativeSource, const std::string&
 // underscores (C:\Users\first_last\...).
 std::string CatalogueTarget(const std::string& name, const std::string& expandedName);
 
+// The name the LZ library gives the expanded form of a compressed file at
+// `path` whose header stores `missing` (0: none) as the character its name
+// lost: in the file name's first-dot extension a final "_" becomes that
+// character (or goes, leaving "README."), and a name that ends in its only
+// dot loses it. A letter takes the case of the name's last letter.
+// A file that is not compressed keeps its name: pass the path as it is.
+std::string ExpandedName(const std::string& path, char missing);
+
 // The part of a path after its last backslash (all of it when there is none).
 std::string FileNameOf(const std::string& path);
 

@@ -6,6 +6,7 @@
 #include "transfer/progress_messages.h"
 #include "transfer/read_size.h"
 #include "win32/code_page_text.h"
+#include "win32/files.h"
 
 namespace transfer {
 namespace {
@@ -124,8 +125,10 @@ FetchResult FetchFile(HINTERNET connection, const std::string& relativePath, HAN
 }
 
 win32::FileHandle OpenDownloadFile(const std::string& path) {
-  win32::FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // The file may have been deleted a moment ago after a failed check, and a
+  // scanner that still looks at it keeps the name from being reused.
+  win32::FileHandle file =
+      win32::OpenFileRetrying(path, GENERIC_WRITE, FILE_SHARE_WRITE, OPEN_ALWAYS);
   if (file && !::SetEndOfFile(file.get())) {
     DWORD code = ::GetLastError();
     file.reset();

@@ -107,6 +107,27 @@ FolderResult CreateFolder(const std::string& path, const FolderCreation& how) {
   return {};
 }
 
+bool IsHeldFileError(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED ||
+         code == ERROR_LOCK_VIOLATION;
+}
+
+FileHandle OpenFileRetrying(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                            DWORD attributes) {
+  return RetryWhileHeld([&] {
+    return FileHandle(
+        ::CreateFileA(path.c_str(), access, share, nullptr, disposition, attributes, nullptr));
+  });
+}
+
+bool MoveFileRetrying(const std::string& from, const std::string& to, DWORD flags) {
+  return RetryWhileHeld([&] { return ::MoveFileExA(from.c_str(), to.c_str(), flags) != FALSE; });
+}
+
+bool DeleteFileRetrying(const std::string& path) {
+  return RetryWhileHeld([&] { return ::DeleteFileA(path.c_str()) != FALSE; });
+}
+
 std::string FolderOf(const std::string& path) {
   auto cut = FindLastChar(path, kBackslash);
   return cut == std::string::npos ? std::string() : path.substr(0, cut);

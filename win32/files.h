@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "win32/handles.h"
+
 namespace win32 {
 
 // Path buffers hold MAX_PATH (260) characters with the terminating NUL: a
@@ -85,6 +87,40 @@ bool AppendText(const std::string& path, const std::string& text);
 // Creates the file if it is missing and closes it at once (write access,
 // the given share mode, open-always, normal attributes).
 bool TouchFile(const std::string& path, DWORD shareMode);
+
+// A file we have just written, or are about to replace, may be held for a
+// moment by a virus scanner or an indexer: the system then answers with a
+// sharing violation or access denied. Such a call is tried again for a
+// while before its failure counts; the whole wait stays short enough that a
+// file held for good costs the user no more than a blink.
+constexpr DWORD kHeldFileWaitMs = 750;   // in all, from the first try
+constexpr DWORD kHeldFilePauseMs = 50;   // between two tries
+bool IsHeldFileError(DWORD code);
+
+// Calls `attempt` (which returns something that tests false on failure and
+// leaves the system's code in GetLastError) until it succeeds, fails for
+// another reason, or the wait is over. The last try's code is kept.
+template <typename Attempt>
+auto RetryWhileHeld(Attempt attempt) -> decltype(attempt()) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    auto result = attempt();
+    if (result) return result;
+    const DWORD code = ::GetLastError();
+    if (!IsHeldFileError(code) || ::GetTickCount() - start >= kHeldFileWaitMs) {
+      ::SetLastError(code);
+      return result;
+    }
+    ::Sleep(kHeldFilePauseMs);
+  }
+}
+
+// CreateFileA, MoveFileExA and DeleteFileA through RetryWhileHeld. On
+// failure GetLastError holds the system's code.
+FileHandle OpenFileRetrying(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                            DWORD attributes = FILE_ATTRIBUTE_NORMAL);
+bool MoveFileRetrying(const std::string& from, const std::string& to, DWORD flags);
+bool DeleteFileRetrying(const std::string& path);
 
 // Folder part of a path, up to and not including its last backslash (empty
 // when there is none); a backslash inside a double-byte character is not one.

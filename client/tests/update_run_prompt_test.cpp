@@ -143,7 +143,7 @@ TEST_F(DiskFullRun, AWorkFolderCopyThatWillNotOpenAsksAndCancelEndsTheRunReporte
   EXPECT_EQ(driver.Count(kDiskFullTitle), 1) << driver.Transcript();
   const std::string log = testing_support::ReadFileBytes(EventLogPath());
   // The file and the system's cause: a sharing violation, code 32.
-  EXPECT_NE(log.find("LZOpenFile[" + a.Key() + "] : "), std::string::npos) << log;
+  EXPECT_NE(log.find("CreateFile[" + a.Key() + "] : "), std::string::npos) << log;
   EXPECT_NE(log.find(" #32"), std::string::npos) << log;
   ExpectInstallationUnchanged(installed, catalogueBefore_);
   EXPECT_EQ(SetupLog(), "") << "no installer after a cancel";

@@ -6,8 +6,10 @@
 
 #include "install/copy_to_install.h"
 #include "install/tests/expansion_fixture.h"
+#include "testing/long_path.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
+#include "win32/held_files.h"
 
 namespace {
 
@@ -146,6 +148,42 @@ TEST_F(CopyToInstall, WithoutAnInstallationFolderNothingIsCopied) {
   WriteFileBytes(run_.CopyLogFile(), "TOP.TXT\r\n");
   EXPECT_FALSE(install::CopyListedFiles(run_, "", report_));
   EXPECT_NE(EventLog().find("CopyToInstallDir[InstallDir]"), std::string::npos);
+}
+
+// Under Wine the setup library opens a compressed file through OpenFile's
+// path record (128 characters); the catalogue is expanded at every length
+// a work folder can have, with the source's time as the library gives it.
+TEST_F(ExpandCatalogue, AtEveryLengthTheFolderLimitAllows) {
+  const std::string base = scratch_.Path("w");
+  for (size_t total : {127u, 128u, 200u, 259u}) {
+    SCOPED_TRACE(total);
+    std::string folder = testing_support::PathOfLength(base, total - 12 - 1);
+    ASSERT_TRUE(win32::CreateFolder(folder, {.failureCounts = true}).ok);
+    ASSERT_TRUE(win32::FitsFolderLimit(folder));
+    work_ = folder + "\\";
+    run_.SetWorkFolder(work_);
+    ASSERT_EQ((work_ + "versions.in_").size(), total);
+    const std::string text = "[Install]\r\nInstall\\A.DLL=1;NA;" + std::to_string(total) + ";0\r\n";
+    WriteCompressed("versions.in_", text, 'i');
+    EXPECT_TRUE(Expand("versions.in_")) << EventLog();
+    EXPECT_EQ(ReadFileBytes(work_ + "versions.ini"), text);
+    auto source = win32::FindEntry(work_ + "versions.in_");
+    auto target = win32::FindEntry(work_ + "versions.ini");
+    ASSERT_TRUE(source && target);
+    EXPECT_EQ(::CompareFileTime(&source->ftLastWriteTime, &target->ftLastWriteTime), 0);
+  }
+  EXPECT_EQ(prompts_, 0);
+  EXPECT_EQ(EventLog(), "");
+}
+
+// The directory map comes through the download step: held since its check,
+// expanded while held, and let go afterwards.
+TEST_F(ExpandCatalogue, AHeldDirectoryMapIsExpandedAndLetGo) {
+  WriteCompressed("directories.in_", "[Directories]\r\nINSTALL\r\n", 'i');
+  ASSERT_TRUE(win32::HeldDownloads().Hold(work_ + "directories.in_"));
+  EXPECT_TRUE(Expand("directories.in_")) << EventLog();
+  EXPECT_EQ(ReadFileBytes(work_ + "directories.ini"), "[Directories]\r\nINSTALL\r\n");
+  EXPECT_FALSE(win32::HeldDownloads().IsHeld(work_ + "directories.in_"));
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 
 #include <lzexpand.h>
 
+#include "install/expansion_target.h"
 #include "install/tests/expansion_fixture.h"
 #include "szdd_cases.h"
+#include "testing/file_holder.h"
+#include "testing/long_path.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
 #include "win32/handles.h"
+#include "win32/held_files.h"
 
 namespace {
 
@@ -54,6 +58,30 @@ TEST(SzddThroughTheLzLibrary, EveryFileOfTheTableComesBack) {
     EXPECT_EQ(::LZCopy(from.get(), to.get()), static_cast<LONG>(c.bytes.size())) << c.name;
     to.reset();
     EXPECT_EQ(ReadFileBytes(target), std::string(c.bytes.begin(), c.bytes.end())) << c.name;
+  }
+}
+
+// The expanded name we work out from the header is the one the library
+// gives (where its path record lets it answer at all).
+TEST(SzddThroughTheLzLibrary, OurExpandedNameIsTheLibrarys) {
+  testing_support::ScratchFolder scratch;
+  struct Case {
+    const char* name;
+    char missing;
+  } cases[] = {{"README._", 0},      {"readme.tx_", 0},     {"readme.tx_", 't'},
+               {"README.TX_", 't'},  {"versions.in_", 'i'}, {"FILE.dL_", 'L'},
+               {"a.b.c_", 'c'},      {"noext", 'x'},        {"trailing.", 'x'},
+               {"1.2_", 'q'},        {"MIXED.Tx_", 'T'},    {"digit.7_", '9'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> packed = szdd::Compress({'a', 'b', 'c'}, c.missing);
+    const std::string source = scratch.Path(c.name);
+    ASSERT_TRUE(WriteFileBytes(source, std::string(packed.begin(), packed.end())));
+    char expanded[MAX_PATH] = {};
+    std::string buffer = source;
+    ASSERT_EQ(::GetExpandedNameA(buffer.data(), expanded), 1);
+    EXPECT_EQ(install::ExpandedName(source, c.missing), std::string(expanded));
+    ::DeleteFileA(source.c_str());
   }
 }
 
@@ -146,7 +174,7 @@ TEST_F(ExpandComponents, EachRetryPromptIsLoggedWithTheSystemsCause) {
   ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
   EXPECT_FALSE(Expand({"INSTALL_\\GONE.TX_"}));
   EXPECT_EQ(prompts_, 1);
-  EXPECT_NE(EventLog().find("LZOpenFile[INSTALL_\\GONE.TX_] : "), std::string::npos) << EventLog();
+  EXPECT_NE(EventLog().find("CreateFile[INSTALL_\\GONE.TX_] : "), std::string::npos) << EventLog();
   EXPECT_NE(EventLog().find(" #2\r\n"), std::string::npos) << EventLog();
 
   WriteCompressed("INSTALL_\\HELD.TX_", "held", 'T');
@@ -156,7 +184,7 @@ TEST_F(ExpandComponents, EachRetryPromptIsLoggedWithTheSystemsCause) {
   EXPECT_FALSE(Expand({"INSTALL_\\HELD.TX_"}));
   ::CloseHandle(held);
   EXPECT_EQ(prompts_, 2);
-  EXPECT_NE(EventLog().find("LZOpenFile[INSTALL_\\HELD.TX_] : "), std::string::npos) << EventLog();
+  EXPECT_NE(EventLog().find("CreateFile[INSTALL_\\HELD.TX_] : "), std::string::npos) << EventLog();
   EXPECT_NE(EventLog().find(" #32\r\n"), std::string::npos) << EventLog();
 
   ::CreateDirectoryA((work_ + "INSTALL_\\SUB").c_str(), nullptr);
@@ -164,7 +192,7 @@ TEST_F(ExpandComponents, EachRetryPromptIsLoggedWithTheSystemsCause) {
   ::RemoveDirectoryA((work_ + "INSTALL").c_str());
   EXPECT_FALSE(Expand({"INSTALL_\\SUB\\DEEP.TX_"}));
   EXPECT_EQ(prompts_, 3);
-  EXPECT_NE(EventLog().find("LZOpenFile[INSTALL\\SUB\\DEEP.TXT] : "), std::string::npos)
+  EXPECT_NE(EventLog().find("CreateFile[INSTALL\\SUB\\DEEP.TXT] : "), std::string::npos)
       << EventLog();
   EXPECT_NE(EventLog().find(" #3\r\n"), std::string::npos) << EventLog();
 }
@@ -248,6 +276,134 @@ TEST_F(ExpandComponents, DamagedFilesAreReportedAndLeaveNothingHalfWritten) {
   WriteFileBytes(work_ + "INSTALL_\\PLAIN.DL_", "MZ plain");
   EXPECT_TRUE(Expand({"INSTALL_\\PLAIN.DL_"}));
   EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\PLAIN.DL_"), "MZ plain");
+}
+
+// A time the system refuses (a negative file time: Wine and Windows answer
+// "invalid parameter") leaves the file expanded and listed, and says so in
+// the log instead of failing without a word.
+TEST_F(ExpandComponents, ATimeStampThatCannotBeSetIsLogged) {
+  ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+  WriteCompressed("INSTALL_\\ODD.TX_", "odd time", 'T');
+  WriteFileBytes(work_ + "versions.ini", "[Install]\r\nInstall\\ODD.TXT=1.0;-2;8;0\r\n");
+  ASSERT_TRUE(Expand({"INSTALL_\\ODD.TX_"})) << EventLog();
+  EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\ODD.TXT"), "odd time");
+  EXPECT_EQ(CopyLog(), "INSTALL\\ODD.TXT\r\n");
+  EXPECT_NE(EventLog().find("SetFileTime[INSTALL\\ODD.TXT] : "), std::string::npos) << EventLog();
+  EXPECT_NE(EventLog().find(" #87\r\n"), std::string::npos) << EventLog();
+}
+
+// ---- Paths as long as the folder limit allows
+
+// The LZ library opens by name through a path record of 128 characters;
+// the expansion must work up to the longest path a work folder can give.
+class LongPaths : public ExpandComponents {
+ protected:
+  // A work folder of its own, so that `relative` in it makes a path of
+  // exactly `total` characters.
+  void UseWorkFolderFor(const std::string& relative, size_t total) {
+    const std::string base = scratch_.Path("w");
+    ASSERT_LT(base.size() + 2, total - relative.size());
+    std::string folder = testing_support::PathOfLength(base, total - relative.size() - 1);
+    ASSERT_TRUE(win32::CreateFolder(folder, {.failureCounts = true}).ok) << folder;
+    work_ = folder + "\\";
+    run_.SetWorkFolder(work_);
+    ASSERT_EQ((work_ + relative).size(), total);
+  }
+};
+
+TEST_F(LongPaths, ComponentFilesAtEveryLengthTheFolderLimitAllows) {
+  // The folder of the download, work folder + INSTALL_, is at most 248
+  // characters: 259 is the longest path with this file name.
+  const std::string entry = "INSTALL_\\LONGER.TX_";
+  for (size_t total : {127u, 128u, 200u, 259u}) {
+    SCOPED_TRACE(total);
+    UseWorkFolderFor(entry, total);
+    ASSERT_TRUE(win32::FitsFolderLimit(win32::FolderOf(work_ + entry)));
+    ::CreateDirectoryA((work_ + "INSTALL_").c_str(), nullptr);
+    ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+    const std::string bytes = "long path bytes " + std::to_string(total);
+    WriteCompressed(entry, bytes, 't');
+    WriteFileBytes(work_ + "versions.ini",
+                   "[Install]\r\nInstall\\LONGER.TXT=1.0;125911584000000000;20;0\r\n");
+    WriteFileBytes(run_.CopyLogFile(), "");
+
+    ASSERT_TRUE(Expand({entry})) << EventLog();
+    EXPECT_EQ(prompts_, 0);
+    EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\LONGER.TXT"), bytes);
+    EXPECT_EQ(CopyLog(), "INSTALL\\LONGER.TXT\r\n");
+    EXPECT_EQ(LastWrite(work_ + "INSTALL\\LONGER.TXT"), 125911584000000000u);
+    EXPECT_EQ(EventLog(), "");
+  }
+}
+
+TEST_F(LongPaths, AFileThatIsItsOwnTargetAtTheLongestPath) {
+  const std::string entry = "DRIVERS\\QVPRN.SYS";
+  UseWorkFolderFor(entry, 259 - 4);  // room for the ".~EX" it is written beside itself as
+  ::CreateDirectoryA((work_ + "DRIVERS").c_str(), nullptr);
+  WriteCompressed(entry, "driver bytes", 's');
+  ASSERT_TRUE(Expand({entry})) << EventLog();
+  EXPECT_EQ(ReadFileBytes(work_ + entry), "driver bytes");
+  EXPECT_EQ(CopyLog(), entry + "\r\n");
+}
+
+// ---- Files another program holds, and downloads the run holds
+
+TEST_F(ExpandComponents, ASourceHeldForAMomentByAnotherProgramIsWaitedFor) {
+  ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+  ::CreateDirectoryA((work_ + "Drivers").c_str(), nullptr);
+  WriteCompressed("INSTALL_\\HELD.TX_", "held a moment", 'T');
+  WriteCompressed("Drivers\\qvprn.sys", "driver bytes", 's');
+  for (const std::string entry : {"INSTALL_\\HELD.TX_", "Drivers\\qvprn.sys"}) {
+    SCOPED_TRACE(entry);
+    testing_support::FileHolder holder(work_ + entry, 300);
+    ASSERT_TRUE(holder.Holding());
+    EXPECT_TRUE(Expand({entry})) << EventLog();
+  }
+  EXPECT_EQ(prompts_, 0);
+  EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\HELD.TXT"), "held a moment");
+  EXPECT_EQ(ReadFileBytes(work_ + "DRIVERS\\QVPRN.SYS"), "driver bytes");
+  EXPECT_EQ(CopyLog(), "INSTALL\\HELD.TXT\r\nDRIVERS\\QVPRN.SYS\r\n");
+  EXPECT_EQ(EventLog(), "");
+}
+
+TEST_F(ExpandComponents, AFileThatIsItsOwnTargetHeldForGoodIsAskedAboutAndKept) {
+  ::CreateDirectoryA((work_ + "Drivers").c_str(), nullptr);
+  WriteCompressed("Drivers\\qvprn.sys", "driver bytes", 's');
+  const std::string before = ReadFileBytes(work_ + "Drivers\\qvprn.sys");
+  {
+    testing_support::FileHolder holder(work_ + "Drivers\\qvprn.sys", 0);
+    ASSERT_TRUE(holder.Holding());
+    EXPECT_FALSE(Expand({"Drivers\\qvprn.sys"}));
+  }
+  EXPECT_EQ(prompts_, 1);
+  EXPECT_NE(EventLog().find("CreateFile[Drivers\\qvprn.sys] : "), std::string::npos) << EventLog();
+  EXPECT_NE(EventLog().find(" #32\r\n"), std::string::npos) << EventLog();
+  EXPECT_EQ(ReadFileBytes(work_ + "Drivers\\qvprn.sys"), before);
+  EXPECT_FALSE(win32::PathExists(work_ + "DRIVERS\\QVPRN.SYS.~EX"));
+  EXPECT_EQ(CopyLog(), "");
+}
+
+// A download the run holds since its check is read through the held
+// handle (no writer could open it meanwhile) and let go once expanded;
+// a file that is its own target is put in its place all the same.
+TEST_F(ExpandComponents, AHeldDownloadIsExpandedFromItsHoldAndLetGo) {
+  ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+  ::CreateDirectoryA((work_ + "Drivers").c_str(), nullptr);
+  WriteCompressed("INSTALL_\\CHECKED.TX_", "checked bytes", 'T');
+  WriteCompressed("Drivers\\qvprn.sys", "driver bytes", 's');
+  for (const char* entry : {"INSTALL_\\CHECKED.TX_", "Drivers\\qvprn.sys"}) {
+    ASSERT_TRUE(win32::HeldDownloads().Hold(work_ + entry));
+    EXPECT_EQ(testing_support::OpenForWritingElsewhere(work_ + entry),
+              static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  }
+  ASSERT_TRUE(Expand({"INSTALL_\\CHECKED.TX_", "Drivers\\qvprn.sys"})) << EventLog();
+  EXPECT_EQ(ReadFileBytes(work_ + "INSTALL\\CHECKED.TXT"), "checked bytes");
+  EXPECT_EQ(ReadFileBytes(work_ + "DRIVERS\\QVPRN.SYS"), "driver bytes");
+  for (const char* entry : {"INSTALL_\\CHECKED.TX_", "Drivers\\qvprn.sys"}) {
+    EXPECT_FALSE(win32::HeldDownloads().IsHeld(work_ + entry));
+    EXPECT_EQ(testing_support::OpenForWritingElsewhere(work_ + entry), 0u);
+  }
+  EXPECT_EQ(EventLog(), "");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "catalogue/text_list.h"
 #include "dialogs/tests/settings_guard.h"
 #include "resources/ids.h"
+#include "testing/file_holder.h"
 #include "testing/scratch.h"
 #include "testing/servers/test_servers.h"
 #include "transfer/progress_dialog.h"
@@ -26,6 +27,7 @@
 #include "transfer/tests/loopback_server.h"
 #include "transfer/tests/progress_runner.h"
 #include "transfer/tests/progress_test_support.h"
+#include "win32/held_files.h"
 #include "win32/resources.h"
 
 namespace {
@@ -301,6 +303,35 @@ TEST_F(DownloadTest, FilesWithAFolderPartComeFromNginx) {
   EXPECT_TRUE(queue.empty());
   EXPECT_TRUE(ReadFileBytes(folder + top + "\\sub\\x.bin") == x);
   EXPECT_TRUE(ReadFileBytes(folder + top + "\\sub\\y.bin") == y);
+}
+
+// From its check to its expansion a download cannot change: another
+// program's open for writing fails while the run holds it, and succeeds
+// once the run lets go. A file that failed its check is not held.
+TEST_F(DownloadTest, ACheckedDownloadIsHeldAgainstWritersUntilLetGo) {
+  const std::string good = Pattern(20000, 'g');
+  LoopbackServer server([&](const std::string& path, int) {
+    return Answer(200, path == "/c/bad.bin" ? Pattern(20000, 'b') : good);
+  });
+  Catalogue({{"c\\good.bin", good}, {"c\\bad.bin", good}});
+  session = Connected(server.Address());
+  TextList queue{"c\\good.bin", "c\\bad.bin"};
+  DWORD badWhileAsked = 0;
+  INT_PTR result = Run(queue, [&] {
+    HWND choice = WaitForFailureChoice();
+    ASSERT_TRUE(choice);
+    badWhileAsked = ::GetFileAttributesA((folder + "c\\bad.bin").c_str());
+    Click(choice, kStopButton);
+  });
+  EXPECT_EQ(result, transfer::ResultStopped);
+  EXPECT_EQ(badWhileAsked, INVALID_FILE_ATTRIBUTES) << "a failed file is deleted, not held";
+  EXPECT_FALSE(win32::HeldDownloads().IsHeld(folder + "c\\bad.bin"));
+  const std::string checked = folder + "c\\good.bin";
+  EXPECT_TRUE(ReadFileBytes(checked) == good);
+  EXPECT_EQ(testing_support::OpenForWritingElsewhere(checked),
+            static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  win32::HeldDownloads().ReleaseAll();
+  EXPECT_EQ(testing_support::OpenForWritingElsewhere(checked), 0u);
 }
 
 TEST_F(DownloadTest, AFileThatFailsItsCheckIsRetriedWithTheBarRolledBackThenStopped) {

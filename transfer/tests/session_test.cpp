@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/file_holder.h"
 #include "testing/scratch.h"
 #include "testing/servers/test_servers.h"
 #include "transfer/fetch_file.h"
@@ -130,6 +131,27 @@ TEST_F(SessionTest, OpenDownloadFileFailsCleanlyOnAMissingFolder) {
   auto file = OpenDownloadFile(scratch.Path("no such folder\\file.bin"));
   EXPECT_FALSE(file);
   EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+// A download deleted after a failed check is opened again at once; a
+// scanner that still looks at it holds the name for a moment.
+TEST_F(SessionTest, OpenDownloadFileWaitsForAFileHeldForAMoment) {
+  const std::string local = scratch.Path("held.bin");
+  ASSERT_TRUE(WriteFileBytes(local, "the failed copy"));
+  {
+    testing_support::FileHolder holder(local, 300);
+    ASSERT_TRUE(holder.Holding());
+    auto file = OpenDownloadFile(local);
+    EXPECT_TRUE(file) << ::GetLastError();
+  }
+  EXPECT_EQ(ReadFileBytes(local), "");  // emptied for the next attempt
+  {
+    testing_support::FileHolder holder(local, 0);
+    ASSERT_TRUE(holder.Holding());
+    auto file = OpenDownloadFile(local);
+    EXPECT_FALSE(file);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  }
 }
 
 TEST_F(SessionTest, StatusTextsReachTheStatusWindowFormatted) {

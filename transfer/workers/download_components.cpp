@@ -13,6 +13,7 @@
 #include "transfer/workers/fetch_into_file.h"
 #include "transfer/workers/worker_prompts.h"
 #include "win32/files.h"
+#include "win32/held_files.h"
 
 namespace transfer {
 
@@ -95,6 +96,8 @@ FileResult Downloader::Fetch(const std::string& relativePath) {
   // Never written outside the download folder.
   if (!catalogue::IsSafeRelativePath(relativePath)) return FileResult::CheckFailed;
   const std::string localPath = params_.downloadFolder + relativePath;
+  // A file fetched again is ours to rewrite.
+  win32::HeldDownloads().Release(localPath);
   // A folder part is made below the download folder; a download folder
   // that has gone is not made again (the check then fails as it should).
   // Most files go into a folder an earlier one made: one look then saves a
@@ -133,9 +136,12 @@ FileResult Downloader::Attempts(const std::string& relativePath, const std::stri
     // An error page or a cut-off body is never checked as if it were the file.
     const bool arrived = copy.kind == FetchedCopy::Fetched && copy.fetch.statusCode == 200 &&
                          copy.fetch.Complete();
-    if (arrived && PassesCrcCheck(relativePath) &&
+    // Held before its checks read it, and until its expansion has read it:
+    // no other program can change a file between its check and its use.
+    if (arrived && win32::HeldDownloads().Hold(localPath) && PassesCrcCheck(relativePath) &&
         (!params_.furtherCheck || params_.furtherCheck(params_.downloadFolder, relativePath)))
       return FileResult::Ok;
+    win32::HeldDownloads().Release(localPath);
     ::DeleteFileA(localPath.c_str());
   }
   return FileResult::CheckFailed;

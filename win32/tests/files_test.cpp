@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
 #include "testing/code_page.h"
+#include "testing/file_holder.h"
 #include "testing/long_path.h"
 #include "testing/shift_jis.h"
 #include "testing/scratch.h"
@@ -176,3 +178,71 @@ TEST_F(FilesCodePage932, FolderLevelsKeepDoubleByteNamesWhole) {
 }
 
 }  // namespace
+
+// ---- Files that another program holds for a moment
+
+namespace held {
+
+DWORD Elapsed(DWORD since) { return ::GetTickCount() - since; }
+
+TEST(HeldFiles, ARenameOntoAFileHeldForAMomentWaitsForIt) {
+  testing_support::ScratchFolder scratch;
+  const std::string from = scratch.Path("new.ini"), to = scratch.Path("versions.ini");
+  ASSERT_TRUE(testing_support::WriteFileBytes(from, "new"));
+  ASSERT_TRUE(testing_support::WriteFileBytes(to, "old"));
+  testing_support::FileHolder holder(to, 300);
+  ASSERT_TRUE(holder.Holding());
+  EXPECT_TRUE(win32::MoveFileRetrying(from, to, MOVEFILE_REPLACE_EXISTING)) << ::GetLastError();
+  EXPECT_EQ(ReadBytes(to), "new");
+}
+
+// Every kind of call the client makes on its files, against a file held by
+// another program for good: each gives up after the bounded wait, with the
+// system's code, and leaves the file as it was.
+TEST(HeldFiles, AFileHeldForGoodFailsAfterTheWaitWithTheSystemsCode) {
+  testing_support::ScratchFolder scratch;
+  const std::string path = scratch.Path("held.bin"), other = scratch.Path("other.bin");
+  ASSERT_TRUE(testing_support::WriteFileBytes(path, "kept"));
+  ASSERT_TRUE(testing_support::WriteFileBytes(other, "other"));
+  {
+    testing_support::FileHolder holder(path, 0);
+    ASSERT_TRUE(holder.Holding());
+    struct Case {
+      const char* name;
+      std::function<bool()> call;
+    } cases[] = {
+        {"open",
+         [&] {
+           return static_cast<bool>(
+               win32::OpenFileRetrying(path, GENERIC_WRITE, 0, OPEN_EXISTING));
+         }},
+        {"rename onto",
+         [&] { return win32::MoveFileRetrying(other, path, MOVEFILE_REPLACE_EXISTING); }},
+        {"rename away",
+         [&] { return win32::MoveFileRetrying(path, other, MOVEFILE_REPLACE_EXISTING); }},
+        {"delete", [&] { return win32::DeleteFileRetrying(path); }},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const DWORD start = ::GetTickCount();
+      EXPECT_FALSE(c.call());
+      const DWORD code = ::GetLastError();
+      EXPECT_TRUE(code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) << code;
+      EXPECT_GE(Elapsed(start) + 20, win32::kHeldFileWaitMs);  // tick grain
+      EXPECT_LT(Elapsed(start), win32::kHeldFileWaitMs + 1000);
+    }
+  }  // the holder ends
+  EXPECT_EQ(ReadBytes(path), "kept");
+  EXPECT_EQ(ReadBytes(other), "other");
+}
+
+TEST(HeldFiles, AnotherFailureIsNotWaitedFor) {
+  testing_support::ScratchFolder scratch;
+  const DWORD start = ::GetTickCount();
+  EXPECT_FALSE(
+      win32::OpenFileRetrying(scratch.Path("missing\\file"), GENERIC_READ, 0, OPEN_EXISTING));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_LT(Elapsed(start), win32::kHeldFilePauseMs);
+}
+
+}  // namespace held
