@@ -17,6 +17,18 @@ std::string Links(const std::string& relative) {
   return testing_support::WinePath(std::getenv("QV_BUILD")) + "\\client-links\\" + relative;
 }
 
+// What lies where the link points: precious.txt alone, as the set-up left it.
+bool OnlyThePreciousFile(const std::string& folder) {
+  WIN32_FIND_DATAA entry{};
+  win32::FindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &entry));
+  if (!find) return false;
+  do {
+    const std::string name = entry.cFileName;
+    if (name != "." && name != ".." && name != "precious.txt") return false;
+  } while (::FindNextFileA(find.get(), &entry));
+  return testing_support::ReadFileBytes(folder + "\\precious.txt") == "p\n";
+}
+
 bool IsEmptyFolder(const std::string& folder) {
   WIN32_FIND_DATAA entry{};
   win32::FindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &entry));
@@ -37,8 +49,7 @@ TEST_F(WorkFolderLink, AJunctionAtInstall_IsRefusedAndNothingGoesThroughIt) {
   const Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
   ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
   const std::string prepared = Links("qvx-1");
-  ASSERT_TRUE(win32::IsFolder(Links("outside-1")));
-  ASSERT_TRUE(IsEmptyFolder(Links("outside-1")));
+  ASSERT_TRUE(OnlyThePreciousFile(Links("outside-1")));
   const std::string work = TempFolder() + "\\DUVERUR\\qvx1";
 
   ClientDriver driver;
@@ -57,7 +68,7 @@ TEST_F(WorkFolderLink, AJunctionAtInstall_IsRefusedAndNothingGoesThroughIt) {
   bool reported = false;
   for (const SeenWindow& seen : driver.Seen()) reported = reported || seen.title == caption;
   EXPECT_TRUE(reported) << caption << "\n" << driver.Transcript();
-  EXPECT_TRUE(IsEmptyFolder(Links("outside-1")));
+  EXPECT_TRUE(OnlyThePreciousFile(Links("outside-1")));
   ExpectInstallationUnchanged(installed, catalogueBefore_);
 }
 

@@ -4,7 +4,8 @@
 # whole folder into the client's place of its work folder (Wine moves what a
 # link points to, never the link itself).
 #   work_folder_links.sh start|stop BUILD
-# makes BUILD/client-links/qvx-N/Install_ -> BUILD/client-links/outside-N, N = 1..4.
+# makes BUILD/client-links/qvx-N/Install_ -> BUILD/client-links/outside-N, N = 1..4,
+# each outside folder holding precious.txt.
 set -eu
 cmd=${1:?start or stop}; build="${2:?build folder}"; root="$build/client-links"
 rm -rf "$root"
@@ -13,6 +14,7 @@ find "$build"/wineprefix/drive_c/users/*/Temp -type l -lname "$root/*" -delete 2
 if [ "$cmd" = start ]; then
   for n in $(seq 1 4); do
     mkdir -p "$root/qvx-$n" "$root/outside-$n"
+    echo p >"$root/outside-$n/precious.txt"
     ln -s "$root/outside-$n" "$root/qvx-$n/Install_"
   done
 fi
