@@ -85,6 +85,8 @@ TEST_F(OldWorkFolders, OnlyFoldersOlderThanADayAndNotInUseAreRemoved) {
   for (const Case& c : cases)
     EXPECT_EQ(win32::PathExists(Work(c.number)), !c.removed) << c.number;
   EXPECT_EQ(testing_support::ReadFileBytes(Work(5, "versions.ini")), "[Root]\r\n");
+  // Nothing of a folder in use goes, not even the files no one holds.
+  EXPECT_EQ(testing_support::ReadFileBytes(Work(5, "Install_\\ENGLISH\\readme.txt")), "r");
   EXPECT_EQ(testing_support::ReadFileBytes(Work(7)), "x");
   EXPECT_TRUE(win32::IsFolder(scratch_.Path("DUVERUR")));
 }
