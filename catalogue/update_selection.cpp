@@ -17,10 +17,22 @@
 
 namespace catalogue {
 
+namespace {
+
+// Through the caller's check when it keeps one.
+void Append(AppendCheck* check, const std::string& fileName, const std::string& text) {
+  if (check)
+    check->Append(fileName, text);
+  else
+    AppendCatalogueLine(fileName, text);
+}
+
+}  // namespace
+
 bool CompareCatalogueEntry(const std::string& serverCatalogue, const std::string& localCatalogue,
                            const std::string& section, const std::string& key,
                            int64_t& runningTotal, const std::string& copyLogFile,
-                           const std::string& mergedCatalogueFile) {
+                           const std::string& mergedCatalogueFile, AppendCheck* check) {
   const bool localExists = win32::PathExists(localCatalogue);
   auto serverValue = GetCatalogueValue(section, key, serverCatalogue);
   std::optional<std::string> localValue;
@@ -32,16 +44,17 @@ bool CompareCatalogueEntry(const std::string& serverCatalogue, const std::string
   EntryDecision decision = DecideEntry(key, serverView, localExists, localView);
   if (decision.selected) {
     runningTotal = AddToTotal(runningTotal, decision.size);
-    AppendCatalogueLine(copyLogFile, decision.copyLine);
+    Append(check, copyLogFile, decision.copyLine);
   }
-  if (!decision.mergedLine.empty()) AppendCatalogueLine(mergedCatalogueFile, decision.mergedLine);
+  if (!decision.mergedLine.empty()) Append(check, mergedCatalogueFile, decision.mergedLine);
   return decision.selected;
 }
 
 bool SelectComponents(const env::RunEnvironment& environment,
                       const std::string& mergedCatalogueFile, TextList& selected,
                       const std::string& group, int64_t& runningTotal,
-                      const UnsafePathReport& report, const KeySet& forced) {
+                      const UnsafePathReport& report, const KeySet& forced,
+                      AppendCheck* check) {
   const std::string workFolder = environment.WorkFolder();
   TextList directories;
   if (!ReadDirectoryList(group, workFolder + "directories.ini", environment.Language(),
@@ -57,8 +70,8 @@ bool SelectComponents(const env::RunEnvironment& environment,
 
   SelectionOutput out = PlanSelection(server, local ? &*local : nullptr, directories, selected,
                                       runningTotal, report, forced);
-  if (!out.mergedText.empty()) AppendCatalogueLine(mergedCatalogueFile, out.mergedText);
-  if (!out.copyLogText.empty()) AppendCatalogueLine(environment.CopyLogFile(), out.copyLogText);
+  if (!out.mergedText.empty()) Append(check, mergedCatalogueFile, out.mergedText);
+  if (!out.copyLogText.empty()) Append(check, environment.CopyLogFile(), out.copyLogText);
   return out.anySelected;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "catalogue/catalogue_writer.h"
 #include "catalogue/safe_path.h"
 #include "catalogue/selection_plan.h"
 #include "catalogue/text_list.h"
@@ -19,11 +20,12 @@ namespace catalogue {
 // server's value to `mergedCatalogueFile` ("%s=%s\n"); otherwise the local
 // value is written there. A key the server catalogue does not hold is not
 // selected (see DecideEntry). The running total is 64-bit: a download of
-// more than 2 GB is counted, not wrapped.
+// more than 2 GB is counted, not wrapped. The lines go through `check` when
+// given, for the caller to learn whether each reached its file.
 bool CompareCatalogueEntry(const std::string& serverCatalogue, const std::string& localCatalogue,
                            const std::string& section, const std::string& key,
                            int64_t& runningTotal, const std::string& copyLogFile,
-                           const std::string& mergedCatalogueFile);
+                           const std::string& mergedCatalogueFile, AppendCheck* check = nullptr);
 
 // Compares every key of every directory of `group` in the server's directory
 // map (workFolder + "directories.ini", "$(LANGUAGE)" replaced) between the
@@ -34,10 +36,12 @@ bool CompareCatalogueEntry(const std::string& serverCatalogue, const std::string
 // directories and keys are skipped, reported, and leave no line. The keys of
 // `forced` are selected whatever their versions (see PlanSelection). False
 // when the group is missing (nothing is written) or nothing was selected.
+// The lines go through `check` when given, as for CompareCatalogueEntry.
 bool SelectComponents(const env::RunEnvironment& environment,
                       const std::string& mergedCatalogueFile, TextList& selected,
                       const std::string& group, int64_t& runningTotal,
-                      const UnsafePathReport& report = {}, const KeySet& forced = {});
+                      const UnsafePathReport& report = {}, const KeySet& forced = {},
+                      AppendCheck* check = nullptr);
 
 // Appends every key of every directory of `group` named by folder +
 // "directories.ini" and folder + "versions.ini" ("$(LANGUAGE)" replaced), in

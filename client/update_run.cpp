@@ -261,13 +261,15 @@ class Run {
                                 ::GetLastError());
       return Next::End;
     }
-    win32::AppendText(merged, std::string("[") + kRootSection + "]\n");
+    catalogue::AppendCheck appends;
+    appends.Append(merged, std::string("[") + kRootSection + "]\n");
     // The catalogue the installation had when the run chose what to fetch.
     localCatalogue_ = run_.InstallFolder() + kCatalogueKey;
-    if (catalogue::CompareCatalogueEntry(run_.WorkFolder() + kCatalogueKey, localCatalogue_,
-                                         kRootSection, kCatalogueKey, app_.downloadBytes,
-                                         run_.CopyLogFile(), merged))
-      return Next::Continue;
+    const bool changed = catalogue::CompareCatalogueEntry(
+        run_.WorkFolder() + kCatalogueKey, localCatalogue_, kRootSection, kCatalogueKey,
+        app_.downloadBytes, run_.CopyLogFile(), merged, &appends);
+    if (!appends.AllWritten()) return AppendFailed(appends);
+    if (changed) return Next::Continue;
 
     const bool installed = flags_.setUpMode || flags_.installMode || flags_.installDirKnown;
     dialogs::MessageDialog(Text(installed ? IDS_UP_TO_DATE_INSTALLED : IDS_UP_TO_DATE)).DoModal();
@@ -298,10 +300,14 @@ class Run {
             laid_.Add(file);
             break;
           }
-          if (::GetLastError() != ERROR_DISK_FULL) {
+          const DWORD error = ::GetLastError();
+          if (error != ERROR_DISK_FULL) {
             // A file the installation does not have yet, or lost, or cannot
             // read: only the server's copy can take its place, whatever the
             // versions say, or the expansion would stop on it.
+            report_.LogText(transfer::ErrorCaption(" CopyFile[" + source + "]"),
+                            transfer::ErrorReport::SystemErrorText(error) +
+                                " (taken from the server instead)");
             unusable_.Add(file);
             break;
           }
@@ -317,8 +323,12 @@ class Run {
 
   // Phase 6: the newer component files.
   Next Select() {
-    if (catalogue::SelectComponents(run_, app_.tempCataloguePath, queue_, kComponentGroup,
-                                    app_.downloadBytes, UnsafePathLog(), unusable_)) {
+    catalogue::AppendCheck appends;
+    const bool selected =
+        catalogue::SelectComponents(run_, app_.tempCataloguePath, queue_, kComponentGroup,
+                                    app_.downloadBytes, UnsafePathLog(), unusable_, &appends);
+    if (!appends.AllWritten()) return AppendFailed(appends);
+    if (selected) {
       for (const std::string& file : queue_) laid_.Add(file);
       return Next::Continue;
     }
@@ -370,6 +380,15 @@ class Run {
     return true;
   }
 
+  // A line of the copy list or the merged catalogue that did not reach its
+  // file: a list with a line missing would record files it never installs.
+  Next AppendFailed(const catalogue::AppendCheck& appends) {
+    report_.ReportSystemError(transfer::ErrorCaption(" " + appends.FailedFile()), appends.Error());
+    report_.LogText(transfer::ErrorCaption(" " + appends.FailedFile()),
+                    "a line could not be written: nothing installed, versions.ini kept");
+    return Next::End;
+  }
+
   // An installer that could not start, or that reported a failed
   // installation (-1), ends the run; the user is told which.
   Next AfterInstaller(DWORD code, DWORD startError, Next next) {
@@ -390,9 +409,18 @@ class Run {
     // still list the client's own folders and every other set, or a later
     // schedule set-up finds no file of the client to place.
     if (!catalogue::AppendOtherSetSections(run_, app_.tempCataloguePath, kComponentGroup,
-                                           otherSetsSource_, UnsafePathLog()))
+                                           otherSetsSource_, UnsafePathLog())) {
+      const DWORD error = ::GetLastError();
+      // Recorded without them, the installation would forget the client's
+      // own files.
+      report_.ReportSystemError(
+          transfer::ErrorCaption(" tempvers.ini[" + app_.tempCataloguePath + "]"),
+          error != ERROR_SUCCESS ? error : static_cast<DWORD>(ERROR_WRITE_FAULT));
       report_.LogText(transfer::ErrorCaption(" tempvers.ini"),
-                      "the sections of the other directory sets were not written");
+                      "the sections of the other directory sets were not written: versions.ini kept");
+      DropSession(true);
+      return false;
+    }
     run_.SetIniFile(env::ReadSetting("IniFile"));
     install::PluginCall plugin;
     plugin.SetPluginPath(run_);

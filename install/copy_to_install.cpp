@@ -47,6 +47,9 @@ bool CopyListedFiles(const env::RunEnvironment& run, const std::string& installD
     return false;
   }
   bool allCopied = true;
+  // Told once at the end: a full disk fails every file after the first, and
+  // a box for each would bury the user.
+  std::string notCopied;
   std::string line;
   while (std::getline(log, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -62,11 +65,13 @@ bool CopyListedFiles(const env::RunEnvironment& run, const std::string& installD
                         {.levels = win32::FolderCreation::Levels::LastOnly,
                          .security = security.Attributes()});
     if (!::CopyFileA((run.WorkFolder() + line).c_str(), target.c_str(), FALSE)) {
-      DWORD error = ::GetLastError();
-      report.ReportSystemError(ErrorCaption(" CopyFile[" + target + "]"), error);
+      const std::string why = transfer::ErrorReport::SystemErrorText(::GetLastError());
+      report.LogText(ErrorCaption(" CopyFile[" + target + "]"), why);
+      notCopied += target + "\n" + why + "\n";
       allCopied = false;
     }
   }
+  if (!notCopied.empty()) report.ShowText(ErrorCaption(" CopyFile"), notCopied);
   return allCopied;
 }
 

@@ -11,7 +11,9 @@ namespace install {
 // of the registry value InstallDir (one folder level created per file,
 // existing files overwritten). The catalogue's own line ("versions.ini") is
 // left to the run, which writes the merged catalogue after the copy. A line
-// that is not a safe relative path is skipped with a log line; a file that cannot be copied is reported. True
+// that is not a safe relative path is skipped with a log line. Every file
+// that cannot be copied gets a line in the event log, and all of them are
+// shown together in one message box at the end. True
 // only when every listed file was copied: otherwise the run keeps the old
 // versions.ini, so that the next run tries again. An empty InstallDir or an
 // unreadable copy log copies nothing and gives false.

@@ -10,6 +10,7 @@
 
 #include "catalogue/catalogue_entry.h"
 #include "catalogue/catalogue_index.h"
+#include "catalogue/catalogue_writer.h"
 #include "catalogue/entry_file_time.h"
 #include "catalogue/safe_path.h"
 #include "env/path_text.h"
@@ -181,7 +182,12 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
     return Outcome::Damaged;
   }
 
-  win32::AppendText(run.CopyLogFile(), relativeTarget + "\n");
+  // Expanded but not listed, the file would never be placed.
+  catalogue::AppendCheck listed;
+  if (!listed.Append(run.CopyLogFile(), relativeTarget + "\n")) {
+    report.ReportSystemError(ErrorCaption(" webcopy.log[" + run.CopyLogFile() + "]"), listed.Error());
+    return Outcome::Damaged;
+  }
   StampFromCatalogue(target, catalogue);
   return Outcome::Expanded;
 }

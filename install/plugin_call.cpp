@@ -6,6 +6,7 @@
 #include "resources/ids.h"
 #include "win32/files.h"
 #include "win32/handles.h"
+#include "win32/held_file.h"
 #include "win32/resources.h"
 
 namespace install {
@@ -48,12 +49,22 @@ bool PluginCall::CallPlugin(const env::RunEnvironment& run, const PluginValues& 
   // The texts of a failed load are taken before the plug-in's resources
   // could be current.
   win32::Module plugin;
-  if (win32::FitsPathBuffer(pluginPath_))
-    plugin.reset(::LoadLibraryExA(pluginPath_.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-  else
-    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+  DWORD error = ERROR_SUCCESS;
+  {
+    // The library loaded is the file chosen: nobody may replace it before
+    // the loader has it.
+    win32::FileHandle held = win32::HoldForUse(pluginPath_);
+    if (held) {
+      plugin.reset(::LoadLibraryExA(pluginPath_.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+      if (!plugin) error = ::GetLastError();
+    } else {
+      error = ::GetLastError();
+      // Told as the loader tells a missing library.
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        error = ERROR_MOD_NOT_FOUND;
+    }
+  }
   if (!plugin) {
-    DWORD error = ::GetLastError();
     report.ReportSystemError(ErrorCaption(win32::Format(" LoadLibraryEx[%s]", pluginPath_.c_str())),
                              error);
     return false;

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "win32/handles.h"
+#include "win32/held_file.h"
+#include "win32/worker_thread.h"
 
 namespace install {
 
@@ -29,18 +31,32 @@ DWORD RunProcess(const std::string& commandLine, bool wait, const std::string& p
   const char* application = programPath.empty() ? nullptr : programPath.c_str();
 
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessA(application, line.data(), nullptr, nullptr, FALSE,
-                        DETACHED_PROCESS | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
-                        &started)) {
-    why = ::GetLastError();
-    // A failure without a code must still not pass for a program that ran.
-    if (why == ERROR_SUCCESS) why = ERROR_GEN_FAILURE;
-    return kProcessNotStarted;
+  {
+    // Nobody may replace the program between its choice and its start.
+    win32::FileHandle held;
+    if (application) {
+      held = win32::HoldForUse(programPath);
+      if (!held) {
+        why = ::GetLastError();
+        if (why == ERROR_SUCCESS) why = ERROR_GEN_FAILURE;
+        return kProcessNotStarted;
+      }
+    }
+    if (!::CreateProcessA(application, line.data(), nullptr, nullptr, FALSE,
+                          DETACHED_PROCESS | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
+                          &started)) {
+      why = ::GetLastError();
+      // A failure without a code must still not pass for a program that ran.
+      if (why == ERROR_SUCCESS) why = ERROR_GEN_FAILURE;
+      return kProcessNotStarted;
+    }
   }
   win32::KernelHandle process(started.hProcess);
   win32::KernelHandle thread(started.hThread);
 
-  if (wait) ::WaitForSingleObject(process.get(), INFINITE);
+  // An installer that sends to every window (a broadcast of changed
+  // settings) waits until ours have answered: the wait keeps them answering.
+  if (wait) win32::WaitPumpingMessages(process.get(), INFINITE);
   DWORD exitCode = kProcessNotStarted;
   if (!::GetExitCodeProcess(process.get(), &exitCode)) exitCode = kProcessNotStarted;
   return exitCode;

@@ -13,14 +13,18 @@ namespace install {
 inline constexpr DWORD kProcessNotStarted = 0xFFFFFFFF;
 
 // Runs `commandLine` detached from any console, shown without activation at
-// position 1,1. With `wait`, waits without a time limit; without it the exit
-// code is normally STILL_ACTIVE.
+// position 1,1. With `wait`, waits without a time limit, handling the calling
+// thread's messages meanwhile (a WM_QUIT is put back): a program that sends
+// to every window waits for ours to answer. Without `wait` the exit code is
+// normally STILL_ACTIVE.
 //
 // `programPath` is the program's full path when the caller knows it. It is
 // then the one program that can start: an unquoted line such as
 // "C:\Program Files\x\setup.exe /L:..." would otherwise be searched blank by
 // blank and could start C:\Program.exe. The program still receives
-// `commandLine` byte for byte.
+// `commandLine` byte for byte. The file is held against writing and deletion
+// until the process has started; one that cannot be held (another program
+// is writing it) is not started.
 //
 // `startError`, when given, receives the system's reason the program could
 // not start, or ERROR_SUCCESS when it started: a result of -1 is then the

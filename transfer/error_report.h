@@ -30,6 +30,9 @@ class ErrorReport {
   void ReportText(const std::string& caption, const std::string& text);
   // Only the log line.
   void LogText(const std::string& caption, const std::string& text) const;
+  // Only the message box (none when quiet): for a summary of failures that
+  // were logged one by one.
+  void ShowText(const std::string& caption, const std::string& text) const { Show(caption, text); }
 
   bool Quiet() const { return quiet_; }
   const std::string& LogPath() const { return logPath_; }

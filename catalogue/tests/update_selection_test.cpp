@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/scratch.h"
+#include "win32/handles.h"
 
 namespace catalogue {
 namespace {
@@ -110,6 +111,46 @@ TEST_F(SelectionFolders, RunningTotalIsNotWrappedAt32Bits) {
   total = std::numeric_limits<int64_t>::max() - 1;
   CompareCatalogueEntry(Server(), Local(), "Root", "versions.ini", total, CopyLog(), Merged());
   EXPECT_EQ(total, std::numeric_limits<int64_t>::max());
+}
+
+// A line that cannot reach the copy list or the merged catalogue (another
+// program holds the file without write sharing) is told to the caller,
+// with the file and the system's reason; the other lines are still tried.
+TEST_F(SelectionFolders, ALineThatCannotBeWrittenIsToldThroughTheCheck) {
+  ASSERT_TRUE(WriteFileBytes(ServerMap(), "[Install_]\r\nInstall=\r\n"));
+  ASSERT_TRUE(WriteFileBytes(Server(), "[Install]\r\nInstall\\a.dll=1.0.0.0;1;10;c\r\n"));
+  for (bool holdMerged : {true, false}) {
+    SCOPED_TRACE(holdMerged ? "merged catalogue held" : "copy list held");
+    const std::string heldFile = holdMerged ? Merged() : CopyLog();
+    const std::string otherFile = holdMerged ? CopyLog() : Merged();
+    ASSERT_TRUE(WriteFileBytes(Merged(), ""));
+    ASSERT_TRUE(WriteFileBytes(CopyLog(), ""));
+    win32::FileHandle held(::CreateFileA(heldFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    TextList selected;
+    int64_t total = 0;
+    AppendCheck check;
+    EXPECT_TRUE(SelectComponents(environment_, Merged(), selected, "Install_", total, {}, {},
+                                 &check));
+    EXPECT_FALSE(check.AllWritten());
+    EXPECT_EQ(check.FailedFile(), heldFile);
+    EXPECT_EQ(check.Error(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_NE(ReadFileBytes(otherFile), "");
+
+    AppendCheck entryCheck;
+    CompareCatalogueEntry(Server(), Local(), "Install", "Install\\a.dll", total, CopyLog(),
+                          Merged(), &entryCheck);
+    EXPECT_EQ(entryCheck.FailedFile(), heldFile);
+  }
+  // Released, every line goes through.
+  TextList selected;
+  int64_t total = 0;
+  AppendCheck written;
+  EXPECT_TRUE(SelectComponents(environment_, Merged(), selected, "Install_", total, {}, {},
+                               &written));
+  EXPECT_TRUE(written.AllWritten());
+  EXPECT_EQ(written.Error(), static_cast<DWORD>(ERROR_SUCCESS));
 }
 
 TEST_F(SelectionFolders, SelectComponentsWithoutLocalCatalogueCopiesEveryServerLine) {

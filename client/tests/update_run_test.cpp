@@ -13,6 +13,7 @@
 #include "testing/process.h"
 #include "testing/servers/test_servers.h"
 #include "win32/files.h"
+#include "win32/handles.h"
 
 namespace update_run_testing {
 namespace {
@@ -121,7 +122,47 @@ TEST_F(UpdateRun, ALostInstalledCopyIsFetchedWithTheNewerOnes) {
   EXPECT_NE(copyLog.find(setup.Key() + "\r\n"), std::string::npos) << copyLog;
   EXPECT_NE(SetupLog().find("\\install\\setup.exe /L:ENGLISH /C:"), std::string::npos)
       << SetupLog();
+  // The copy that failed is in the event log, with the system's reason.
+  const std::string log = ReadFileBytes(EventLogPath());
+  EXPECT_NE(log.find("CopyFile[" + Installed(setup.Key()) + "] : "), std::string::npos) << log;
   ExpectInstallationIs(next);
+}
+
+// A copy list that cannot take the expansion's lines (another program holds
+// it without write sharing, from the download on): a file expanded but not
+// listed would never be placed, yet the catalogue would call it installed.
+// The run ends reported, before the installer, with the catalogue kept.
+TEST_F(UpdateRun, ACopyListHeldAgainstWritingDuringExpansionEndsTheRunReported) {
+  const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  // Enough files that the download stays on screen for the driver's look.
+  for (int i = 0; i < 200; ++i) {
+    std::string name = "p" + std::to_string(i) + ".drv";
+    next.Put({"Install_", name, SampleBytes(name, 3000), "1.0.0.2", 0});
+  }
+  ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
+  win32::FileHandle held;
+  ClientDriver driver;
+  driver.WhenShown(kDownloadTitle, {"Install_\\p1"}, [&](HWND) {
+    held.reset(::CreateFileA(CopyLog().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
+  });
+  RunClient(driver, kStart);
+  const bool wasHeld = static_cast<bool>(held);
+  held.reset();
+  ASSERT_TRUE(wasHeld) << driver.Transcript();
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  int errors = 0;
+  for (const SeenWindow& window : driver.Seen())
+    if (window.title.rfind("Cadrelle error:", 0) == 0) {
+      ++errors;
+      EXPECT_NE(window.title.find("webcopy.log"), std::string::npos) << window.title;
+    }
+  EXPECT_EQ(errors, 1) << driver.Transcript();
+  const std::string log = ReadFileBytes(EventLogPath());
+  EXPECT_NE(log.find("webcopy.log["), std::string::npos) << log;
+  EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore_);
+  EXPECT_EQ(SetupLog(), "");
 }
 
 // An installer that cannot start, or that reports a failed installation,

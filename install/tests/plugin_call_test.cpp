@@ -153,6 +153,21 @@ TEST_F(PluginCallTest, AFileThatIsNoLibraryIsReported) {
   EXPECT_NE(EventLog().find(" LoadLibraryEx["), std::string::npos);
 }
 
+// A plug-in that another program is writing is not loaded half-written.
+TEST_F(PluginCallTest, APluginOpenForWritingElsewhereIsNotLoaded) {
+  ASSERT_TRUE(InstallPlugin());
+  win32::FileHandle writer(::CreateFileA(plugin_.GetPluginPath().c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(writer);
+  EXPECT_FALSE(Call({"C:\\log", "", true, false}));
+  ExpectValuesUntouched();
+  EXPECT_EQ(report_.ErrorCode(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(ReadFileBytes(Log()), "");
+  writer.reset();
+  EXPECT_TRUE(Call({"C:\\log", "", true, false}));
+}
+
 TEST_F(PluginCallTest, ThePluginFetchesAFileThroughTheRunsSession) {
   ASSERT_NE(testing_support::ServerPort("nginx"), 0) << "nginx is not running";
   ASSERT_TRUE(InstallPlugin());

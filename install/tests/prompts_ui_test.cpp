@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "install/copy_to_install.h"
 #include "install/expand_components.h"
 #include "install/launches.h"
 #include "install/retry_prompt.h"
@@ -65,6 +66,51 @@ TEST_F(InstallPrompts, RetryThenCancelOnTheThirdOfFiveFiles) {
   EXPECT_EQ(title, win32::LoadResString(IDS_DISK_FULL_TITLE));
   EXPECT_EQ(CopyLog(), "INSTALL\\ONE.TXT\r\nINSTALL\\TWO.TXT\r\n");
   EXPECT_FALSE(win32::PathExists(work_ + "INSTALL\\FOUR.TXT"));
+}
+
+// Placement into files that cannot be replaced (read-only here; a full disk
+// fails the same way, file after file): one message names them all, and the
+// event log has a line for each.
+TEST_F(InstallPrompts, PlacementTellsEveryFileItCouldNotCopyInOneMessage) {
+  const std::string installDir = scratch_.Path("Printer Client");
+  ::CreateDirectoryA(installDir.c_str(), nullptr);
+  ::CreateDirectoryA((installDir + "\\INSTALL").c_str(), nullptr);
+  const std::vector<std::string> names = {"ONE.DLL", "TWO.DLL", "THREE.DLL"};
+  std::string copyLog;
+  for (const std::string& name : names) {
+    const std::string line = "INSTALL\\" + name;
+    testing_support::WriteFileBytes(work_ + line, "new " + name);
+    const std::string target = installDir + "\\" + line;
+    testing_support::WriteFileBytes(target, "old");
+    ASSERT_TRUE(::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    copyLog += line + "\r\n";
+  }
+  testing_support::WriteFileBytes(run_.CopyLogFile(), copyLog);
+  report_.SetQuiet(false);
+
+  Driver driver;
+  std::vector<std::string> texts;
+  INT_PTR result = driver.Run(
+      [&] { return static_cast<INT_PTR>(install::CopyListedFiles(run_, installDir, report_)); },
+      [&](Driver& d) {
+        // Every box that comes within a while is counted and closed.
+        for (HWND box = d.WaitForMessageBox(); box; box = d.WaitForMessageBox(box, 2000)) {
+          texts.push_back(Driver::Text(box, 0xFFFF));
+          Driver::Key(box, VK_RETURN);
+          Driver::WaitClosed(box);
+        }
+      });
+  for (const std::string& name : names)
+    ::SetFileAttributesA((installDir + "\\INSTALL\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(texts.size(), 1u);
+  const std::string log = EventLog();
+  for (const std::string& name : names) {
+    const std::string target = installDir + "\\INSTALL\\" + name;
+    EXPECT_NE(texts[0].find(target), std::string::npos) << texts[0];
+    EXPECT_NE(log.find("CopyFile[" + target + "] : "), std::string::npos) << log;
+    EXPECT_EQ(ReadFileBytes(target), "old");
+  }
 }
 
 TEST_F(InstallPrompts, APromptThatCannotShowGivesUpInsteadOfRetryingForever) {

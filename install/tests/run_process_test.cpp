@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "install/tests/build_files.h"
 #include "testing/process.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
+#include "win32/handles.h"
+#include "win32/held_file.h"
 
 namespace {
 
@@ -131,6 +138,86 @@ TEST(RunProcess, NoHandleIsLeftOpen) {
   }
   ASSERT_TRUE(::GetProcessHandleCount(::GetCurrentProcess(), &after));
   EXPECT_EQ(after, before);
+}
+
+// An installer that tells every window of changed settings with SendMessage
+// waits until each has answered, ours too: the runner, waiting for it on a
+// thread that owns a window, must answer meanwhile.
+TEST(RunProcess, AnInstallerThatBroadcastsWithSendMessageIsWaitedForWithAnswers) {
+  ScratchFolder scratch;
+  const std::string program = scratch.Path("broadcast.exe");
+  ASSERT_TRUE(::CopyFileA(BuildFile("install\\" QV_SETTINGS_BROADCASTER).c_str(), program.c_str(),
+                          FALSE));
+  const std::string pidFile = scratch.Path("broadcast.pid");
+  std::promise<DWORD> exitCode;
+  std::future<DWORD> result = exitCode.get_future();
+  std::thread runner([&] {
+    // A hidden top-level window, as a dialog between two steps would be.
+    std::unique_ptr<HWND__, decltype(&::DestroyWindow)> window(
+        ::CreateWindowExA(0, "STATIC", "runner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                          nullptr, nullptr),
+        &::DestroyWindow);
+    exitCode.set_value(window ? RunProcess(program + " " + pidFile, true, program) : 0xDEADu);
+  });
+  const bool returned = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!returned) {
+    // Stuck: end the broadcaster so that the runner, and the test, can end.
+    const DWORD pid = std::strtoul(ReadFileBytes(pidFile).c_str(), nullptr, 10);
+    win32::KernelHandle stuck(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+    if (stuck) ::TerminateProcess(stuck.get(), 1);
+  }
+  runner.join();
+  ASSERT_TRUE(returned) << "RunProcess did not return within 20 s";
+  EXPECT_EQ(result.get(), 5u);
+}
+
+// From its choice to its start, the program cannot be replaced: it is held
+// against writing and deletion, which neither the start nor a load minds.
+TEST(RunProcess, AHeldProgramStillStartsAndAHeldLibraryStillLoads) {
+  ScratchFolder scratch;
+  ProbeInFolder probe(scratch.Path());
+  ASSERT_TRUE(probe.Copied());
+  const std::string library = scratch.Path("held.dll");
+  ASSERT_TRUE(::CopyFileA(BuildFile("outside\\Sornet.dll").c_str(), library.c_str(), FALSE));
+  for (const std::string& file : {probe.Path(), library}) {
+    SCOPED_TRACE(file);
+    win32::FileHandle held = win32::HoldForUse(file);
+    ASSERT_TRUE(held);
+    win32::FileHandle writer(::CreateFileA(file.c_str(), GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(::DeleteFileA(file.c_str()));
+    EXPECT_FALSE(::MoveFileExA(file.c_str(), (file + ".old").c_str(), MOVEFILE_REPLACE_EXISTING));
+  }
+  {
+    win32::FileHandle held = win32::HoldForUse(probe.Path());
+    EXPECT_EQ(RunProcess(probe.Path() + " /X:4", true, probe.Path()), 4u);
+    EXPECT_EQ(testing_support::RunProgram(probe.Path() + " /X:6"), 6u);
+  }
+  {
+    win32::FileHandle held = win32::HoldForUse(library);
+    win32::Module loaded(::LoadLibraryExA(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    EXPECT_TRUE(loaded) << ::GetLastError();
+  }
+}
+
+// A program that another one is writing is not started half-written.
+TEST(RunProcess, AProgramOpenForWritingElsewhereIsNotStarted) {
+  ScratchFolder scratch;
+  ProbeInFolder probe(scratch.Path());
+  ASSERT_TRUE(probe.Copied());
+  win32::FileHandle writer(::CreateFileA(probe.Path().c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(writer);
+  DWORD why = ERROR_SUCCESS;
+  EXPECT_EQ(RunProcess(probe.Path() + " /X:2", true, probe.Path(), &why), kProcessNotStarted);
+  EXPECT_EQ(why, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(probe.Received(), "");
+  writer.reset();
+  EXPECT_EQ(RunProcess(probe.Path() + " /X:2", true, probe.Path(), &why), 2u);
 }
 
 // The installer lives under "C:\Program Files\...": the line, unquoted, is
