@@ -11,6 +11,7 @@
 #include "env/os_kind.h"
 #include "env/path_text.h"
 #include "env/settings_store.h"
+#include "env/work_folder_sweep.h"
 #include "install/launches.h"
 #include "resources/ids.h"
 #include "schedule/progress_placement.h"
@@ -64,6 +65,10 @@ bool UpdateApp::InitInstance() {
     win32::SetHelpPages(programFolder + "\\" + environment->Language());
 
   environment->SetOsKind(env::DetectOsKind(""));
+  // What killed runs left behind would take the hundred numbers one by one.
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  env::RemoveOldWorkFolders(env::WorkFoldersParent(), now);
   std::string workFolder;
   const bool haveWorkFolder = env::MakeWorkFolder(workFolder);
   if (haveWorkFolder) environment->SetWorkFolder(workFolder + "\\");
@@ -82,8 +87,7 @@ bool UpdateApp::InitInstance() {
     flags.cleanUpPending = false;
     if (LoadResourceLibrary(programFolder))
       errorReport->ReportSystemError(
-          transfer::ErrorCaption(" MakeWorkFolder[" +
-                                 env::AddTrailingBackslash(env::ChooseTempFolder()) + "DUVERUR]"),
+          transfer::ErrorCaption(" MakeWorkFolder[" + env::WorkFoldersParent() + "]"),
           ERROR_CANNOT_MAKE);
   } else if (LoadResourceLibrary(programFolder)) {
     // The schedule step may set the client up, and decides whether a

@@ -19,6 +19,7 @@
 #include "client/signed_catalogue.h"
 #include "client/update_app.h"
 #include "env/folders.h"
+#include "env/reparse_points.h"
 #include "env/settings_store.h"
 #include "install/copy_to_install.h"
 #include "install/expand_catalogue.h"
@@ -292,6 +293,7 @@ class Run {
       const std::string target = run_.WorkFolder() + file;
       win32::CreateFolder(win32::FolderOf(target),
                           {.levels = win32::FolderCreation::Levels::LastOnly});
+      if (RefusedLink(env::FindReparseLevel(run_.WorkFolder(), file))) return Next::End;
       if (!flags_.firstInstall) {
         const std::string source = run_.InstallFolder() + file;
         for (;;) {
@@ -354,16 +356,29 @@ class Run {
                               unattended_);
       return ForgetUnfetched() ? Next::Complete : Next::End;
     }
+    if (RefusedLink(env::FindReparsePoint(run_.WorkFolder()))) return Next::End;
     if (!install::ExpandComponentFiles(run_, FilesInWorkFolder(), install::DiskFullRetryPrompt(),
                                        report_)) {
       report_.LogText(transfer::ErrorCaption(" ExpandComponentFiles"),
                       "the components were not all expanded: nothing installed, versions.ini kept");
       return Next::End;
     }
+    // The expansion made install\, from which the installer starts.
+    if (RefusedLink(env::FindReparsePoint(run_.WorkFolder()))) return Next::End;
     DWORD startError = ERROR_SUCCESS;
     DWORD code = install::RunSetupLaunch(install::SetupLaunchKind::DownloadedComponents, run_,
                                          unattended_, true, &startError);
     return AfterInstaller(code, startError, Next::Continue);
+  }
+
+  // A junction or symbolic link inside the work folder would send the run's
+  // elevated writes and deletes, and the installer it starts, wherever its
+  // maker chose: the folder is refused like one that could not be made.
+  bool RefusedLink(const std::optional<std::string>& link) {
+    if (!link) return false;
+    report_.ReportSystemError(transfer::ErrorCaption(" MakeWorkFolder[" + *link + "]"),
+                              ERROR_CANNOT_MAKE);
+    return true;
   }
 
   // A line of the copy list or the merged catalogue that did not reach its

@@ -1,12 +1,16 @@
 #include "env/folders.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <optional>
 
 #include "env/folder_tree_plan.h"
+#include "env/os_kind.h"
 #include "env/path_text.h"
+#include "env/reparse_points.h"
 #include "win32/files.h"
+#include "win32/security.h"
 
 namespace env {
 namespace {
@@ -52,6 +56,66 @@ bool Exists(const std::string& path) {
   return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The client's folder below the common application data folder, named like
+// the client's entry in the Run list.
+constexpr const char* kPrivateFolderName = "QvxDrevon";
+constexpr const char* kWorkFoldersName = "DUVERUR";
+
+// The system's common application data folder ("All Users\Application
+// Data" on 2000 and XP, ProgramData from Vista on), without a final "\".
+std::optional<std::string> CommonDataFolder() {
+  char buffer[MAX_PATH] = "";
+  if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
+                                buffer)))
+    return std::nullopt;
+  std::string folder = StripTrailing(buffer, '\\');
+  if (folder.empty()) return std::nullopt;
+  return folder;
+}
+
+std::optional<std::string> PrivateFolderPath() {
+  auto common = CommonDataFolder();
+  if (!common) return std::nullopt;
+  return *common + "\\" + kPrivateFolderName;
+}
+
+// Makes `level` in its existing parent with the private access list, or
+// takes the one an earlier run made: a folder, not a link.
+bool MakePrivateLevel(const std::string& level) {
+  win32::FolderSecurity security(win32::FolderAccess::Private);
+  win32::FolderResult made =
+      win32::CreateFolder(level, {.levels = win32::FolderCreation::Levels::LastOnly,
+                                  .failureCounts = true,
+                                  .keepFolderLimit = true,
+                                  .security = security.Attributes()});
+  return made.ok && win32::IsFolder(level) && !IsReparsePoint(level);
+}
+
+// qvx1 to qvx100 in `parent` (ending in "\"), the first that this call
+// makes; `security` goes to its creation.
+bool MakeNumberedFolder(const std::string& parent, SECURITY_ATTRIBUTES* security,
+                        std::string& folder) {
+  // Writes and deletes below a link would land elsewhere.
+  if (IsReparsePoint(parent)) return false;
+  for (int n = 1; n <= 100; ++n) {
+    std::string candidate = parent + "qvx" + std::to_string(n);
+    if (!win32::FitsFolderLimit(candidate)) return false;  // later numbers are longer still
+    // The run's own folder is made by the run: a leftover, or one another
+    // program makes between the look and the creation, is never adopted.
+    win32::FolderResult made =
+        win32::CreateFolder(candidate, {.levels = win32::FolderCreation::Levels::LastOnly,
+                                        .security = security,
+                                        .lastMustBeNew = true});
+    if (made.ok) {
+      folder = candidate;
+      return true;
+    }
+    // No right to write there: there is no work folder to hand out.
+    if (!win32::PathExists(candidate)) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 FolderTree MakeFolderTree(const std::string& path, SECURITY_ATTRIBUTES* security) {
@@ -94,7 +158,7 @@ std::string ChooseTempFolder() {
   return fallback;
 }
 
-std::string ChooseLogFolder() {
+std::string ChooseTempLogFolder() {
   for (const char* variable : {"TMP", "TEMP"}) {
     auto candidate = TempCandidateFor(variable);
     if (!candidate) continue;
@@ -109,27 +173,43 @@ std::string ChooseLogFolder() {
   return AddTrailingBackslash(*windows) + "TEMP\\";
 }
 
-bool MakeWorkFolder(std::string& folder) {
-  const std::string base = AddTrailingBackslash(ChooseTempFolder()) + "DUVERUR\\qvx";
-  // The longest name decides before anything is made.
-  if (!win32::FitsFolderLimit(base + "1")) return false;
-  FolderTree parent = MakeFolderTree(win32::FolderOf(base));
-  if (parent.failed || !win32::IsFolder(parent.path)) return false;
-  for (int n = 1; n <= 100; ++n) {
-    std::string candidate = parent.path + "qvx" + std::to_string(n);
-    if (!win32::FitsFolderLimit(candidate)) return false;  // later numbers are longer still
-    // The run's own folder is made by the run: a leftover, or one another
-    // program makes between the look and the creation, is never adopted.
-    win32::FolderResult made = win32::CreateFolder(
-        candidate, {.levels = win32::FolderCreation::Levels::LastOnly, .lastMustBeNew = true});
-    if (made.ok) {
-      folder = candidate;
-      return true;
-    }
-    // No right to write there: there is no work folder to hand out.
-    if (!win32::PathExists(candidate)) return false;
+FolderRule RunFolderRule() {
+  return DetectOsKind("") == NtAfter4 ? FolderRule::Private : FolderRule::Temp;
+}
+
+std::string ChoosePrivateFolder() {
+  auto folder = PrivateFolderPath();
+  if (!folder || !MakePrivateLevel(*folder)) return {};
+  return *folder + "\\";
+}
+
+std::string ChooseLogFolder(FolderRule rule) {
+  return rule == FolderRule::Private ? ChoosePrivateFolder() : ChooseTempLogFolder();
+}
+
+std::string WorkFoldersParent(FolderRule rule) {
+  if (rule == FolderRule::Private)
+    return PrivateFolderPath().value_or(kPrivateFolderName) + "\\" + kWorkFoldersName;
+  return AddTrailingBackslash(ChooseTempFolder()) + kWorkFoldersName;
+}
+
+bool MakeWorkFolder(std::string& folder, FolderRule rule) {
+  if (rule == FolderRule::Temp) {
+    const std::string parent = AddTrailingBackslash(ChooseTempFolder()) + kWorkFoldersName;
+    // The longest name decides before anything is made.
+    if (!win32::FitsFolderLimit(parent + "\\qvx1")) return false;
+    FolderTree tree = MakeFolderTree(parent);
+    if (tree.failed || !win32::IsFolder(tree.path)) return false;
+    return MakeNumberedFolder(tree.path, nullptr, folder);
   }
-  return false;
+  // Every level below the system's folder is the client's own, made with
+  // the private access list; an earlier run's is taken unless it is a link.
+  const std::string privateFolder = ChoosePrivateFolder();
+  if (privateFolder.empty()) return false;
+  const std::string parent = privateFolder + kWorkFoldersName;
+  if (!win32::FitsFolderLimit(parent + "\\qvx1") || !MakePrivateLevel(parent)) return false;
+  win32::FolderSecurity security(win32::FolderAccess::Private);
+  return MakeNumberedFolder(parent + "\\", security.Attributes(), folder);
 }
 
 }  // namespace env

@@ -14,8 +14,8 @@ namespace env {
 // Both logs are best-effort: a failed create or append is not reported and
 // the run goes on. Without a log folder there are no logs.
 
-void OpenCopyLog(RunEnvironment& environment) {
-  std::string folder = ChooseLogFolder();
+void OpenCopyLog(RunEnvironment& environment, FolderRule rule) {
+  std::string folder = ChooseLogFolder(rule);
   if (folder.empty()) return;
   std::string path = folder + "webcopy.log";
   // The copy into the installation copies every line of this log: lines an
@@ -32,8 +32,8 @@ void OpenCopyLog(RunEnvironment& environment) {
   if (emptied || !win32::PathExists(path)) environment.SetCopyLogFile(path);
 }
 
-void OpenEventLog(RunEnvironment& environment) {
-  std::string folder = ChooseLogFolder();
+void OpenEventLog(RunEnvironment& environment, FolderRule rule) {
+  std::string folder = ChooseLogFolder(rule);
   if (folder.empty()) return;
   std::string path = folder + "quorvex.log";
   environment.SetLogFile(path);

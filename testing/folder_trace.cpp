@@ -28,6 +28,11 @@ std::string InstallationDacl() {
   return DaclText(security.Attributes());
 }
 
+std::string PrivateDacl() {
+  win32::FolderSecurity security(win32::FolderAccess::Private);
+  return DaclText(security.Attributes());
+}
+
 FolderCreationTrace::FolderCreationTrace() {
   win32::ObserveFolderCreation([this](const std::string& level, const SECURITY_ATTRIBUTES* security) {
     created_.push_back({level, DaclText(security)});

@@ -15,6 +15,8 @@ struct CreatedFolder {
 
 // The access list an installation folder is given, as the trace writes it.
 std::string InstallationDacl();
+// The access list of the work folder and the logs' folder.
+std::string PrivateDacl();
 
 class FolderCreationTrace {
  public:

@@ -1,6 +1,8 @@
 // The real update client under Wine: what each start leaves behind.
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <regex>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "env/path_text.h"
 #include "env/settings_store.h"
 #include "env/tests/env_guard.h"
+#include "testing/common_data.h"
 #include "testing/process.h"
 #include "testing/scratch.h"
 #include "testing/windows.h"
@@ -33,7 +36,9 @@ int CountHeaders(const std::string& log) {
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The client places its work folder and logs by TMP; it inherits ours.
+    // Wine reports a later Windows NT: the client keeps its work folders and
+    // logs in its own folder below the common application data folder,
+    // which is common_ here. TMP, which it inherits, is not used.
     ProcessStateGuard::Set("TMP", temp_.Path());
     for (const char* name : kPluginValues) env::WriteSetting(name, "left over");
   }
@@ -43,7 +48,20 @@ class Startup : public ::testing::Test {
     return RunProgram("\"" + (exe.empty() ? Client() : exe) + "\" " + arguments);
   }
   std::string TempPath(const std::string& name) const {
-    return env::ToUpper(temp_.Path()) + "\\" + name;
+    return testing_support::PrivateFolderIn(common_.Path()) + "\\" + name;
+  }
+  std::vector<std::string> Names(const std::string& folder) const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry{};
+    win32::FindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &entry));
+    if (find) {
+      do {
+        if (std::string(entry.cFileName) != "." && std::string(entry.cFileName) != "..")
+          names.push_back(entry.cFileName);
+      } while (::FindNextFileA(find.get(), &entry));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
   void ExpectPluginValuesReset() {
     EXPECT_EQ(env::ReadSetting("CopyLogFile"), "");
@@ -52,8 +70,29 @@ class Startup : public ::testing::Test {
     EXPECT_EQ(env::ReadSetting("ScheduleUpdate"), "0");
   }
 
+  std::string WorkFolder(int n, const std::string& inside = {}) const {
+    return TempPath("DUVERUR\\qvx" + std::to_string(n)) + (inside.empty() ? "" : "\\" + inside);
+  }
+  // A work folder a run left two days ago, with an installer in it.
+  void LeaveOld(int n) {
+    ASSERT_TRUE(win32::CreateFolder(WorkFolder(n, "install")).ok);
+    ASSERT_TRUE(testing_support::WriteFileBytes(WorkFolder(n, "setup.exe"), "MZ"));
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER then{{now.dwLowDateTime, now.dwHighDateTime}};
+    then.QuadPart -= 2ull * 24 * 60 * 60 * 10000000;
+    const FILETIME old{then.LowPart, then.HighPart};
+    for (const std::string& path : {WorkFolder(n, "setup.exe"), WorkFolder(n, "install"), WorkFolder(n)}) {
+      win32::FileHandle entry(::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      ASSERT_TRUE(entry && ::SetFileTime(entry.get(), nullptr, nullptr, &old)) << path;
+    }
+  }
+
   ProcessStateGuard guard_;
-  ScratchFolder temp_;
+  ScratchFolder temp_, common_;
+  testing_support::CommonDataFolderGuard commonData_{common_.Path()};
 };
 
 // A start without a run makes its work folder and, at its end, cleans it
@@ -65,6 +104,7 @@ TEST_F(Startup, EachStartLeavesOneHeaderAnEmptyCopyLogAndNoWorkFolder) {
   EXPECT_EQ(ReadFileBytes(TempPath("webcopy.log")), "");
   EXPECT_TRUE(win32::IsFolder(TempPath("DUVERUR")));
   EXPECT_FALSE(win32::PathExists(TempPath("DUVERUR\\qvx1")));
+  EXPECT_EQ(Names(temp_.Path()), std::vector<std::string>{});
   ExpectPluginValuesReset();
 
   // The copy log is rebuilt from nothing; the event log only grows.
@@ -77,9 +117,9 @@ TEST_F(Startup, EachStartLeavesOneHeaderAnEmptyCopyLogAndNoWorkFolder) {
   EXPECT_FALSE(win32::PathExists(TempPath("DUVERUR\\qvx1")));
 }
 
-// With every work folder name taken, a start has nowhere to work: it says
+// With every work folder name held, a start has nowhere to work: it says
 // so and ends, and nothing lands beside the program (every path of a run is
-// the work folder's).
+// the work folder's). Held: made within the day, or older but in use.
 TEST_F(Startup, WithoutAWorkFolderTheStartIsReportedAndWritesNothingBesideTheProgram) {
   ScratchFolder app;
   const std::string exe = app.Path("Cadrelle\\Cadrelle.exe");
@@ -87,9 +127,17 @@ TEST_F(Startup, WithoutAWorkFolderTheStartIsReportedAndWritesNothingBesideThePro
   ASSERT_TRUE(testing_support::CopyInto(
       testing_support::DistFolder() + "\\Cadrelle\\ENGLISH\\gelvane.dll",
       app.Path("Cadrelle\\ENGLISH\\gelvane.dll")));
-  ::CreateDirectoryA(TempPath("DUVERUR").c_str(), nullptr);
-  for (int n = 1; n <= 100; ++n)
-    ASSERT_TRUE(::CreateDirectoryA(TempPath("DUVERUR\\qvx" + std::to_string(n)).c_str(), nullptr));
+  std::vector<win32::FileHandle> held;
+  for (int n = 1; n <= 100; ++n) {
+    if (n % 2) {
+      ASSERT_TRUE(win32::CreateFolder(WorkFolder(n)).ok);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(LeaveOld(n));
+      held.emplace_back(::CreateFileA(WorkFolder(n, "setup.exe").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+      ASSERT_TRUE(held.back());
+    }
+  }
   const std::string caption = "Cadrelle error: MakeWorkFolder[" + TempPath("DUVERUR") + "]";
   std::string shown;
   testing_support::WindowAnswerer answer(caption, [&](HWND box) {
@@ -100,23 +148,56 @@ TEST_F(Startup, WithoutAWorkFolderTheStartIsReportedAndWritesNothingBesideThePro
   EXPECT_TRUE(answer.Found()) << caption;
   EXPECT_NE(shown.find("#82"), std::string::npos) << shown;  // cannot make
   EXPECT_NE(ReadFileBytes(TempPath("quorvex.log")).find(caption + " : "), std::string::npos);
-  // The program's folder holds what it held.
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA entry{};
-  win32::FindHandle find(::FindFirstFileA(app.Path("Cadrelle\\*").c_str(), &entry));
-  if (find) {
-    do {
-      if (std::string(entry.cFileName) != "." && std::string(entry.cFileName) != "..")
-        names.push_back(entry.cFileName);
-    } while (::FindNextFileA(find.get(), &entry));
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Cadrelle.exe", "ENGLISH"}));
+  // The program's folder holds what it held, and every held folder is there.
+  EXPECT_EQ(Names(app.Path("Cadrelle")), (std::vector<std::string>{"Cadrelle.exe", "ENGLISH"}));
+  EXPECT_EQ(Names(TempPath("DUVERUR")).size(), 100u);
   ExpectPluginValuesReset();
 }
 
+// Killed runs leave their work folders; once a day has passed, a start
+// removes those that no running program uses, and goes on.
+TEST_F(Startup, OldWorkFoldersAreRemovedAndTheStartGoesOn) {
+  for (int n = 1; n <= 100; ++n) {
+    if (n <= 60)
+      ASSERT_NO_FATAL_FAILURE(LeaveOld(n));
+    else
+      ASSERT_TRUE(win32::CreateFolder(WorkFolder(n)).ok);
+  }
+  win32::FileHandle held(::CreateFileA(WorkFolder(7, "setup.exe").c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  testing_support::WindowAnswerer error("Cadrelle error: MakeWorkFolder[" + TempPath("DUVERUR") + "]",
+                                        [](HWND box) { testing_support::ClickButton(box, IDOK); }, 3000);
+  ASSERT_EQ(Run(""), 0u);
+  EXPECT_FALSE(error.Found());
+  // This start's qvx1 came and went with it; the old ones but the one in
+  // use are gone, and the new ones stay.
+  for (int n = 1; n <= 100; ++n)
+    EXPECT_EQ(win32::PathExists(WorkFolder(n)), n == 7 || n > 60) << n;
+  EXPECT_EQ(ReadFileBytes(WorkFolder(7, "setup.exe")), "MZ");
+  EXPECT_EQ(CountHeaders(ReadFileBytes(TempPath("quorvex.log"))), 1);
+}
+
+// Without a test's common data folder: the real place on this system.
+TEST_F(Startup, TheLogsLieInTheClientsFolderBelowTheSystemsCommonDataFolder) {
+  std::optional<std::string> log;
+  {
+    // The machine's own setting for this start.
+    testing_support::CommonDataFolderGuard restored(std::nullopt);
+    char buffer[MAX_PATH] = "";
+    ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr,
+                                             SHGFP_TYPE_CURRENT, buffer)));
+    log = testing_support::PrivateFolderIn(buffer) + "\\quorvex.log";
+    const int before = CountHeaders(ReadFileBytes(*log));
+    ASSERT_EQ(Run(""), 0u);
+    EXPECT_EQ(CountHeaders(ReadFileBytes(*log)), before + 1) << *log;
+  }
+  EXPECT_FALSE(win32::PathExists(TempPath("quorvex.log")));
+  EXPECT_EQ(Names(temp_.Path()), std::vector<std::string>{});
+}
+
 TEST_F(Startup, AFileNamedLikeTheFirstWorkFolderTakesItsNumber) {
-  ::CreateDirectoryA(TempPath("DUVERUR").c_str(), nullptr);
+  ASSERT_TRUE(win32::CreateFolder(TempPath("DUVERUR")).ok);
   ASSERT_TRUE(testing_support::WriteFileBytes(TempPath("DUVERUR\\qvx1"), "not a folder"));
   ASSERT_EQ(Run(""), 0u);
   // The file is not taken for a folder, nor removed by the clean-up.

@@ -36,6 +36,7 @@ void UpdateRunFixture::SetUp() {
   ASSERT_NE(testing_support::ServerPort("nginx"), 0) << "nginx is not running";
   ProcessStateGuard::Set("TMP", temp_.Path());
   ProcessStateGuard::Set("TEMP", temp_.Path());
+  commonData_.emplace(temp_.Path());
   ProcessStateGuard::Set("QV_SETUP_LOG", logs_.Path("setup.log"));
   ProcessStateGuard::Set("QV_SETUP_TARGET", logs_.Path("printer"));
   ProcessStateGuard::Set("QV_SORNET_LOG", logs_.Path("sornet.log"));
@@ -54,6 +55,7 @@ void UpdateRunFixture::SetUp() {
 
 void UpdateRunFixture::TearDown() {
   Unpublish();
+  commonData_.reset();
   for (const char* name : {"QV_SETUP_LOG", "QV_SETUP_TARGET", "QV_SORNET_LOG"})
     ProcessStateGuard::Set(name, std::nullopt);
 }

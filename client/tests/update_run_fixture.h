@@ -13,6 +13,7 @@
 #include "client/tests/client_driver.h"
 #include "client/tests/test_package.h"
 #include "env/tests/env_guard.h"
+#include "testing/common_data.h"
 #include "testing/scratch.h"
 
 namespace update_run_testing {
@@ -40,10 +41,10 @@ class UpdateRunFixture : public ::testing::Test {
     return installDir_ + "\\" + relative;
   }
   std::string Client() const { return Installed("Cadrelle\\Cadrelle.exe"); }
-  // The client's temporary folder: its work folders and copy log.
-  std::string TempFolder() const { return temp_.Path(); }
-  std::string CopyLog() const { return temp_.Path("webcopy.log"); }
-  std::string EventLogPath() const { return temp_.Path("quorvex.log"); }
+  // The client's own folder: its work folders and logs.
+  std::string TempFolder() const { return testing_support::PrivateFolderIn(temp_.Path()); }
+  std::string CopyLog() const { return TempFolder() + "\\webcopy.log"; }
+  std::string EventLogPath() const { return TempFolder() + "\\quorvex.log"; }
 
   void Publish(const Package& package);
   void Unpublish();
@@ -76,6 +77,8 @@ class UpdateRunFixture : public ::testing::Test {
   SettingsGuard settings_{SavedSettings()};
   ProcessStateGuard guard_;
   testing_support::ScratchFolder temp_, app_, logs_;
+  // The common application data folder is temp_ while a test runs.
+  std::optional<testing_support::CommonDataFolderGuard> commonData_;
   std::string installDir_;
   std::string catalogueBefore_;
   std::optional<DWORD> exitCode_;

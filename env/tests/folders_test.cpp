@@ -16,6 +16,9 @@ namespace {
 
 using testing_support::ScratchFolder;
 
+// The rule of Windows 95/98 and NT 4.0: the work folders below TMP.
+constexpr env::FolderRule kTemp = env::FolderRule::Temp;
+
 std::string WindowsTemp() {
   char buffer[MAX_PATH];
   DWORD n = ::GetWindowsDirectoryA(buffer, MAX_PATH);
@@ -64,13 +67,23 @@ TEST_F(Folders, DriveLessPathGoesOnTheWindowsDrive) {
   EXPECT_EQ(tree.path.substr(0, 2), WindowsTemp().substr(0, 2));
 }
 
+// The log folder follows the work folders' rule.
+TEST_F(Folders, TheTempRulePlacesTheLogsByTmp) {
+  std::string tmp = scratch_.Path("tmp");
+  ASSERT_TRUE(::CreateDirectoryA(tmp.c_str(), nullptr));
+  UseTemp(tmp, std::nullopt);
+  ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
+  EXPECT_EQ(env::ChooseLogFolder(kTemp), env::ToUpper(tmp) + "\\");
+  EXPECT_EQ(env::WorkFoldersParent(kTemp), env::ToUpper(tmp) + "\\DUVERUR");
+}
+
 TEST_F(Folders, TempAndLogFolderFollowTmpInUpperCase) {
   std::string tmp = scratch_.Path("tmp");
   ASSERT_TRUE(::CreateDirectoryA(tmp.c_str(), nullptr));
   UseTemp(tmp, std::nullopt);
   ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
   EXPECT_EQ(env::ChooseTempFolder(), env::ToUpper(tmp));
-  EXPECT_EQ(env::ChooseLogFolder(), env::ToUpper(tmp) + "\\");
+  EXPECT_EQ(env::ChooseTempLogFolder(), env::ToUpper(tmp) + "\\");
 }
 
 TEST_F(Folders, TempFallsBackToTempVariable) {
@@ -79,14 +92,14 @@ TEST_F(Folders, TempFallsBackToTempVariable) {
   UseTemp(std::nullopt, temp);
   ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
   EXPECT_EQ(env::ChooseTempFolder(), env::ToUpper(temp));
-  EXPECT_EQ(env::ChooseLogFolder(), env::ToUpper(temp) + "\\");
+  EXPECT_EQ(env::ChooseTempLogFolder(), env::ToUpper(temp) + "\\");
 }
 
 TEST_F(Folders, MissingTempFolderIsCreatedButLogFolderIsNot) {
   std::string tmp = scratch_.Path("made\\here");
   UseTemp(tmp, std::nullopt);
   ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
-  EXPECT_EQ(env::ChooseLogFolder(), env::ToUpper(tmp) + "\\");
+  EXPECT_EQ(env::ChooseTempLogFolder(), env::ToUpper(tmp) + "\\");
   EXPECT_FALSE(win32::PathExists(tmp));
   // Created by the tree walk, so in its normalised form with a final "\".
   EXPECT_EQ(env::ToUpper(env::ChooseTempFolder()), env::ToUpper(tmp) + "\\");
@@ -101,13 +114,13 @@ TEST_F(Folders, TempFolderEqualToTheCurrentFolderIsNotUsed) {
   EXPECT_EQ(env::ToUpper(env::ChooseTempFolder()), env::ToUpper(WindowsTemp()));
   // The log rule compares the temp path with its "\" to the current folder
   // without one: they differ, so the temp folder is used.
-  EXPECT_EQ(env::ChooseLogFolder(), env::ToUpper(tmp) + "\\");
+  EXPECT_EQ(env::ChooseTempLogFolder(), env::ToUpper(tmp) + "\\");
 }
 
 TEST_F(Folders, WithoutTmpAndTempTheWindowsTempFolderIsUsed) {
   UseTemp(std::nullopt, std::nullopt);
   EXPECT_EQ(env::ChooseTempFolder(), WindowsTemp());
-  EXPECT_EQ(env::ChooseLogFolder(), WindowsTemp() + "\\");
+  EXPECT_EQ(env::ChooseTempLogFolder(), WindowsTemp() + "\\");
   EXPECT_TRUE(win32::IsFolder(WindowsTemp()));
 }
 
@@ -117,14 +130,14 @@ TEST_F(Folders, WorkFoldersAreNumberedAndNeverReused) {
   std::string base = env::ToUpper(scratch_.Path()) + "\\DUVERUR\\qvx";
 
   std::string first, second, third;
-  ASSERT_TRUE(env::MakeWorkFolder(first));
+  ASSERT_TRUE(env::MakeWorkFolder(first, kTemp));
   EXPECT_EQ(first, base + "1");
   EXPECT_TRUE(win32::IsFolder(first));
-  ASSERT_TRUE(env::MakeWorkFolder(second));
+  ASSERT_TRUE(env::MakeWorkFolder(second, kTemp));
   EXPECT_EQ(second, base + "2");
   // A file with the next name takes that number too.
   ASSERT_TRUE(testing_support::WriteFileBytes(base + "3", "x"));
-  ASSERT_TRUE(env::MakeWorkFolder(third));
+  ASSERT_TRUE(env::MakeWorkFolder(third, kTemp));
   EXPECT_EQ(third, base + "4");
 }
 
@@ -141,7 +154,7 @@ TEST_F(Folders, AWorkFolderMadeByAnotherProgramMeanwhileIsNeverAdopted) {
     if (level == base + "1") ::CreateDirectoryA(level.c_str(), nullptr);
   });
   std::string folder;
-  const bool made = env::MakeWorkFolder(folder);
+  const bool made = env::MakeWorkFolder(folder, kTemp);
   win32::ObserveFolderCreation(nullptr);
   ASSERT_TRUE(made);
   EXPECT_EQ(folder, base + "2");
@@ -157,7 +170,7 @@ TEST_F(Folders, AllHundredWorkFolderNamesTaken) {
   for (int n = 1; n <= 100; ++n)
     ASSERT_TRUE(::CreateDirectoryA((base + "\\qvx" + std::to_string(n)).c_str(), nullptr));
   std::string folder = "unchanged";
-  EXPECT_FALSE(env::MakeWorkFolder(folder));
+  EXPECT_FALSE(env::MakeWorkFolder(folder, kTemp));
   EXPECT_EQ(folder, "unchanged");
 }
 
@@ -172,7 +185,7 @@ TEST_F(Folders, AWorkFolderNameLongerThanTheFolderLimitIsRefused) {
                                                     length - name.size());
     UseTemp(tmp, std::nullopt);
     std::string folder = "unchanged";
-    bool made = env::MakeWorkFolder(folder);
+    bool made = env::MakeWorkFolder(folder, kTemp);
     const std::string expected = env::ToUpper(tmp) + name;
     ASSERT_EQ(expected.size(), length);
     if (length == 248) {
@@ -222,9 +235,9 @@ TEST_F(FoldersCodePage932, TheWorkFolderLiesInATempFolderOfDoubleByteNames) {
   ProcessStateGuard::Set("TMP", tmp);
   ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
   EXPECT_EQ(env::ChooseTempFolder(), env::ToUpper(scratch_.Path()) + "\\" + kDi + kHyou);
-  EXPECT_EQ(env::ChooseLogFolder(), env::ToUpper(scratch_.Path()) + "\\" + kDi + kHyou + "\\");
+  EXPECT_EQ(env::ChooseTempLogFolder(), env::ToUpper(scratch_.Path()) + "\\" + kDi + kHyou + "\\");
   std::string folder;
-  ASSERT_TRUE(env::MakeWorkFolder(folder));
+  ASSERT_TRUE(env::MakeWorkFolder(folder, kTemp));
   EXPECT_EQ(folder, env::ToUpper(scratch_.Path()) + "\\" + kDi + kHyou + "\\DUVERUR\\qvx1");
   EXPECT_TRUE(win32::IsFolder(tmp + "\\DUVERUR\\qvx1"));
 }

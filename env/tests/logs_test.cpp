@@ -14,6 +14,9 @@
 
 namespace {
 
+// The rule these tests show: the logs by TMP (Windows 95/98 and NT 4.0).
+constexpr env::FolderRule kTemp = env::FolderRule::Temp;
+
 using testing_support::ReadFileBytes;
 
 TEST(LogHeader, PadsEveryNumberToTwoDigits) {
@@ -45,7 +48,7 @@ TEST_F(Logs, CopyLogIsRecreatedEmptyInTheLogFolder) {
   env::RunEnvironment environment;
   std::string expected = env::ToUpper(scratch_.Path()) + "\\webcopy.log";
   ASSERT_TRUE(testing_support::WriteFileBytes(expected, "INSTALL\\OLD.DLL\r\n"));
-  env::OpenCopyLog(environment);
+  env::OpenCopyLog(environment, kTemp);
   EXPECT_EQ(environment.CopyLogFile(), expected);
   EXPECT_TRUE(win32::PathExists(expected));
   EXPECT_EQ(ReadFileBytes(expected), "");
@@ -61,7 +64,7 @@ TEST_F(Logs, ALeftoverCopyLogNeverLendsItsLines) {
     ASSERT_TRUE(testing_support::WriteFileBytes(expected, "INSTALL\\OLD.DLL\r\n"));
     ASSERT_TRUE(::SetFileAttributesA(expected.c_str(), FILE_ATTRIBUTE_READONLY));
     env::RunEnvironment environment;
-    env::OpenCopyLog(environment);
+    env::OpenCopyLog(environment, kTemp);
     EXPECT_EQ(environment.CopyLogFile(), expected);
     EXPECT_EQ(ReadFileBytes(expected), "");
     EXPECT_TRUE(win32::AppendText(environment.CopyLogFile(), "INSTALL\\NEW.DLL\n"));
@@ -73,7 +76,7 @@ TEST_F(Logs, ALeftoverCopyLogNeverLendsItsLines) {
                                          OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
     env::RunEnvironment environment;
-    env::OpenCopyLog(environment);
+    env::OpenCopyLog(environment, kTemp);
     EXPECT_EQ(environment.CopyLogFile(), "");
   }
 }
@@ -82,8 +85,8 @@ TEST_F(Logs, EventLogGrowsByOneDatedHeaderPerOpen) {
   env::RunEnvironment environment;
   std::string expected = env::ToUpper(scratch_.Path()) + "\\quorvex.log";
   ASSERT_TRUE(testing_support::WriteFileBytes(expected, "earlier : line\r\n"));
-  env::OpenEventLog(environment);
-  env::OpenEventLog(environment);
+  env::OpenEventLog(environment, kTemp);
+  env::OpenEventLog(environment, kTemp);
   EXPECT_EQ(environment.LogFile(), expected);
   std::string header = "----- \\w+, \\w+ \\d\\d, \\d{4} - \\d\\d:\\d\\d:\\d\\d -----\r\n";
   EXPECT_TRUE(std::regex_match(ReadFileBytes(expected),
@@ -94,8 +97,8 @@ TEST_F(Logs, EventLogGrowsByOneDatedHeaderPerOpen) {
 TEST_F(Logs, MissingLogFolderLosesTheLinesButNothingElse) {
   ProcessStateGuard::Set("TMP", scratch_.Path("not\\there"));
   env::RunEnvironment environment;
-  env::OpenCopyLog(environment);
-  env::OpenEventLog(environment);
+  env::OpenCopyLog(environment, kTemp);
+  env::OpenEventLog(environment, kTemp);
   EXPECT_EQ(environment.LogFile(), env::ToUpper(scratch_.Path("not\\there")) + "\\quorvex.log");
   EXPECT_FALSE(win32::PathExists(environment.LogFile()));
 }

@@ -1,0 +1,181 @@
+// Where the run's folders lie on each family of Windows, the access list
+// every level gets, and the links that are never used.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+
+#include "env/folders.h"
+#include "env/path_text.h"
+#include "env/reparse_points.h"
+#include "env/tests/env_guard.h"
+#include "env/tests/machine_value.h"
+#include "env/work_folder_sweep.h"
+#include "testing/common_data.h"
+#include "testing/folder_trace.h"
+#include "testing/scratch.h"
+#include "win32/files.h"
+
+namespace {
+
+using testing_support::ScratchFolder;
+
+std::string SystemCommonData() {
+  char buffer[MAX_PATH] = "";
+  ::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer);
+  return buffer;
+}
+
+// The links that env/tests/private_links.sh made.
+std::string Links(const std::string& relative) {
+  return testing_support::WinePath(std::getenv("QV_BUILD")) + "\\env-links\\" + relative;
+}
+
+bool IsEmptyFolder(const std::string& folder) {
+  WIN32_FIND_DATAA entry{};
+  win32::FindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &entry));
+  if (!find) return false;
+  do {
+    const std::string name = entry.cFileName;
+    if (name != "." && name != "..") return false;
+  } while (::FindNextFileA(find.get(), &entry));
+  return true;
+}
+
+class PrivateFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // TMP is somewhere else entirely: the rule of later Windows ignores it.
+    ProcessStateGuard::Set("TMP", tmp_.Path());
+    ProcessStateGuard::Set("TEMP", tmp_.Path());
+  }
+  ProcessStateGuard guard_;
+  ScratchFolder tmp_, common_;
+};
+
+// Wine reports Windows NT 6.1: the client's folder below the system's own
+// common application data folder, with the private access list.
+TEST_F(PrivateFolder, OnLaterWindowsNtTheRunsFoldersLieInTheSystemsCommonDataFolder) {
+  ASSERT_EQ(env::RunFolderRule(), env::FolderRule::Private);
+  const std::string own = SystemCommonData() + "\\QvxDrevon";
+  testing_support::FolderCreationTrace trace;
+  EXPECT_EQ(env::ChooseLogFolder(), own + "\\");
+  EXPECT_EQ(env::WorkFoldersParent(), own + "\\DUVERUR");
+  std::string folder;
+  ASSERT_TRUE(env::MakeWorkFolder(folder));
+  EXPECT_EQ(win32::FolderOf(folder), own + "\\DUVERUR");
+  EXPECT_EQ(folder.rfind(own + "\\DUVERUR\\qvx", 0), 0u) << folder;
+  EXPECT_TRUE(win32::IsFolder(folder));
+  ::RemoveDirectoryA(folder.c_str());
+  // Earlier starts may have made the levels above; the run's own folder is
+  // always this one's.
+  ASSERT_FALSE(trace.Created().empty());
+  EXPECT_EQ(trace.Created().back().level, folder);
+  for (const auto& made : trace.Created())
+    EXPECT_EQ(made.dacl, testing_support::PrivateDacl()) << made.level;
+  EXPECT_TRUE(IsEmptyFolder(tmp_.Path()));
+}
+
+TEST_F(PrivateFolder, EveryLevelBelowTheSystemsFolderIsMadeWithThePrivateAccessList) {
+  testing_support::CommonDataFolderGuard redirected(common_.Path());
+  const std::string own = testing_support::PrivateFolderIn(common_.Path());
+  testing_support::FolderCreationTrace trace;
+  std::string first, second;
+  ASSERT_TRUE(env::MakeWorkFolder(first));
+  ASSERT_TRUE(env::MakeWorkFolder(second));
+  EXPECT_EQ(first, own + "\\DUVERUR\\qvx1");
+  EXPECT_EQ(second, own + "\\DUVERUR\\qvx2");
+  EXPECT_EQ(env::ChooseLogFolder(), own + "\\");
+  std::vector<std::string> levels;
+  for (const auto& made : trace.Created()) {
+    levels.push_back(made.level);
+    EXPECT_EQ(made.dacl, testing_support::PrivateDacl()) << made.level;
+  }
+  // Asked for once each: the levels above are taken as the first call made them.
+  EXPECT_EQ(levels, (std::vector<std::string>{own, own + "\\DUVERUR", first, second}));
+  EXPECT_NE(testing_support::PrivateDacl().find("D:P("), std::string::npos);
+  EXPECT_TRUE(IsEmptyFolder(tmp_.Path()));
+}
+
+// The specification's TMP rule stays for the systems without the common
+// data folder's protection.
+TEST_F(PrivateFolder, WindowsNinetyFiveAndNtFourKeepTheTmpRule) {
+  testing_support::CommonDataFolderGuard redirected(common_.Path());
+  MachineValue versionNumber(kWindowsKey, "VersionNumber");
+  MachineValue currentVersion(kNtKey, "CurrentVersion");
+  struct Case {
+    std::optional<std::string> versionNumber, currentVersion;
+    env::FolderRule expected;
+  } cases[] = {
+      {"4.10.2222", "4.0", env::FolderRule::Temp},
+      {std::nullopt, "4.0", env::FolderRule::Temp},
+      {std::nullopt, "5.0", env::FolderRule::Private},
+      {std::nullopt, "10.0", env::FolderRule::Private},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.currentVersion.value_or("-") + " " + c.versionNumber.value_or("-"));
+    versionNumber.Set(c.versionNumber);
+    currentVersion.Set(c.currentVersion);
+    EXPECT_EQ(env::RunFolderRule(), c.expected);
+    const std::string tmpLogs = env::ToUpper(tmp_.Path()) + "\\";
+    const std::string expected = c.expected == env::FolderRule::Temp
+                                     ? tmpLogs
+                                     : testing_support::PrivateFolderIn(common_.Path()) + "\\";
+    EXPECT_EQ(env::ChooseLogFolder(), expected);
+    EXPECT_EQ(env::WorkFoldersParent(), expected + "DUVERUR");
+  }
+}
+
+// A level of the client's own that is a junction (here Wine's link) would
+// send every write of the run elsewhere: no logs and no work folder there.
+TEST_F(PrivateFolder, ALinkOnTheWayIsNeverUsed) {
+  struct Case {
+    const char* common;
+    const char* elsewhere;
+    bool logFolder;
+  } cases[] = {{"linked-top", "elsewhere-top", false},
+               {"linked-parent", "elsewhere-parent", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.common);
+    ASSERT_TRUE(win32::IsFolder(Links(c.elsewhere)));
+    testing_support::CommonDataFolderGuard redirected(Links(c.common));
+    EXPECT_EQ(env::ChooseLogFolder().empty(), !c.logFolder);
+    std::string folder = "unchanged";
+    EXPECT_FALSE(env::MakeWorkFolder(folder));
+    EXPECT_EQ(folder, "unchanged");
+    EXPECT_TRUE(IsEmptyFolder(Links(c.elsewhere)));
+  }
+}
+
+TEST(ReparsePoints, AreFoundWithoutBeingFollowed) {
+  const std::string work = Links("work\\qvx1");
+  EXPECT_TRUE(env::IsReparsePoint(work + "\\Install_"));
+  EXPECT_TRUE(env::IsReparsePoint(work + "\\Install_\\"));  // the link, not its target
+  EXPECT_FALSE(env::IsReparsePoint(work + "\\install"));
+  EXPECT_FALSE(env::IsReparsePoint(work + "\\missing"));
+  struct Case {
+    const char* relative;
+    std::optional<std::string> found;
+  } cases[] = {
+      {"Install_\\a.dll", work + "\\Install_"},
+      {"Install_\\ENGLISH\\readme.txt", work + "\\Install_"},
+      {"install\\ENGLISH\\readme.txt", std::nullopt},
+      {"versions.ini", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(env::FindReparseLevel(work + "\\", c.relative), c.found) << c.relative;
+  EXPECT_EQ(env::FindReparsePoint(work + "\\"), work + "\\Install_");
+  EXPECT_EQ(env::FindReparsePoint(work + "\\install"), std::nullopt);
+  EXPECT_EQ(env::FindReparseLevel(work + "\\Install_", "a.dll"), work + "\\Install_");
+}
+
+// An old work folder holding a link loses the link at most: what the link
+// points to is not the run's to remove.
+TEST(OldWorkFolders, ALinkInsideIsNeverFollowed) {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  env::RemoveOldWorkFolders(Links("sweep\\DUVERUR"), now);
+  EXPECT_EQ(testing_support::ReadFileBytes(Links("elsewhere-sweep\\precious.txt")), "p\n");
+}
+
+}  // namespace
