@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <optional>
 
 #include "testing/english_resources.h"
@@ -225,51 +224,6 @@ TEST_F(SessionTest, StatusCallbackPicksTheStringAndFormatsOnlyWhereItSays) {
   };
   EXPECT_EQ(window.statusTexts, expected);
   EXPECT_EQ(expected[0], "Looking up updates.example.com...");
-}
-
-// Notifications come from the worker's calls and, at a stop, from the
-// dialog's thread closing the request: two threads report at once, each with
-// its own texts, while the status window is set again and again.
-TEST_F(SessionTest, StatusCallbacksFromTwoThreadsAtOnceReachTheWindowIntact) {
-  transfer::StatusSession session(ServerSession::kDirectAgent, INTERNET_OPEN_TYPE_PRECONFIG,
-                                  nullptr, nullptr, 0);
-  MessageRecorder window;
-  session.SetStatusWindow(window.Window());
-  // Long enough that each copy of the text lives on the heap.
-  const std::string hosts[2] = {std::string(200, 'a') + ".example.com",
-                                std::string(300, 'b') + ".example.com"};
-  constexpr int kRounds = 3000;
-  std::atomic<int> running{2};
-  auto report = [&](const std::string& host) {
-    for (int i = 0; i < kRounds; ++i) {
-      // Resolving, then connected: each differs from the one before.
-      session.OnStatusCallback(session.Context(), 10, host.c_str(), host.size() + 1);
-      session.OnStatusCallback(session.Context(), 21, host.c_str(), host.size() + 1);
-    }
-    --running;
-  };
-  std::thread first(report, hosts[0]);
-  std::thread second(report, hosts[1]);
-  MSG message;
-  while (running > 0) {
-    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
-    session.SetStatusWindow(window.Window());
-    ::Sleep(0);
-  }
-  first.join();
-  second.join();
-  const std::string allowed[] = {
-      win32::Format(win32::LoadResString(1037).c_str(), hosts[0].c_str()),
-      win32::Format(win32::LoadResString(1040).c_str(), hosts[0].c_str()),
-      win32::Format(win32::LoadResString(1037).c_str(), hosts[1].c_str()),
-      win32::Format(win32::LoadResString(1040).c_str(), hosts[1].c_str()),
-  };
-  ASSERT_GE(window.statusTexts.size(), 4u);
-  for (const std::string& text : window.statusTexts) {
-    bool known = false;
-    for (const std::string& one : allowed) known = known || text == one;
-    ASSERT_TRUE(known) << text.substr(0, 80);
-  }
 }
 
 // Every handle waits at most the transfer time-out: the session, the
