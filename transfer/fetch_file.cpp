@@ -5,6 +5,7 @@
 #include "transfer/internet_error.h"
 #include "transfer/progress_messages.h"
 #include "transfer/read_size.h"
+#include "transfer/transfer_timeouts.h"
 #include "win32/code_page_text.h"
 #include "win32/files.h"
 
@@ -48,6 +49,9 @@ HttpRequest::HttpRequest(HINTERNET connection, const std::string& relativePath) 
                                     nullptr, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE,
                                     ContextOf(connection)));
   if (!request_) throw InternetError::FromLastError("HttpOpenRequestA");
+  // A server that stops answering ends in ERROR_INTERNET_TIMEOUT, not a wait
+  // without end.
+  ApplyTransferTimeouts(request_.get());
 }
 
 void HttpRequest::Send() {

@@ -236,7 +236,7 @@ bool ProgressDialog::OnCommand(int id, int code, HWND control) {
 
 void ProgressDialog::OnCancel() {
   if (mode_ == ProgressMode::RunScheduleUpdate) return;  // runs to its end
-  if (ended_ || openConfirmation_) return;
+  if (ended_ || stopping_ || openConfirmation_) return;
   CancelQuestion confirm;
   openConfirmation_ = &confirm;
   INT_PTR answer = confirm.DoModal();
@@ -245,6 +245,28 @@ void ProgressDialog::OnCancel() {
   // stands, the answer no longer matters.
   if (ended_ || answer != IDOK) return;
   if (link_) link_->Stop();  // no more writes, posts or prompts; the tracked file is closed
+  if (!WorkerRunning()) {
+    Finish(IDCANCEL);
+    return;
+  }
+  // The stop closed the pending request, which ends a call that waits on the
+  // server; a name being resolved cannot be cut short, and under Wine a
+  // close does not end a read either (the transfer time-out does). Until the
+  // worker has gone the dialog stays as it is, so the user sees what is
+  // being waited for instead of a run that seems to have ended.
+  stopping_ = true;
+  ::EnableWindow(cancelButton, FALSE);
+  if (!::SetTimer(Handle(), kStopTimer, kStopPollMs, nullptr)) Finish(IDCANCEL);
+}
+
+void ProgressDialog::OnStopTimer() {
+  if (ended_) return;
+  if (WorkerRunning()) {
+    // A prompt the worker opened just before it saw the stop.
+    if (link_) link_->ClosePrompts();
+    return;
+  }
+  ::KillTimer(Handle(), kStopTimer);
   Finish(IDCANCEL);
 }
 
@@ -270,6 +292,11 @@ LRESULT ProgressDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bo
       OnConnected(reinterpret_cast<ServerSession*>(lParam));
       return 0;
     case WM_TIMER:
+      if (wParam == kStopTimer) {
+        handled = true;
+        OnStopTimer();
+        return 0;
+      }
       if (wParam != kPaintTimer) return 0;
       handled = true;
       if (!ended_ && meter_) ShowProgress();

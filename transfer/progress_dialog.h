@@ -7,7 +7,9 @@
 // The caller constructs it for one mode, sets `range`, calls DoModal and
 // reads the result (and `connectedSession` in the connect mode). DoModal
 // returns only when the worker thread has ended, so nothing the caller lent
-// it (queue, session, open files) is touched after that.
+// it (queue, session, open files) is touched after that. After a confirmed
+// Cancel the window stays, its Cancel button disabled, until the worker has
+// gone: a call that cannot be cut short is waited for in sight.
 #include <windows.h>
 #include <wininet.h>
 
@@ -95,6 +97,9 @@ class ProgressDialog : public win32::Dialog {
   bool ProgressQueued() const;
   void ShowProgress();
   void OnConnected(ServerSession* session);
+  // While a confirmed Cancel waits for the worker: ends the dialog once the
+  // worker has gone.
+  void OnStopTimer();
   // Ends with the worker's result; later end messages change nothing.
   void Finish(INT_PTR result);
   void ReleaseParams();
@@ -119,6 +124,10 @@ class ProgressDialog : public win32::Dialog {
   HWND cancelButton = nullptr;
   bool showStatusTexts = true;
   bool ended_ = false;
+  // Cancel confirmed, the worker not yet gone: the dialog stays until it is.
+  bool stopping_ = false;
+  static constexpr UINT_PTR kStopTimer = 2;
+  static constexpr DWORD kStopPollMs = 50;
   static constexpr UINT_PTR kPaintTimer = 1;
   static constexpr DWORD kPaintIntervalMs = 25;
   DWORD lastPaint_ = 0;

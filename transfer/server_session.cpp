@@ -5,6 +5,7 @@
 #include "transfer/dial_up.h"
 #include "transfer/internet_error.h"
 #include "transfer/server_address.h"
+#include "transfer/transfer_timeouts.h"
 #include "win32/resources.h"
 
 namespace transfer {
@@ -62,6 +63,7 @@ bool ServerSession::Connect() {
                                          address->port, userName_.c_str(), password_.c_str(),
                                          INTERNET_SERVICE_HTTP, 0, session_->Context()));
     if (!connection_) throw InternetError::FromLastError("InternetConnectA");
+    ApplyTransferTimeouts(connection_.get());
     lastConnectError_ = 0;
     return true;
   } catch (const InternetError& error) {

@@ -7,6 +7,7 @@
 #include "transfer/internet_error.h"
 #include "transfer/progress_messages.h"
 #include "transfer/status_text.h"
+#include "transfer/transfer_timeouts.h"
 #include "win32/callback_guard.h"
 #include "win32/resources.h"
 
@@ -37,6 +38,8 @@ StatusSession::StatusSession(const char* agent, DWORD accessType, const char* pr
                              const char* proxyBypass, DWORD flags)
     : session_(::InternetOpenA(agent, accessType, proxy, proxyBypass, flags)) {
   if (!session_) throw InternetError::FromLastError("InternetOpenA");
+  // Before any connection or request: they take the session's values.
+  ApplyTransferTimeouts(session_.get());
   // Children inherit the callback when they are created: set it before any.
   {
     std::lock_guard<std::mutex> hold(LiveSessionsLock());
@@ -75,16 +78,23 @@ void StatusSession::OnStatusCallback(DWORD_PTR, DWORD status, const void* info,
     std::string information;
     if (StatusCarriesText(status))
       information = StatusInfoText(static_cast<const char*>(info), length);
-    if (windowChange == lastWindowChange_ && stringId == lastStringId_ &&
-        information == lastInformation_)
-      return;
+    if (!RecordIfNew(windowChange, stringId, information)) return;
     std::string text = FormatStatusText(win32::LoadResString(stringId), information);
-    lastWindowChange_ = windowChange;
-    lastStringId_ = stringId;
-    lastInformation_ = information;
     ::SendMessageA(window, WMU_STATUS_TEXT, kSessionStatusText,
                    reinterpret_cast<LPARAM>(text.c_str()));
   });
+}
+
+bool StatusSession::RecordIfNew(unsigned windowChange, unsigned stringId,
+                                const std::string& information) {
+  std::lock_guard<std::mutex> hold(lastTextLock_);
+  if (windowChange == lastText_.windowChange && stringId == lastText_.stringId &&
+      information == lastText_.information)
+    return false;
+  lastText_.windowChange = windowChange;
+  lastText_.stringId = stringId;
+  lastText_.information = information;
+  return true;
 }
 
 }  // namespace transfer

@@ -7,6 +7,7 @@
 #include <wininet.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "win32/handles.h"
@@ -38,7 +39,8 @@ class StatusSession {
   // it leads the status notifications of every handle back to this object.
   DWORD_PTR Context() const noexcept { return reinterpret_cast<DWORD_PTR>(this); }
 
-  // One status notification, on the thread that made the WinINet call. The
+  // One status notification, on the thread that made the WinINet call (any
+  // thread: the worker's, or the dialog's when it closes a request). The
   // text is sent synchronously, so it may live on this stack. A text equal
   // to the one sent just before to the same window is not sent again.
   void OnStatusCallback(DWORD_PTR context, DWORD status, const void* info, DWORD length) noexcept;
@@ -47,15 +49,25 @@ class StatusSession {
   static void CALLBACK Callback(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info,
                                 DWORD length);
 
+  // The last text sent, and to which setting of the window. A body brings
+  // two notifications per read; sending the same text again would change
+  // nothing on the screen but cost a thread switch each.
+  struct LastText {
+    unsigned windowChange = ~0u;
+    unsigned stringId = 0;
+    std::string information;
+  };
+  // True when the text is new and now recorded as the last one sent.
+  bool RecordIfNew(unsigned windowChange, unsigned stringId, const std::string& information);
+
   std::atomic<HWND> statusWindow_{nullptr};
   std::atomic<unsigned> windowChanges_{0};
-  // The last text sent, and to which setting of the window. A body brings two notifications per
-  // read; sending the same text again would change nothing on the screen
-  // but cost a thread switch each. Touched only by the reporting thread
-  // (one worker at a time).
-  unsigned lastWindowChange_ = ~0u;
-  unsigned lastStringId_ = 0;
-  std::string lastInformation_;
+  // Notifications come from the worker's calls and from closes on the
+  // dialog's thread (a stop closes the pending request) at the same time.
+  // The lock guards only this record, never a send: the receiving thread
+  // may itself be closing a handle and so be reporting.
+  std::mutex lastTextLock_;
+  LastText lastText_;
   win32::InternetHandle session_;
 };
 

@@ -84,9 +84,21 @@ void WorkerLink::CloseFile(win32::FileHandle& file) {
   file.reset();
 }
 
-void WorkerLink::SetPendingRequest(HINTERNET request) {
-  std::lock_guard<std::mutex> guard(lock_);
-  pendingRequest_ = request;
+bool WorkerLink::SetPendingRequest(HINTERNET request) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!stopped_ || !request) {
+      pendingRequest_ = request;
+      return true;
+    }
+    // Already closed: the one the stop took, offered again for a retry.
+    if (request == requestClosedByStop_) return false;
+    // The stop came between two requests: this one would wait on the server
+    // with nobody left to close it.
+    requestClosedByStop_ = request;
+  }
+  ::InternetCloseHandle(request);
+  return false;
 }
 
 bool WorkerLink::RequestClosedByStop(HINTERNET request) const {
@@ -111,6 +123,7 @@ HANDLE WorkerLink::TrackedFile() const {
 }
 
 void WorkerLink::Stop() {
+  HINTERNET request = nullptr;
   {
     std::lock_guard<std::mutex> guard(lock_);
     if (stopped_) return;
@@ -120,12 +133,16 @@ void WorkerLink::Stop() {
       fileClosedByStop_ = trackedFile_;
       trackedFile_ = INVALID_HANDLE_VALUE;
     }
-    if (pendingRequest_) {
-      ::InternetCloseHandle(pendingRequest_);
-      requestClosedByStop_ = pendingRequest_;
-      pendingRequest_ = nullptr;
-    }
+    // Taken over under the lock: from here the worker gives the handle up
+    // without closing it (RequestClosedByStop), and as it stays open until
+    // the close below, its value cannot be handed to a new request first.
+    request = pendingRequest_;
+    requestClosedByStop_ = pendingRequest_;
+    pendingRequest_ = nullptr;
   }
+  // Outside the lock: the close reports through the status callback, which
+  // sends to the dialog, and may wait inside WinINet for the worker's call.
+  if (request) ::InternetCloseHandle(request);
   ClosePrompts();
 }
 

@@ -13,13 +13,17 @@
 //   worker can no longer write, and every file is closed exactly once: by
 //   the dialog when it was tracked at the stop, otherwise by the worker.
 // - The pending network request: a stop closes it, so that a read waiting on
-//   the server can return. The worker then does not close it again.
+//   the server can return. The worker then does not close it again. A
+//   request registered after the stop is closed at once, so that nothing is
+//   sent or read on it. The close itself happens outside the lock: WinINet
+//   reports it through the status callback, which talks to the dialog.
 #include <windows.h>
 #include <wininet.h>
 
 #include <mutex>
 #include <string>
 
+#include "transfer/internet_error.h"
 #include "win32/handles.h"
 
 namespace transfer {
@@ -61,8 +65,10 @@ class WorkerLink {
 
   // The request being sent or whose body is being read; a stop closes it.
   // Call with null when the worker is about to close it itself (see
-  // CloseRequest); PendingRequest below does both for a scope.
-  void SetPendingRequest(HINTERNET request);
+  // CloseRequest); PendingRequest below does both for a scope. After a stop
+  // a request is not registered but closed at once (it then counts as
+  // closed by the stop), and the result is false: the worker must not use it.
+  bool SetPendingRequest(HINTERNET request);
   // True when the stop already closed `request`; the worker must then give
   // up its ownership without closing it.
   bool RequestClosedByStop(HINTERNET request) const;
@@ -99,11 +105,14 @@ class WorkerLink {
 
 // The request registered as pending (see SetPendingRequest) for as long as
 // the guard lives: while it is sent and while its body is read, on every
-// way out, an exception included.
+// way out, an exception included. After a stop the request is closed and
+// the guard throws InternetError (ERROR_INTERNET_OPERATION_CANCELLED), as
+// the call on a request closed by the stop would fail.
 class PendingRequest {
  public:
   PendingRequest(WorkerLink& link, HINTERNET request) : link_(link) {
-    link_.SetPendingRequest(request);
+    if (!link_.SetPendingRequest(request))
+      throw InternetError("stopped before the request", ERROR_INTERNET_OPERATION_CANCELLED);
   }
   ~PendingRequest() { link_.SetPendingRequest(nullptr); }
   PendingRequest(const PendingRequest&) = delete;

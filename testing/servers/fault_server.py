@@ -23,6 +23,12 @@ Paths (anything else: 404 with a page):
                             a 70000-byte line, control bytes), then a 2000-byte body
     /garbage/length         "Content-Length: 12abc" and a 3000-byte body
     /endless.bin            200 without a length, then bytes until the client goes
+    /stall/after-headers.bin  200 announcing 10000 bytes, then nothing: the
+                            connection is held until the client closes it
+    /stall/before-headers.bin the request is read, then nothing is sent: the
+                            connection is held until the client closes it
+Held connections are let go after HOLD_SECONDS at the latest, so that a
+client that never gives up cannot pile up threads.
 """
 import base64
 import os
@@ -33,6 +39,7 @@ import threading
 import time
 
 STATE = sys.argv[1] if len(sys.argv) > 1 else "."
+HOLD_SECONDS = 300
 log_lock = threading.Lock()
 changing_counter = [0]
 
@@ -89,6 +96,18 @@ class Handler(socketserver.StreamRequestHandler):
         except OSError:
             pass
 
+    def hold(self):
+        # Neither answer nor close: wait for the client to give up (its
+        # close reads as end of stream here).
+        deadline = time.monotonic() + HOLD_SECONDS
+        try:
+            while time.monotonic() < deadline:
+                self.request.settimeout(max(0.1, deadline - time.monotonic()))
+                if not self.request.recv(65536):
+                    return
+        except OSError:
+            pass
+
     def send(self, data):
         self.wfile.write(data)
         self.wfile.flush()
@@ -132,6 +151,12 @@ class Handler(socketserver.StreamRequestHandler):
             chunk = b"e" * 65536
             while True:
                 self.send(chunk)
+        elif path == "/stall/after-headers.bin":
+            self.send(b"HTTP/1.0 200 OK\r\nServer: fault\r\nContent-Type: application/octet-stream\r\n"
+                      b"Content-Length: 10000\r\n\r\n")
+            self.hold()
+        elif path == "/stall/before-headers.bin":
+            self.hold()
         else:
             self.send(response(b"404 Not Found", page("404 Not Found", 6000)))
 

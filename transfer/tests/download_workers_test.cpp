@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "testing/servers/test_servers.h"
 #include "transfer/progress_dialog.h"
 #include "transfer/server_session.h"
+#include "transfer/transfer_timeouts.h"
 #include "transfer/tests/loopback_server.h"
 #include "transfer/tests/progress_runner.h"
 #include "transfer/tests/progress_test_support.h"
@@ -606,6 +608,99 @@ TEST_F(DownloadTest, AStepThatEndsWhileCancelIsAskedKeepsItsResult) {
   EXPECT_TRUE(questionWentAway);
   EXPECT_TRUE(queue.empty());
   EXPECT_TRUE(ReadFileBytes(folder + "c\\q.bin") == body);
+}
+
+// ---- A server that stops answering (the fault server's stall modes)
+
+struct StallCase {
+  const char* entry;  // queue entry, requested as "/stall/..."
+  const char* name;
+};
+constexpr StallCase kStalls[] = {
+    {"stall\\after-headers.bin", "after its headers"},
+    {"stall\\before-headers.bin", "before its headers"},
+};
+
+// With a short time-out the stalled transfer fails like any other: the user
+// is asked within a few seconds, and Stop keeps the file in the queue.
+TEST_F(DownloadTest, AStalledServerEndsInTheUsersChoice) {
+  ASSERT_NE(testing_support::ServerPort("fault"), 0);
+  constexpr DWORD kTimeOutMs = 2000;
+  for (const StallCase& stall : kStalls) {
+    SCOPED_TRACE(stall.name);
+    transfer::TransferTimeoutOverride shortTimeOut(kTimeOutMs);
+    Catalogue({{stall.entry, "never sent"}});
+    session = Connected(testing_support::ServerAddress("fault"));
+    TextList queue{stall.entry};
+    DWORD shownAt = 0, askedAt = 0;
+    INT_PTR result = Run(queue, [&] {
+      ASSERT_TRUE(WaitForProgressDialog());
+      shownAt = ::GetTickCount();
+      HWND choice = WaitForFailureChoice(nullptr, 20000);
+      askedAt = ::GetTickCount();
+      ASSERT_TRUE(choice) << "no choice while the server holds the line";
+      Click(choice, kStopButton);
+    });
+    const DWORD took = askedAt - shownAt;
+    std::printf("stall %s: the user's choice came %lu ms after the dialog (time-out %lu ms)\n",
+                stall.name, static_cast<unsigned long>(took), static_cast<unsigned long>(kTimeOutMs));
+    EXPECT_EQ(result, transfer::ResultStopped);
+    EXPECT_GE(took, kTimeOutMs - 300) << "the time-out, not the server, ended the wait";
+    EXPECT_LT(took, kTimeOutMs + 3000);
+    EXPECT_EQ(queue, (TextList{stall.entry}));
+    EXPECT_EQ(::GetFileAttributesA((folder + stall.entry).c_str()), INVALID_FILE_ATTRIBUTES)
+        << "nothing of the stalled file is left";
+  }
+}
+
+// A confirmed Cancel while the server holds the line: the dialog stays in
+// sight (Cancel disabled) for as long as the worker's call cannot be cut
+// short, DoModal returns as soon as the window has gone, and that is within
+// 2 s of the Cancel. Under Wine 8 the stop's close does not end the waiting
+// call (with a 20 s time-out the window stayed 19.3 s after the Cancel): the
+// short time-out is what ends it here. On Windows the close ends it.
+TEST_F(DownloadTest, CancelDuringAStallEndsTheDialogPromptly) {
+  ASSERT_NE(testing_support::ServerPort("fault"), 0);
+  constexpr DWORD kTimeOutMs = 1500;
+  for (const StallCase& stall : kStalls) {
+    SCOPED_TRACE(stall.name);
+    transfer::TransferTimeoutOverride shortTimeOut(kTimeOutMs);
+    Catalogue({{stall.entry, "never sent"}});
+    session = Connected(testing_support::ServerAddress("fault"));
+    TextList queue{stall.entry};
+    DWORD confirmedAt = 0, goneAt = 0;
+    bool cancelStayedEnabled = false;
+    INT_PTR result = Run(queue, [&] {
+      HWND w = WaitForProgressDialog();
+      ASSERT_TRUE(w);
+      ::Sleep(500);  // the request is out and the server holds it
+      Click(w, IDC_PROGRESS_CANCEL);
+      HWND confirm = WaitForPrompt();
+      ASSERT_TRUE(confirm);
+      confirmedAt = ::GetTickCount();
+      Click(confirm, IDOK);
+      WaitGone(confirm);
+      while (::IsWindow(w) && ::IsWindowVisible(w) && ::GetTickCount() - confirmedAt < 20000) {
+        if (::GetTickCount() - confirmedAt > 300 &&
+            ::IsWindowEnabled(::GetDlgItem(w, IDC_PROGRESS_CANCEL)))
+          cancelStayedEnabled = true;
+        ::Sleep(5);
+      }
+      goneAt = ::GetTickCount();
+    });
+    const DWORD returnedAt = ::GetTickCount();
+    std::printf("stall %s: Cancel confirmed, window gone after %lu ms, DoModal returned after %lu ms "
+                "(time-out %lu ms)\n",
+                stall.name, static_cast<unsigned long>(goneAt - confirmedAt),
+                static_cast<unsigned long>(returnedAt - confirmedAt),
+                static_cast<unsigned long>(kTimeOutMs));
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(workerRunningAfter);
+    EXPECT_LT(returnedAt - goneAt, 300u) << "no wait behind a window that has gone";
+    EXPECT_FALSE(cancelStayedEnabled) << "a second Cancel has nothing left to do";
+    EXPECT_LT(returnedAt - confirmedAt, 2000u) << "the dialog ends within 2 s of the Cancel";
+    EXPECT_EQ(queue, (TextList{stall.entry}));
+  }
 }
 
 // A really full disk: the download folder lies on a 256 KB tmpfs.

@@ -1,6 +1,7 @@
 // What servers do rarely, from our fault server: error pages, bodies that end
 // early or never, a file that changes, slow bytes, refused connections, an
-// account asked for, and replies that are not HTTP.
+// account asked for, replies that are not HTTP, and a server that stops
+// answering.
 #include <windows.h>
 #include <psapi.h>
 
@@ -13,6 +14,7 @@
 #include "transfer/fetch_file.h"
 #include "transfer/internet_error.h"
 #include "transfer/server_session.h"
+#include "transfer/transfer_timeouts.h"
 #include "transfer/tests/message_recorder.h"
 
 namespace {
@@ -223,3 +225,46 @@ TEST_F(FaultTest, FailedWriteStopsTheTransferAndKeepsItsCode) {
 }
 
 }  // namespace
+
+// A server that accepts the request and then stops answering, after its
+// headers or before them: the call that waits fails once the time-out has
+// passed, instead of waiting for ever.
+TEST(StallTest, AServerThatStopsAnsweringFailsTheWaitingCallAtTheTimeOut) {
+  ASSERT_NE(ServerPort("fault"), 0) << "the fault server is not running";
+  constexpr DWORD kTimeOutMs = 1500;
+  struct Case {
+    const char* path;
+    const char* failingCall;
+  };
+  const Case cases[] = {
+      {"stall\\after-headers.bin", "InternetReadFile"},
+      {"stall\\before-headers.bin", "HttpSendRequestA"},
+  };
+  transfer::TransferTimeoutOverride shortTimeOut(kTimeOutMs);
+  ScratchFolder scratch;
+  for (const Case& stall : cases) {
+    SCOPED_TRACE(stall.path);
+    ServerSession session;
+    session.SetServerName(ServerAddress("fault"));
+    ASSERT_TRUE(session.Connect());
+    auto file = OpenDownloadFile(scratch.Path("stalled.bin"));
+    const DWORD started = ::GetTickCount();
+    try {
+      FetchFile(session.GetConnection(), stall.path, file.get(), nullptr);
+      ADD_FAILURE() << "a stalled server gave no error";
+    } catch (const InternetError& error) {
+      // Windows says ERROR_INTERNET_TIMEOUT; Wine 8 passes the socket's
+      // WSAETIMEDOUT on from a read and says ERROR_INTERNET_CONNECTION_ABORTED
+      // for a send. The workers treat every code alike.
+      EXPECT_TRUE(error.Code() == ERROR_INTERNET_TIMEOUT || error.Code() == WSAETIMEDOUT ||
+                  error.Code() == ERROR_INTERNET_CONNECTION_ABORTED)
+          << error.Code();
+      EXPECT_EQ(error.Operation(), stall.failingCall);
+    }
+    const DWORD took = ::GetTickCount() - started;
+    std::printf("stall %s: the call failed after %lu ms (time-out %lu ms)\n", stall.path,
+                static_cast<unsigned long>(took), static_cast<unsigned long>(kTimeOutMs));
+    EXPECT_GE(took, kTimeOutMs - 200) << "it was the time-out that ended the wait";
+    EXPECT_LT(took, kTimeOutMs + 2000);
+  }
+}

@@ -20,6 +20,7 @@
 #include "transfer/fetch_file.h"
 #include "transfer/internet_error.h"
 #include "transfer/server_session.h"
+#include "transfer/transfer_timeouts.h"
 #include "transfer/tests/message_recorder.h"
 #include "win32/resources.h"
 
@@ -245,6 +246,34 @@ TEST_F(SessionTest, StatusCallbackPicksTheStringAndFormatsOnlyWhereItSays) {
   };
   EXPECT_EQ(window.statusTexts, expected);
   EXPECT_EQ(expected[0], "Looking up updates.example.com...");
+}
+
+// Every handle waits at most the transfer time-out: the session, the
+// connection and each request; a test can make it shorter. Wine 8 answers a
+// query only for the connect time-out (the send and receive ones it takes but
+// does not read back), so that is what is read here; StallTest shows the
+// receive time-out at work.
+TEST_F(SessionTest, EveryHandleCarriesTheTransferTimeOuts) {
+  auto connectTimeout = [](HINTERNET handle) {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    EXPECT_TRUE(::InternetQueryOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &value, &size));
+    return value;
+  };
+  struct Case {
+    DWORD overrideMs;  // 0: none
+    DWORD expected;
+  };
+  for (const Case& c : {Case{0, transfer::kTransferTimeoutMs}, Case{1500, 1500}}) {
+    SCOPED_TRACE(c.expected);
+    std::optional<transfer::TransferTimeoutOverride> shorter;
+    if (c.overrideMs) shorter.emplace(c.overrideMs);
+    auto session = Connected(ServerAddress("nginx"));
+    transfer::HttpRequest request(session->GetConnection(), "small.txt");
+    EXPECT_EQ(connectTimeout(session->Session()->Handle()), c.expected);
+    EXPECT_EQ(connectTimeout(session->GetConnection()), c.expected);
+    EXPECT_EQ(connectTimeout(request.Handle()), c.expected);
+  }
 }
 
 TEST_F(SessionTest, FailuresOfTheNamedCallsRaiseTheInternetErrorWithItsCode) {

@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "testing/scratch.h"
+#include "transfer/internet_error.h"
 #include "transfer/progress_messages.h"
+#include "transfer/status_session.h"
 #include "transfer/worker_link.h"
 #include "win32/handles.h"
 #include "win32/posted_payload.h"
@@ -142,6 +145,114 @@ TEST(WorkerLinkTest, AStopClosesThePendingRequestOnce) {
   link.Stop();
   EXPECT_TRUE(link.RequestClosedByStop(session));
   EXPECT_FALSE(link.RequestClosedByStop(nullptr));
+}
+
+// A session, a connection and one request on it, nothing sent; the
+// session's notifications go to its status window.
+struct RequestOnLoopback {
+  RequestOnLoopback()
+      : session("link test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0),
+        connection(::InternetConnectA(session.Handle(), "127.0.0.1", 9, "", "",
+                                      INTERNET_SERVICE_HTTP, 0, session.Context())) {
+    if (connection)
+      request = ::HttpOpenRequestA(connection.get(), "GET", "/a.bin", "HTTP/1.0", nullptr,
+                                   nullptr, INTERNET_FLAG_RELOAD, session.Context());
+  }
+  transfer::StatusSession session;
+  win32::InternetHandle connection;
+  HINTERNET request = nullptr;  // closed by the link in these tests
+};
+
+// A window that counts the session's notifications and, as the dialog does
+// when it handles one, asks the link something.
+class ClosingWatcher {
+ public:
+  explicit ClosingWatcher(WorkerLink& link) : link_(link) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = &Procedure;
+    windowClass.hInstance = ::GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "QvLinkClosingWatcher";
+    ::RegisterClassA(&windowClass);
+    window_ = ::CreateWindowA("QvLinkClosingWatcher", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              windowClass.hInstance, nullptr);
+    ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~ClosingWatcher() { ::DestroyWindow(window_); }
+  HWND Handle() const { return window_; }
+  std::atomic<int> notifications{0};
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<ClosingWatcher*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self && message == transfer::WMU_STATUS_TEXT) {
+      self->link_.IsOpen();
+      ++self->notifications;
+      return 0;
+    }
+    return ::DefWindowProcA(window, message, wParam, lParam);
+  }
+  WorkerLink& link_;
+  HWND window_ = nullptr;
+};
+
+// The stop came after the worker let go of one request and before it
+// registered the next: that one is closed when it is registered, and the
+// worker is told not to use it; offered again, it is not closed twice.
+TEST(WorkerLinkTest, ARequestRegisteredAfterTheStopIsClosedAtOnce) {
+  RequestOnLoopback loopback;
+  ASSERT_TRUE(loopback.request);
+  WorkerLink link(nullptr);
+  ClosingWatcher watcher(link);
+  link.Stop();
+  loopback.session.SetStatusWindow(watcher.Handle());
+  for (int offer = 0; offer < 2; ++offer) {
+    try {
+      transfer::PendingRequest pending(link, loopback.request);
+      ADD_FAILURE() << "registered after the stop";
+    } catch (const transfer::InternetError& error) {
+      EXPECT_EQ(error.Code(), static_cast<DWORD>(ERROR_INTERNET_OPERATION_CANCELLED));
+    }
+    EXPECT_TRUE(link.RequestClosedByStop(loopback.request));
+    EXPECT_EQ(watcher.notifications, 1) << "closed once, when it was first offered";
+  }
+  loopback.session.SetStatusWindow(nullptr);
+}
+
+// The stop closes the pending request, and WinINet reports the close to the
+// dialog, which may ask the link something while it handles that: the link
+// must not be held across the close. Stop runs on a second thread so that
+// the dialog's window can answer; a link held across the close would never
+// let Stop return.
+TEST(WorkerLinkTest, AStopClosesTheRequestWithoutHoldingTheLink) {
+  RequestOnLoopback loopback;
+  ASSERT_TRUE(loopback.request);
+  WorkerLink link(nullptr);
+  ClosingWatcher watcher(link);
+  loopback.session.SetStatusWindow(watcher.Handle());
+  link.SetPendingRequest(loopback.request);
+  std::atomic<bool> stopped{false};
+  // A deadlock cannot be waited out; it is reported and the program ends.
+  std::thread watchdog([&] {
+    for (int i = 0; i < 200 && !stopped; ++i) ::Sleep(50);
+    if (stopped) return;
+    std::printf("FAILED: Stop() did not return within 10 s: the link is held across the close\n");
+    std::fflush(stdout);
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+  });
+  std::thread dialogSide([&] {
+    link.Stop();
+    stopped = true;
+  });
+  MSG message;
+  while (!stopped) {
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+    ::Sleep(1);
+  }
+  dialogSide.join();
+  watchdog.join();
+  EXPECT_TRUE(link.RequestClosedByStop(loopback.request));
+  EXPECT_GE(watcher.notifications, 1) << "the close was reported to the window";
+  loopback.session.SetStatusWindow(nullptr);
 }
 
 // A worker writing as fast as it can while the dialog stops it at a random
