@@ -13,6 +13,8 @@
 # headline is the client's transfer time over the floor at 40 ms and
 # 16 Mbit/s; the 200 ms link (satellite, mobile) is printed before it.
 #   bench/update_link_bench.sh BUILD      (bench/run update-link calls it)
+# QV_LINK_RTTS="40" (round trips in ms, the headline's 40 last) runs fewer links;
+# QV_LINK_MBIT sets the bandwidth (16).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
@@ -26,7 +28,7 @@ stop_proxy() {
 trap 'stop_proxy
       python3 "$root/testing/servers/serve.py" stop nginx "$work" >/dev/null 2>&1 || true' EXIT
 
-mbit=16
+mbit=${QV_LINK_MBIT:-16}
 start_proxy() {  # RTT-MS STATS-FILE: sets proxy_port
   stop_proxy
   python3 "$root/testing/servers/link_proxy.py" --target-port "$nginx_port" --rtt-ms "$1" \
@@ -61,7 +63,7 @@ PY
 
 start_server
 nginx_port=$port
-rtts=(200 40)  # the headline's link last
+rtts=(${QV_LINK_RTTS:-200 40})  # the headline's link last
 for rtt in "${rtts[@]}"; do
   start_proxy "$rtt" "$work/client-$rtt.link"
   sample_install_version_1 "$work/server-1" "$work/source-1" "$proxy_port"
@@ -102,6 +104,7 @@ for rtt in rtts:
     print("  client vs floor: %.2f; curl vs floor: %.2f" % (client / floor, curl_time / floor))
     if rtt == 40:
         headline = client / floor
-print("update over a 40 ms, %g Mbit/s link, client's transfer time vs the link's floor: %.2f"
-      % (mbit, headline))
+if headline is not None:
+    print("update over a 40 ms, %g Mbit/s link, client's transfer time vs the link's floor: %.2f"
+          % (mbit, headline))
 PY

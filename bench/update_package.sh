@@ -73,8 +73,8 @@ sys.path.insert(0, sys.argv[1])
 import serve
 work = sys.argv[2]
 state = serve.state_dir(work, "nginx")
-plain = "access_log %s/access.log;" % state
-stamped = ("log_format bench '$msec $status $body_bytes_sent $request'; "
+plain = "access_log %s/access.log qv;" % state
+stamped = ("log_format bench '$msec $status $body_bytes_sent $request c$connection'; "
            "access_log %s/access.log bench;" % state)
 def stamp(conf):
     assert plain in conf
