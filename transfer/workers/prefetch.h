@@ -25,10 +25,11 @@
 
 namespace transfer {
 
-// Requests running at once. On a 40 ms link four hid the round trips of the
-// bench's 188 files almost wholly (bench/run update-link); more only add
-// connections for the server to keep.
-inline constexpr int kFilesInFlight = 4;
+// Requests running at once. On a 40 ms, 16 Mbit/s link the bench's 188
+// files took 43.2 s one at a time, 20.0 s four at a time and 18.4 s six at a
+// time against a floor of 15.6 s (bench/run update-link); more would only
+// add connections for the server to keep.
+inline constexpr int kFilesInFlight = 6;
 
 class Prefetcher {
  public:
