@@ -51,9 +51,13 @@ struct FetchResult {
 class HttpRequest {
  public:
   // HttpOpenRequestA: "GET", the object path, "HTTP/1.0", no referrer, no
-  // accept types, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE.
-  // Throws InternetError.
+  // accept types, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, and
+  // the connection's context, which leads its status notifications to the
+  // session. Throws InternetError.
   HttpRequest(HINTERNET connection, const std::string& relativePath);
+  // The same with a context of its own: 0 for a request whose states the
+  // dialog must not show (WinINet calls no status callback for it).
+  HttpRequest(HINTERNET connection, const std::string& relativePath, DWORD_PTR context);
 
   // HttpSendRequestA with no headers and no body. Throws InternetError.
   void Send();

@@ -65,7 +65,9 @@ void SetHelpPages(const std::string& folder) {
 }
 
 std::string HelpPage(const std::string& folder, DWORD topic) {
-  return folder + "\\Torvane" + (topic == kContents ? "" : "_" + std::to_string(topic)) + ".htm";
+  std::string page = folder + "\\Torvane";
+  if (topic != kContents) page += '_' + std::to_string(topic);  // GCC 12 -O2 misreads "_" + string
+  return page + ".htm";
 }
 
 PageOpener SetPageOpener(PageOpener opener) {

@@ -140,7 +140,11 @@ pid {state}/nginx.pid;
 error_log {state}/error.log warn;
 events {{ worker_connections 64; }}
 http {{
-  access_log {state}/access.log;
+  # The combined format and the connection's number, so that a test can
+  # tell which requests shared a kept-open connection.
+  log_format qv '$remote_addr - $remote_user [$time_local] "$request" $status '
+                '$body_bytes_sent "$http_referer" "$http_user_agent" c$connection';
+  access_log {state}/access.log qv;
   client_body_temp_path {state}/tmp-body;
   proxy_temp_path {state}/tmp-proxy;
   fastcgi_temp_path {state}/tmp-fastcgi;

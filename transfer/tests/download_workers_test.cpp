@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 
 #include "catalogue/file_crc.h"
@@ -29,6 +31,7 @@
 #include "transfer/tests/loopback_server.h"
 #include "transfer/tests/progress_runner.h"
 #include "transfer/tests/progress_test_support.h"
+#include "transfer/workers/prefetch.h"
 #include "win32/held_files.h"
 #include "win32/resources.h"
 
@@ -334,6 +337,41 @@ TEST_F(DownloadTest, ACheckedDownloadIsHeldAgainstWritersUntilLetGo) {
             static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   win32::HeldDownloads().ReleaseAll();
   EXPECT_EQ(testing_support::OpenForWritingElsewhere(checked), 0u);
+
+// The files ahead of the one shown are fetched a few at once: every file
+// arrives whole and is fetched once, whatever order they finish in.
+TEST_F(DownloadTest, FilesFetchedAheadArriveWholeAFewAtATime) {
+  const std::string top = "kept-" + std::to_string(::GetCurrentProcessId());
+  const std::string served = testing_support::ServedFolder() + "\\" + top;
+  ::CreateDirectoryA(served.c_str(), nullptr);
+  std::vector<std::pair<std::string, std::string>> files;
+  TextList queue;
+  uint64_t total = 0;
+  for (int i = 0; i < 24; ++i) {
+    // Small files with a few large ones between them, so that files finish
+    // out of their queue order.
+    const size_t size = i % 6 == 0 ? 400000 + i : 3000 + 97 * i;
+    const std::string name = "f" + std::to_string(i) + ".bin";
+    files.emplace_back(top + "\\" + name, Pattern(size, static_cast<char>('a' + i)));
+    ASSERT_TRUE(WriteFileBytes(served + "\\" + name, files.back().second));
+    queue.push_back(files.back().first);
+    total += size;
+  }
+  Catalogue(files);
+  const std::string accessLog = testing_support::ServerStateFolder("nginx") + "\\access.log";
+  const size_t logBefore = ReadFileBytes(accessLog).size();
+  session = Connected(testing_support::ServerAddress("nginx"));
+  INT_PTR result = Run(queue, nullptr, total);
+  const std::string log = ReadFileBytes(accessLog).substr(logBefore);
+  testing_support::RemoveTree(served);
+  EXPECT_EQ(result, transfer::ResultDone);
+  EXPECT_TRUE(queue.empty());
+  for (const auto& [key, bytes] : files)
+    EXPECT_TRUE(ReadFileBytes(folder + key) == bytes) << key;
+  int requests = 0;
+  std::regex line("GET /" + top + "/[^ ]+ HTTP/1\\.0\" 200 ");
+  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) ++requests;
+  EXPECT_EQ(requests, 24) << "each file fetched once\n" << log;
 }
 
 TEST_F(DownloadTest, AFileThatFailsItsCheckIsRetriedWithTheBarRolledBackThenStopped) {
@@ -346,26 +384,31 @@ TEST_F(DownloadTest, AFileThatFailsItsCheckIsRetriedWithTheBarRolledBackThenStop
   TextList queue{"c\\good.bin", "c\\bad.bin", "c\\next.bin"};
   int firstPosition = -1, secondPosition = -1, requestsAtFirst = 0, requestsAtSecond = 0;
   HWND owner = nullptr, progress = nullptr;
+  // Files ahead of the one shown may be fetched already: count the bad one's.
+  auto badRequests = [&] {
+    std::vector<std::string> paths = server.Paths();
+    return static_cast<int>(std::count(paths.begin(), paths.end(), "/c/bad.bin"));
+  };
   INT_PTR result = Run(queue, [&] {
     HWND choice = WaitForFailureChoice();
     ASSERT_TRUE(choice);
     progress = WaitForProgressDialog();
     owner = ::GetWindow(choice, GW_OWNER);
     firstPosition = SettledBarPosition(progress);
-    requestsAtFirst = server.Requests();
+    requestsAtFirst = badRequests();
     SaveWindowPng(progress, ScreenshotPath("mode2-download-failure"));
     Click(choice, kRetryButton);
     WaitGone(choice);
     HWND again = WaitForFailureChoice(choice);
     ASSERT_TRUE(again);
     secondPosition = SettledBarPosition(progress);
-    requestsAtSecond = server.Requests();
+    requestsAtSecond = badRequests();
     Click(again, kStopButton);
   });
   EXPECT_EQ(result, transfer::ResultStopped);
   EXPECT_EQ(owner, progress) << "the question belongs to the progress dialog";
-  EXPECT_EQ(requestsAtFirst, 1 + 4);
-  EXPECT_EQ(requestsAtSecond, 1 + 8);
+  EXPECT_EQ(requestsAtFirst, 4);
+  EXPECT_EQ(requestsAtSecond, 8);
   EXPECT_EQ(firstPosition, 20000 + 4 * 20000);
   EXPECT_EQ(secondPosition, firstPosition) << "the retry starts from where the file started";
   EXPECT_EQ(queue, (TextList{"c\\bad.bin", "c\\next.bin"}));
@@ -483,7 +526,9 @@ TEST_F(DownloadTest, AnUnsafeEntryIsNeverFetchedNorWritten) {
     Click(choice, kStopButton);
   });
   EXPECT_EQ(result, transfer::ResultStopped);
-  EXPECT_EQ(server.Requests(), 0);
+  // The safe file after it may have been fetched ahead; the unsafe one never.
+  for (const std::string& path : server.Paths())
+    EXPECT_EQ(path.find("escaped"), std::string::npos) << path;
   EXPECT_EQ(queue, (TextList{"..\\escaped.bin", "c\\a.bin"}));
   EXPECT_EQ(::GetFileAttributesA(scratch.Path("escaped.bin").c_str()), INVALID_FILE_ATTRIBUTES);
 }

@@ -1,6 +1,8 @@
 #include "transfer/workers/download_components.h"
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "catalogue/catalogue_index.h"
 #include "catalogue/copy_list.h"
@@ -11,6 +13,7 @@
 #include "transfer/progress_messages.h"
 #include "transfer/server_session.h"
 #include "transfer/workers/fetch_into_file.h"
+#include "transfer/workers/prefetch.h"
 #include "transfer/workers/worker_prompts.h"
 #include "win32/files.h"
 #include "win32/held_files.h"
@@ -31,10 +34,21 @@ class Downloader {
 
  private:
   FileResult Fetch(const std::string& relativePath);
-  FileResult Attempts(const std::string& relativePath, const std::string& localPath);
+  // The file fetched ahead, taken in its turn. It counts as the file's
+  // first attempt, bar included: Ok when it arrived and passes the checks,
+  // CheckFailed when the attempts must go on, nothing when it was not
+  // fetched ahead.
+  std::optional<FileResult> TakeFetchedAhead(const std::string& relativePath,
+                                             const std::string& localPath);
+  void StartFetchingAhead();
+  FileResult Attempts(const std::string& relativePath, const std::string& localPath,
+                      int attempts);
   NextStep AskUser(FileResult failure);
   bool Reconnect();
   bool PassesCrcCheck(const std::string& relativePath);
+  // The arrived file held against writers, then checked; let go when a
+  // check fails.
+  bool HeldAndChecked(const std::string& relativePath, const std::string& localPath);
   const catalogue::CatalogueIndex& Catalogue();
 
   const DownloadParams& params_;
@@ -44,11 +58,29 @@ class Downloader {
   // the rest of the step: nothing writes it while the step runs, and
   // reading it again for every file cost as much as fetching a small one.
   std::optional<catalogue::CatalogueIndex> catalogue_;
+  // Ends (closing its requests) before the session it uses is replaced.
+  std::unique_ptr<Prefetcher> prefetch_;
 };
+
+void Downloader::StartFetchingAhead() {
+  prefetch_.reset();
+  const catalogue::TextList& queue = *params_.queue;
+  if (queue.size() < 2 || !connection_) return;  // nothing to overlap
+  // Read before the threads start: they share it and never change it.
+  const catalogue::CatalogueIndex& listed = Catalogue();
+  const std::string section = params_.directoryName;
+  prefetch_ = std::make_unique<Prefetcher>(
+      connection_, params_.downloadFolder, std::vector<std::string>(queue.begin(), queue.end()),
+      [&listed, section](const std::string& path) {
+        return catalogue::ListedSize(listed, section, path);
+      },
+      link_);
+}
 
 void Downloader::Run() {
   catalogue::TextList& queue = *params_.queue;
   link_.Post(WMU_STATUS_TEXT, kFileNamesFollow);
+  StartFetchingAhead();
   bool again = false;
   std::string current;
   while (!queue.empty()) {
@@ -106,17 +138,41 @@ FileResult Downloader::Fetch(const std::string& relativePath) {
   if (relativePath.find('\\') != std::string::npos && !win32::IsFolder(folder) &&
       win32::IsFolder(params_.downloadFolder))
     win32::CreateFolder(folder);
+  int attempts = kComponentAttempts;
+  if (std::optional<FileResult> ahead = TakeFetchedAhead(relativePath, localPath)) {
+    if (*ahead != FileResult::CheckFailed) return *ahead;
+    --attempts;
+  }
   try {
-    return Attempts(relativePath, localPath);
+    return Attempts(relativePath, localPath, attempts);
   } catch (const InternetError&) {
     ::DeleteFileA(localPath.c_str());
     return link_.StopRequested() ? FileResult::Stopped : FileResult::TransferFailed;
   }
 }
 
-FileResult Downloader::Attempts(const std::string& relativePath, const std::string& localPath) {
+std::optional<FileResult> Downloader::TakeFetchedAhead(const std::string& relativePath,
+                                                       const std::string& localPath) {
+  if (!prefetch_) return std::nullopt;
+  uint64_t counted = 0;
+  Prefetcher::Outcome outcome = prefetch_->Take(
+      relativePath,
+      [this](uint64_t bytes) {
+        link_.Post(WMU_PROGRESS, static_cast<WPARAM>(bytes), kStepAdvance);
+      },
+      &counted);
+  if (link_.StopRequested()) return FileResult::Stopped;
+  if (outcome == Prefetcher::Outcome::NotPlanned) return std::nullopt;
+  if (outcome == Prefetcher::Outcome::Arrived && HeldAndChecked(relativePath, localPath))
+    return FileResult::Ok;
+  ::DeleteFileA(localPath.c_str());
+  return FileResult::CheckFailed;
+}
+
+FileResult Downloader::Attempts(const std::string& relativePath, const std::string& localPath,
+                                int attempts) {
   WorkerRequest request(connection_, relativePath, link_);
-  for (int attempt = 0; attempt < kComponentAttempts; ++attempt) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     if (link_.StopRequested()) return FileResult::Stopped;
     // Never more than the catalogue lists: a longer body fails its check
     // anyway, and a server must not be able to fill the disk with it.
@@ -136,15 +192,20 @@ FileResult Downloader::Attempts(const std::string& relativePath, const std::stri
     // An error page or a cut-off body is never checked as if it were the file.
     const bool arrived = copy.kind == FetchedCopy::Fetched && copy.fetch.statusCode == 200 &&
                          copy.fetch.Complete();
-    // Held before its checks read it, and until its expansion has read it:
-    // no other program can change a file between its check and its use.
-    if (arrived && win32::HeldDownloads().Hold(localPath) && PassesCrcCheck(relativePath) &&
-        (!params_.furtherCheck || params_.furtherCheck(params_.downloadFolder, relativePath)))
-      return FileResult::Ok;
-    win32::HeldDownloads().Release(localPath);
+    if (arrived && HeldAndChecked(relativePath, localPath)) return FileResult::Ok;
     ::DeleteFileA(localPath.c_str());
   }
   return FileResult::CheckFailed;
+}
+
+bool Downloader::HeldAndChecked(const std::string& relativePath, const std::string& localPath) {
+  // Held before its checks read it, and until its expansion has read it:
+  // no other program can change a file between its check and its use.
+  if (win32::HeldDownloads().Hold(localPath) && PassesCrcCheck(relativePath) &&
+      (!params_.furtherCheck || params_.furtherCheck(params_.downloadFolder, relativePath)))
+    return true;
+  win32::HeldDownloads().Release(localPath);
+  return false;
 }
 
 const catalogue::CatalogueIndex& Downloader::Catalogue() {
@@ -181,6 +242,7 @@ NextStep Downloader::AskUser(FileResult failure) {
 bool Downloader::Reconnect() {
   std::unique_ptr<ServerSession>* slot = params_.session;
   if (!slot || !*slot) return false;
+  prefetch_.reset();  // its requests belong to the connection about to close
   try {
     *slot = ReplaceSession(std::move(*slot));
   } catch (const InternetError&) {
@@ -188,6 +250,7 @@ bool Downloader::Reconnect() {
   }
   if (!*slot || !(*slot)->GetConnection()) return false;
   connection_ = (*slot)->GetConnection();
+  StartFetchingAhead();
   return true;
 }
 

@@ -1,0 +1,185 @@
+#include "transfer/workers/prefetch.h"
+
+#include <chrono>
+#include <utility>
+
+#include "catalogue/safe_path.h"
+#include "transfer/fetch_file.h"
+#include "transfer/internet_error.h"
+#include "win32/files.h"
+
+namespace transfer {
+
+namespace {
+
+constexpr std::chrono::milliseconds kStopLook{100};
+
+}  // namespace
+
+Prefetcher::Prefetcher(HINTERNET connection, std::string downloadFolder,
+                       std::vector<std::string> paths, LimitOf limitOf, WorkerLink& link,
+                       int inFlight)
+    : connection_(connection),
+      downloadFolder_(std::move(downloadFolder)),
+      limitOf_(std::move(limitOf)),
+      link_(link),
+      lookahead_(2 * static_cast<size_t>(inFlight > 0 ? inFlight : 1)) {
+  slots_.resize(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) slots_[i].path = std::move(paths[i]);
+  const size_t threads = std::min(slots_.size(), static_cast<size_t>(inFlight > 0 ? inFlight : 0));
+  for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+Prefetcher::~Prefetcher() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    ending_ = true;
+    // A read waiting on the server returns once its request is closed.
+    for (Slot& slot : slots_) {
+      if (slot.request) {
+        ::InternetCloseHandle(slot.request);
+        slot.request = nullptr;
+        slot.closedByOwner = true;
+      }
+    }
+  }
+  changed_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void Prefetcher::Work() {
+  for (;;) {
+    Slot* slot = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [this] {
+        return ending_ || next_ >= slots_.size() || next_ < taken_ + lookahead_;
+      });
+      if (ending_ || next_ >= slots_.size()) return;
+      slot = &slots_[next_++];
+      slot->state = Slot::Running;
+    }
+    const bool arrived = FetchOne(*slot);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      slot->state = arrived ? Slot::Arrived : Slot::Failed;
+    }
+    changed_.notify_all();
+  }
+}
+
+bool Prefetcher::FetchOne(Slot& slot) {
+  // Never written outside the download folder; the worker fails the check.
+  if (!catalogue::IsSafeRelativePath(slot.path) || link_.StopRequested()) return false;
+  const std::string localPath = downloadFolder_ + slot.path;
+  const std::string folder = win32::FolderOf(localPath);
+  if (slot.path.find('\\') != std::string::npos && !win32::IsFolder(folder) &&
+      win32::IsFolder(downloadFolder_))
+    win32::CreateFolder(folder);
+  const uint64_t limit = limitOf_(slot.path);
+
+  bool arrived = false;
+  bool closedByOwner = false;
+  try {
+    HttpRequest request(connection_, slot.path, 0);
+    if (!Register(slot, request.Handle())) {
+      closedByOwner = true;
+      request.Release();  // closed already: the destructor got there first
+      return false;
+    }
+    try {
+      win32::FileHandle file = OpenDownloadFile(localPath);
+      if (file) {
+        request.Send();
+        if (request.StatusCode() == 200) {
+          bool written = true;
+          FetchResult result = request.ReadBody([&](const char* data, DWORD size) {
+            written = WriteChunk(slot, file.get(), data, size, limit);
+            return written;
+          });
+          arrived = written && result.Complete();
+        }
+      }
+    } catch (const InternetError&) {
+      arrived = false;
+    }
+    closedByOwner = Unregister(slot);
+    if (closedByOwner) request.Release();
+  } catch (const InternetError&) {
+    arrived = false;  // the request could not be opened
+  }
+  if (!arrived) ::DeleteFileA(localPath.c_str());
+  return arrived && !closedByOwner;
+}
+
+bool Prefetcher::Register(Slot& slot, HINTERNET request) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (ending_) {
+    ::InternetCloseHandle(request);
+    return false;
+  }
+  slot.request = request;
+  return true;
+}
+
+bool Prefetcher::Unregister(Slot& slot) {
+  std::lock_guard<std::mutex> hold(lock_);
+  slot.request = nullptr;
+  return slot.closedByOwner;
+}
+
+bool Prefetcher::WriteChunk(Slot& slot, HANDLE file, const char* data, DWORD size,
+                            uint64_t limit) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (ending_ || size > limit - slot.written) return false;
+  }
+  // Through the link, so that nothing is written once a stop is confirmed.
+  // A failure is not repeated or asked about here: the worker fetches the
+  // file again the usual way, with its prompts.
+  DWORD left = size;
+  DWORD error = 0;
+  if (!link_.Write(file, data, left, &error)) return false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    slot.written += size;
+  }
+  changed_.notify_all();
+  return true;
+}
+
+Prefetcher::Outcome Prefetcher::Take(const std::string& relativePath,
+                                     const Progress& progress, uint64_t* reported) {
+  *reported = 0;
+  std::unique_lock<std::mutex> hold(lock_);
+  size_t index = taken_;
+  while (index < slots_.size() && slots_[index].path != relativePath) ++index;
+  if (index >= slots_.size()) return Outcome::NotPlanned;
+  taken_ = index + 1;
+  changed_.notify_all();  // the window ahead moves on
+  Slot& slot = slots_[index];
+  for (;;) {
+    // A confirmed stop closes the worker's own request, not these: it is
+    // looked at every so often, so that a stalled server cannot hold it.
+    const bool changed = changed_.wait_for(hold, kStopLook, [&] {
+      return ending_ || slot.written > *reported || slot.state == Slot::Arrived ||
+             slot.state == Slot::Failed;
+    });
+    if (!changed) {
+      if (link_.StopRequested()) return Outcome::NotPlanned;
+      continue;
+    }
+    if (slot.written > *reported) {
+      const uint64_t fresh = slot.written - *reported;
+      *reported = slot.written;
+      hold.unlock();
+      progress(fresh);
+      hold.lock();
+      continue;
+    }
+    if (slot.state == Slot::Arrived) return Outcome::Arrived;
+    return slot.state == Slot::Failed ? Outcome::Failed : Outcome::NotPlanned;
+  }
+}
+
+}  // namespace transfer
