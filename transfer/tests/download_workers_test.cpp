@@ -337,6 +337,7 @@ TEST_F(DownloadTest, ACheckedDownloadIsHeldAgainstWritersUntilLetGo) {
             static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   win32::HeldDownloads().ReleaseAll();
   EXPECT_EQ(testing_support::OpenForWritingElsewhere(checked), 0u);
+}
 
 // The files ahead of the one shown are fetched a few at once: every file
 // arrives whole and is fetched once, whatever order they finish in.
