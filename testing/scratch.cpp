@@ -24,6 +24,17 @@ ScratchFolder::ScratchFolder() {
 
 ScratchFolder::~ScratchFolder() { RemoveTree(root_); }
 
+bool IsEmptyFolder(const std::string& folder) {
+  WIN32_FIND_DATAA entry{};
+  win32::FindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &entry));
+  if (!find) return false;
+  do {
+    const std::string name = entry.cFileName;
+    if (name != "." && name != "..") return false;
+  } while (::FindNextFileA(find.get(), &entry));
+  return true;
+}
+
 void RemoveTree(const std::string& path) {
   DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;

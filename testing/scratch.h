@@ -24,6 +24,8 @@ class ScratchFolder {
 
 // Deletes a folder tree; missing paths are ignored.
 void RemoveTree(const std::string& path);
+// True when the folder exists and holds nothing.
+bool IsEmptyFolder(const std::string& folder);
 
 // Writes bytes to a file, creating or truncating it.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);

@@ -29,17 +29,6 @@ bool OnlyThePreciousFile(const std::string& folder) {
   return testing_support::ReadFileBytes(folder + "\\precious.txt") == "p\n";
 }
 
-bool IsEmptyFolder(const std::string& folder) {
-  WIN32_FIND_DATAA entry{};
-  win32::FindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &entry));
-  if (!find) return false;
-  do {
-    const std::string name = entry.cFileName;
-    if (name != "." && name != "..") return false;
-  } while (::FindNextFileA(find.get(), &entry));
-  return true;
-}
-
 class WorkFolderLink : public UpdateRunFixture {};
 
 // The link is put in while the connection dialog waits, before the run
@@ -56,7 +45,7 @@ TEST_F(WorkFolderLink, AJunctionAtInstall_IsRefusedAndNothingGoesThroughIt) {
   std::string placing = "the connection dialog never came";
   driver.OnSight(kConnectionTitle, [&](HWND) {
     placing = "qvx1 not empty or missing";
-    if (!IsEmptyFolder(work) || !::RemoveDirectoryA(work.c_str())) return;
+    if (!testing_support::IsEmptyFolder(work) || !::RemoveDirectoryA(work.c_str())) return;
     placing = ::MoveFileExA(prepared.c_str(), work.c_str(), 0)
                   ? ""
                   : "MoveFileEx: " + std::to_string(::GetLastError());

@@ -31,17 +31,6 @@ std::string Links(const std::string& relative) {
   return testing_support::WinePath(std::getenv("QV_BUILD")) + "\\env-links\\" + relative;
 }
 
-bool IsEmptyFolder(const std::string& folder) {
-  WIN32_FIND_DATAA entry{};
-  win32::FindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &entry));
-  if (!find) return false;
-  do {
-    const std::string name = entry.cFileName;
-    if (name != "." && name != "..") return false;
-  } while (::FindNextFileA(find.get(), &entry));
-  return true;
-}
-
 class PrivateFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,7 +62,7 @@ TEST_F(PrivateFolder, OnLaterWindowsNtTheRunsFoldersLieInTheSystemsCommonDataFol
   EXPECT_EQ(trace.Created().back().level, folder);
   for (const auto& made : trace.Created())
     EXPECT_EQ(made.dacl, testing_support::PrivateDacl()) << made.level;
-  EXPECT_TRUE(IsEmptyFolder(tmp_.Path()));
+  EXPECT_TRUE(testing_support::IsEmptyFolder(tmp_.Path()));
 }
 
 TEST_F(PrivateFolder, EveryLevelBelowTheSystemsFolderIsMadeWithThePrivateAccessList) {
@@ -94,7 +83,7 @@ TEST_F(PrivateFolder, EveryLevelBelowTheSystemsFolderIsMadeWithThePrivateAccessL
   // Asked for once each: the levels above are taken as the first call made them.
   EXPECT_EQ(levels, (std::vector<std::string>{own, own + "\\DUVERUR", first, second}));
   EXPECT_NE(testing_support::PrivateDacl().find("D:P("), std::string::npos);
-  EXPECT_TRUE(IsEmptyFolder(tmp_.Path()));
+  EXPECT_TRUE(testing_support::IsEmptyFolder(tmp_.Path()));
 }
 
 // The specification's TMP rule stays for the systems without the common
@@ -143,7 +132,7 @@ TEST_F(PrivateFolder, ALinkOnTheWayIsNeverUsed) {
     std::string folder = "unchanged";
     EXPECT_FALSE(env::MakeWorkFolder(folder));
     EXPECT_EQ(folder, "unchanged");
-    EXPECT_TRUE(IsEmptyFolder(Links(c.elsewhere)));
+    EXPECT_TRUE(testing_support::IsEmptyFolder(Links(c.elsewhere)));
   }
 }
 
