@@ -79,16 +79,46 @@ std::optional<std::string> PrivateFolderPath() {
   return *common + "\\" + kPrivateFolderName;
 }
 
+constexpr const char* kAdministratorsSid = "S-1-5-32-544";
+constexpr const char* kSystemSid = "S-1-5-18";
+constexpr const char* kOwnerProbe = ".owner-";
+
+// Whether a level that was there before this run is one the elevated side
+// made. Users may create folders below the common data folder and own
+// what they create: a folder an unelevated program made before the
+// client's first start must not pass for the client's own. It is taken
+// when it belongs to Administrators or SYSTEM, or to whoever owns a folder
+// this process makes beside it now (the same test on a system whose
+// folders all report one owner).
+bool MadeByTheElevatedSide(const std::string& level) {
+  const std::string owner = win32::FolderOwnerSid(level);
+  if (owner.empty()) return false;
+  if (owner == kAdministratorsSid || owner == kSystemSid) return true;
+  const std::string probe = level + kOwnerProbe + std::to_string(::GetCurrentProcessId());
+  win32::FolderSecurity security(win32::FolderAccess::Private);
+  if (!win32::CreateFolder(probe, {.levels = win32::FolderCreation::Levels::LastOnly,
+                                   .security = security.Attributes(),
+                                   .lastMustBeNew = true})
+           .ok)
+    return false;
+  const std::string ours = win32::FolderOwnerSid(probe);
+  ::RemoveDirectoryA(probe.c_str());
+  return !ours.empty() && ours == owner;
+}
+
 // Makes `level` in its existing parent with the private access list, or
-// takes the one an earlier run made: a folder, not a link.
+// takes the one an earlier run made: a folder, not a link, and made by the
+// elevated side.
 bool MakePrivateLevel(const std::string& level) {
+  const bool existed = win32::IsFolder(level);
   win32::FolderSecurity security(win32::FolderAccess::Private);
   win32::FolderResult made =
       win32::CreateFolder(level, {.levels = win32::FolderCreation::Levels::LastOnly,
                                   .failureCounts = true,
                                   .keepFolderLimit = true,
                                   .security = security.Attributes()});
-  return made.ok && win32::IsFolder(level) && !IsReparsePoint(level);
+  return made.ok && win32::IsFolder(level) && !IsReparsePoint(level) &&
+         (!existed || MadeByTheElevatedSide(level));
 }
 
 // qvx1 to qvx100 in `parent` (ending in "\"), the first that this call

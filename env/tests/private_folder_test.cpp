@@ -15,6 +15,7 @@
 #include "testing/folder_trace.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
+#include "win32/security.h"
 
 namespace {
 
@@ -77,13 +78,57 @@ TEST_F(PrivateFolder, EveryLevelBelowTheSystemsFolderIsMadeWithThePrivateAccessL
   EXPECT_EQ(env::ChooseLogFolder(), own + "\\");
   std::vector<std::string> levels;
   for (const auto& made : trace.Created()) {
-    levels.push_back(made.level);
     EXPECT_EQ(made.dacl, testing_support::PrivateDacl()) << made.level;
+    // The folders made only to learn their owner are gone again.
+    if (made.level.find(".owner-") != std::string::npos) {
+      EXPECT_FALSE(win32::IsFolder(made.level)) << made.level;
+      continue;
+    }
+    levels.push_back(made.level);
   }
   // Asked for once each: the levels above are taken as the first call made them.
   EXPECT_EQ(levels, (std::vector<std::string>{own, own + "\\DUVERUR", first, second}));
   EXPECT_NE(testing_support::PrivateDacl().find("D:P("), std::string::npos);
   EXPECT_TRUE(testing_support::IsEmptyFolder(tmp_.Path()));
+}
+
+// Users may make folders below the common data folder and own them: a
+// client folder that was there before is taken only when the elevated side
+// made it. Wine reports one owner for every file, so the owners here are
+// the test's: "made now" is what this process's new folders report.
+TEST_F(PrivateFolder, AClientFolderOfAnotherOwnerIsNeverTaken) {
+  testing_support::CommonDataFolderGuard redirected(common_.Path());
+  const std::string own = testing_support::PrivateFolderIn(common_.Path());
+  const std::string user = "S-1-5-21-1-2-3-1001", admins = "S-1-5-32-544";
+  struct Case {
+    std::string ownerThere, ownerMadeNow;
+    bool taken;
+  } cases[] = {
+      {admins, admins, true},
+      {"S-1-5-18", admins, true},   // SYSTEM
+      {user, admins, false},        // an unelevated program made it first
+      {user, user, true},           // a system whose folders all report one owner
+      {"", admins, false},          // the owner cannot be read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ownerThere + " / " + c.ownerMadeNow);
+    ASSERT_TRUE(::CreateDirectoryA(own.c_str(), nullptr) || win32::IsFolder(own));
+    win32::SetOwnerLookupForTests([&](const std::string& path) {
+      return path == own ? c.ownerThere : c.ownerMadeNow;
+    });
+    std::string folder;
+    const bool made = env::MakeWorkFolder(folder);
+    const std::string logs = env::ChooseLogFolder();
+    win32::SetOwnerLookupForTests(nullptr);
+    EXPECT_EQ(made, c.taken);
+    EXPECT_EQ(logs, c.taken ? own + "\\" : "");
+    if (!c.taken) {
+      EXPECT_TRUE(testing_support::IsEmptyFolder(own)) << "nothing written in it";
+    }
+    testing_support::RemoveTree(own);
+  }
+  EXPECT_TRUE(testing_support::IsEmptyFolder(common_.Path()))
+      << "no folder made to learn an owner is left";
 }
 
 // The specification's TMP rule stays for the systems without the common
