@@ -6,7 +6,7 @@
 #include "resources/ids.h"
 #include "win32/files.h"
 #include "win32/handles.h"
-#include "win32/held_file.h"
+#include "win32/held_files.h"
 #include "win32/resources.h"
 
 namespace install {

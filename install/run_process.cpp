@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "win32/handles.h"
-#include "win32/held_file.h"
+#include "win32/held_files.h"
 #include "win32/worker_thread.h"
 
 namespace install {

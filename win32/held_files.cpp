@@ -7,12 +7,24 @@ namespace win32 {
 
 namespace {
 std::string Key(const std::string& path) { return ToUpper(path); }
+
+constexpr DWORD kHoldAccess = GENERIC_READ;
+constexpr DWORD kHoldSharing = FILE_SHARE_READ;
 }  // namespace
+
+FileHandle HoldForUse(const std::string& path) {
+  if (path.empty() || !FitsPathBuffer(path)) {
+    ::SetLastError(path.empty() ? ERROR_INVALID_NAME : ERROR_FILENAME_EXCED_RANGE);
+    return FileHandle();
+  }
+  return FileHandle(::CreateFileA(path.c_str(), kHoldAccess, kHoldSharing, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
 
 bool HeldFiles::Hold(const std::string& path) {
   Release(path);
   // The download was just closed by its writer: a scanner may look at it.
-  FileHandle file = OpenFileRetrying(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  FileHandle file = OpenFileRetrying(path, kHoldAccess, kHoldSharing, OPEN_EXISTING);
   if (!file) return false;
   std::lock_guard<std::mutex> guard(lock_);
   files_[Key(path)] = std::move(file);

@@ -1,7 +1,8 @@
 #pragma once
 // Files the run holds open without write or delete sharing between their
 // check and their use, so that no other program can change one that has
-// passed its check before it is read.
+// passed its check before it is read, nor a program or library between its
+// choice and its start.
 #include <map>
 #include <mutex>
 #include <string>
@@ -9,6 +10,13 @@
 #include "win32/handles.h"
 
 namespace win32 {
+
+// Opens `path` for reading, shared for reading only: others may read it
+// meanwhile, but not write, rename or delete it. Read access is what makes
+// the share mode bind. An empty handle when it cannot be opened
+// (GetLastError says why): a file being written by another program cannot
+// be held, and must not be started either.
+FileHandle HoldForUse(const std::string& path);
 
 class HeldFiles {
  public:

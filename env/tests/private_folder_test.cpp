@@ -131,7 +131,7 @@ TEST_F(PrivateFolder, AClientFolderOfAnotherOwnerIsNeverTaken) {
       << "no folder made to learn an owner is left";
 }
 
-// The specification's TMP rule stays for the systems without the common
+// The older TMP rule stays for the systems without the common
 // data folder's protection.
 TEST_F(PrivateFolder, WindowsNinetyFiveAndNtFourKeepTheTmpRule) {
   testing_support::CommonDataFolderGuard redirected(common_.Path());

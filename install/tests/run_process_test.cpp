@@ -13,7 +13,7 @@
 #include "testing/scratch.h"
 #include "win32/files.h"
 #include "win32/handles.h"
-#include "win32/held_file.h"
+#include "win32/held_files.h"
 
 namespace {
 

@@ -31,18 +31,24 @@ Prefetcher::Prefetcher(HINTERNET connection, std::string downloadFolder,
 }
 
 Prefetcher::~Prefetcher() {
+  std::vector<HINTERNET> running;
   {
     std::lock_guard<std::mutex> hold(lock_);
     ending_ = true;
-    // A read waiting on the server returns once its request is closed.
+    // Taken over under the lock: the threads give these up without closing
+    // them, and as they stay open until the close below, their values
+    // cannot be handed to new requests first.
     for (Slot& slot : slots_) {
       if (slot.request) {
-        ::InternetCloseHandle(slot.request);
+        running.push_back(slot.request);
         slot.request = nullptr;
         slot.closedByOwner = true;
       }
     }
   }
+  // Outside the lock, like the worker link's stop: a read waiting on the
+  // server returns once its request is closed, where the system allows it.
+  for (HINTERNET request : running) ::InternetCloseHandle(request);
   changed_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
@@ -82,11 +88,7 @@ bool Prefetcher::FetchOne(Slot& slot) {
   bool closedByOwner = false;
   try {
     HttpRequest request(connection_, slot.path, 0);
-    if (!Register(slot, request.Handle())) {
-      closedByOwner = true;
-      request.Release();  // closed already: the destructor got there first
-      return false;
-    }
+    if (!Register(slot, request.Handle())) return false;  // the fetching ends
     try {
       win32::FileHandle file = OpenDownloadFile(localPath);
       if (file) {
@@ -114,10 +116,7 @@ bool Prefetcher::FetchOne(Slot& slot) {
 
 bool Prefetcher::Register(Slot& slot, HINTERNET request) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (ending_) {
-    ::InternetCloseHandle(request);
-    return false;
-  }
+  if (ending_) return false;
   slot.request = request;
   return true;
 }

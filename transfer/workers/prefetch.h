@@ -72,6 +72,7 @@ class Prefetcher {
 
   void Work();
   bool FetchOne(Slot& slot);
+  // False once the fetching ends: the caller then closes the request itself.
   bool Register(Slot& slot, HINTERNET request);
   // True when the destructor closed the request: the thread must not.
   bool Unregister(Slot& slot);
