@@ -27,6 +27,13 @@ Paths (anything else: 404 with a page):
                             connection is held until the client closes it
     /stall/before-headers.bin the request is read, then nothing is sent: the
                             connection is held until the client closes it
+    /kept/<name>            200 with the connection kept open (Connection: keep-alive);
+                            further /kept/ requests on it are answered while each
+                            comes within KEPT_IDLE seconds of the last answer, then
+                            the server closes it unannounced, as a server does whose
+                            keep-alive time-out has passed. Their log lines end in
+                            " conn=<n>", the connection's number. Any other path
+                            asked on a kept connection is answered as on its own.
 Held connections are let go after HOLD_SECONDS at the latest, so that a
 client that never gives up cannot pile up threads.
 """
@@ -40,8 +47,10 @@ import time
 
 STATE = sys.argv[1] if len(sys.argv) > 1 else "."
 HOLD_SECONDS = 300
+KEPT_IDLE = 0.5
 log_lock = threading.Lock()
 changing_counter = [0]
+connection_counter = [0]
 
 
 def log_request(line):
@@ -67,21 +76,47 @@ def response(status, body, extra=b"", length=None):
 
 class Handler(socketserver.StreamRequestHandler):
     def handle(self):
+        with log_lock:
+            connection_counter[0] += 1
+            self.number = connection_counter[0]
         try:
-            request_line = self.rfile.readline(65537).decode("latin-1").rstrip("\r\n")
-            headers = {}
-            while True:
-                line = self.rfile.readline(65537).decode("latin-1").rstrip("\r\n")
-                if not line:
-                    break
-                name, _, value = line.partition(":")
-                headers[name.strip().lower()] = value.strip()
-            parts = request_line.split()
-            path = parts[1] if len(parts) > 1 else ""
-            log_request("%s auth=%s" % (request_line, headers.get("authorization", "-")))
+            path, headers = self.read_request()
             self.answer(path, headers)
         except (BrokenPipeError, ConnectionResetError):
             pass
+
+    def read_request(self, first=True):
+        request_line = self.rfile.readline(65537).decode("latin-1").rstrip("\r\n")
+        headers = {}
+        if not request_line and not first:  # the client closed a kept connection
+            return "", headers
+        while True:
+            line = self.rfile.readline(65537).decode("latin-1").rstrip("\r\n")
+            if not line:
+                break
+            name, _, value = line.partition(":")
+            headers[name.strip().lower()] = value.strip()
+        parts = request_line.split()
+        path = parts[1] if len(parts) > 1 else ""
+        kept = " conn=%d" % self.number if path.startswith("/kept/") else ""
+        log_request("%s auth=%s%s" % (request_line, headers.get("authorization", "-"), kept))
+        return path, headers
+
+    def keep(self, path):
+        headers = {}
+        while path.startswith("/kept/"):
+            body = ("kept:%s;" % path).encode("latin-1") * 200
+            self.send(b"HTTP/1.0 200 OK\r\nServer: fault\r\nConnection: keep-alive\r\n"
+                      b"Content-Type: application/octet-stream\r\nContent-Length: " +
+                      str(len(body)).encode() + b"\r\n\r\n" + body)
+            self.request.settimeout(KEPT_IDLE)
+            try:
+                path, headers = self.read_request(first=False)
+            except OSError:  # idle too long: closed unannounced in finish()
+                return
+            self.request.settimeout(None)
+        if path:  # another path on the kept connection: answered as on its own
+            self.answer(path, headers)
 
     def finish(self):
         # Close gracefully: end our side, then wait for the client to close
@@ -157,6 +192,8 @@ class Handler(socketserver.StreamRequestHandler):
             self.hold()
         elif path == "/stall/before-headers.bin":
             self.hold()
+        elif path.startswith("/kept/"):
+            self.keep(path)
         else:
             self.send(response(b"404 Not Found", page("404 Not Found", 6000)))
 
