@@ -5,6 +5,7 @@
 #include "transfer/internet_error.h"
 #include "transfer/progress_messages.h"
 #include "transfer/read_size.h"
+#include "transfer/secure_connections.h"
 #include "transfer/transfer_timeouts.h"
 #include "win32/code_page_text.h"
 #include "win32/files.h"
@@ -53,9 +54,10 @@ HttpRequest::HttpRequest(HINTERNET connection, const std::string& relativePath,
   // host to a later request of another session, proxy or none, so that a
   // proxied session went straight to the server and a dead proxy went
   // unnoticed. The files ahead of the one shown overlap the handshakes.
+  const DWORD flags =
+      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | SecureRequestFlags(connection);
   request_.reset(::HttpOpenRequestA(connection, "GET", object.c_str(), "HTTP/1.0", nullptr,
-                                    nullptr, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE,
-                                    context));
+                                    nullptr, flags, context));
   if (!request_) throw InternetError::FromLastError("HttpOpenRequestA");
   // A server that stops answering ends in ERROR_INTERNET_TIMEOUT, not a wait
   // without end.
