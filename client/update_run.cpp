@@ -30,6 +30,7 @@
 #include "install/retry_prompt.h"
 #include "install/run_process.h"
 #include "resources/ids.h"
+#include "transfer/certificate_problem.h"
 #include "transfer/internet_error.h"
 #include "transfer/progress_dialog.h"
 #include "transfer/server_session.h"
@@ -192,6 +193,7 @@ class Run {
     dialog.range = range;
     if (trust_.Checked()) dialog.FetchSignature();
     INT_PTR result = dialog.DoModal();
+    LogCertificateProblem(dialog, kServerCatalogue);
     if (IsCancel(result)) return Next::End;
     if (result == transfer::ResultFailed) return AskAfterFailure();
     if (result == -1) return ShowFailed();
@@ -504,7 +506,19 @@ class Run {
                                     session_);
     dialog.range = range;
     if (digests_) dialog.SetDownloadCheck(DigestCheck(digests_));
-    return dialog.DoModal();
+    INT_PTR result = dialog.DoModal();
+    // The queue keeps what did not arrive, the failed file first.
+    LogCertificateProblem(dialog, queue.empty() ? directory : queue.front());
+    return result;
+  }
+
+  // A secure server whose certificate (or channel) failed: the user's choice
+  // follows as for any failed transfer, and the log says why in words.
+  void LogCertificateProblem(const transfer::ProgressDialog& dialog, const std::string& file) {
+    const DWORD code = dialog.TransferError();
+    const std::string reason = transfer::CertificateProblem(code);
+    if (!reason.empty())
+      report_.LogText(transfer::ErrorCaption(" " + file), reason + " #" + std::to_string(code));
   }
 
   bool ExpandCatalogue(const std::string& name) {

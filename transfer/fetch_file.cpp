@@ -5,6 +5,7 @@
 #include "transfer/internet_error.h"
 #include "transfer/progress_messages.h"
 #include "transfer/read_size.h"
+#include "transfer/secure_connections.h"
 #include "transfer/transfer_timeouts.h"
 #include "win32/code_page_text.h"
 #include "win32/files.h"
@@ -52,10 +53,10 @@ HttpRequest::HttpRequest(HINTERNET connection, const std::string& relativePath,
   // Connections are kept and reused across the files of a run: on a link
   // with long round trips a new connection per file costs a handshake each.
   // A server that closes after every answer simply gets a new one.
-  request_.reset(::HttpOpenRequestA(
-      connection, "GET", object.c_str(), "HTTP/1.0", nullptr, nullptr,
-      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION,
-      context));
+  const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                      INTERNET_FLAG_KEEP_CONNECTION | SecureRequestFlags(connection);
+  request_.reset(::HttpOpenRequestA(connection, "GET", object.c_str(), "HTTP/1.0", nullptr,
+                                    nullptr, flags, context));
   if (!request_) throw InternetError::FromLastError("HttpOpenRequestA");
   // A server that stops answering ends in ERROR_INTERNET_TIMEOUT, not a wait
   // without end.

@@ -51,7 +51,8 @@ struct FetchResult {
 class HttpRequest {
  public:
   // HttpOpenRequestA: "GET", the object path, "HTTP/1.0", no referrer, no
-  // accept types, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, and
+  // accept types, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE (and
+  // INTERNET_FLAG_SECURE on a connection to an "https://" server), and
   // the connection's context, which leads its status notifications to the
   // session. Throws InternetError.
   HttpRequest(HINTERNET connection, const std::string& relativePath);

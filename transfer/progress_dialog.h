@@ -79,6 +79,9 @@ class ProgressDialog : public win32::Dialog {
   ServerSession* connectedSession = nullptr;
 
   ProgressMode Mode() const { return mode_; }
+  // Modes 1 and 2: the error code of the worker's last failed request (a
+  // certificate problem, a refused connection), 0 when none failed.
+  DWORD TransferError() const { return link_ ? link_->Failure() : 0; }
   // Whether the worker thread is still running (false once DoModal returned).
   bool WorkerRunning() const { return worker.Started() && !worker.Finished(); }
 

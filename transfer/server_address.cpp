@@ -19,10 +19,31 @@ std::optional<uint16_t> ParsePort(const std::string& text) {
   return static_cast<uint16_t>(value);
 }
 
+// True, with the scheme taken off `text`, when it starts with `scheme`
+// ("https://"); schemes are compared without regard to case.
+bool TakeScheme(std::string& text, const std::string& scheme) {
+  if (text.size() < scheme.size()) return false;
+  for (size_t i = 0; i < scheme.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != scheme[i]) return false;
+  }
+  text.erase(0, scheme.size());
+  return true;
+}
+
 }  // namespace
 
-std::optional<ServerAddress> ParseServerAddress(const std::string& text) {
+std::optional<ServerAddress> ParseServerAddress(const std::string& setting) {
   ServerAddress address;
+  std::string text = setting;
+  if (TakeScheme(text, "https://")) {
+    address.secure = true;
+    address.port = kDefaultSecureServerPort;
+  } else {
+    TakeScheme(text, "http://");
+  }
+  // Any other scheme leaves its "://" behind, which no port or host takes.
   auto colon = text.find(':');
   address.host = text.substr(0, colon);
   if (colon != std::string::npos) {

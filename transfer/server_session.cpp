@@ -30,7 +30,7 @@ ServerSession::ServerSession(const std::string& proxyText)
                                                INTERNET_FLAG_DONT_CACHE)) {}
 
 ServerSession::~ServerSession() {
-  connection_.reset();
+  CloseConnection();
   session_.reset();
 }
 
@@ -58,11 +58,12 @@ bool ServerSession::Connect() {
     if (!open_ || !session_) throw InternetError("InternetConnectA", ERROR_INVALID_HANDLE);
     auto address = ParseServerAddress(serverName_);
     if (!address) throw InternetError("InternetConnectA", ERROR_INTERNET_INVALID_URL);
-    connection_.reset();
+    CloseConnection();
     connection_.reset(::InternetConnectA(session_->Handle(), address->host.c_str(),
                                          address->port, userName_.c_str(), password_.c_str(),
                                          INTERNET_SERVICE_HTTP, 0, session_->Context()));
     if (!connection_) throw InternetError::FromLastError("InternetConnectA");
+    if (address->secure) secureMark_.emplace(connection_.get());
     ApplyTransferTimeouts(connection_.get());
     lastConnectError_ = 0;
     return true;
@@ -76,7 +77,7 @@ void ServerSession::Disconnect(bool offerHangUp) {
   if (!open_) return;
   // The window that showed our texts may be gone by now.
   SetStatusWindow(nullptr);
-  connection_.reset();
+  CloseConnection();
   session_.reset();
   if (offerHangUp) OfferHangUp();
   open_ = false;

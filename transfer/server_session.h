@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "transfer/secure_connections.h"
 #include "transfer/status_session.h"
 #include "win32/handles.h"
 
@@ -59,8 +61,9 @@ class ServerSession {
   void SetProxyPort(uint16_t port) { proxyPort_ = port; }
   uint16_t GetProxyPort() const { return proxyPort_; }
 
-  // Makes the HTTP connection to ServerName (port 80, or the port it names)
-  // with the account. False when WinINet refuses or the name cannot be a
+  // Makes the HTTP connection to ServerName (port 80, 443 for an "https://"
+  // name, or the port it names) with the account; every request on a
+  // connection to an "https://" name goes over TLS. False when WinINet refuses or the name cannot be a
   // server; LastConnectError then holds the code. No request is sent yet, so
   // an unreachable server shows only on the first request.
   bool Connect();
@@ -95,6 +98,13 @@ class ServerSession {
   // Declared session first: the connection closes before its session.
   std::unique_ptr<StatusSession> session_;
   win32::InternetHandle connection_;
+  // Declared after the connection: unmarked before the handle closes.
+  std::optional<SecureConnectionMark> secureMark_;
+
+  void CloseConnection() {
+    secureMark_.reset();
+    connection_.reset();
+  }
 };
 
 // The retry path after a failed transfer: a fresh session made like `old`

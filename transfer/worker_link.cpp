@@ -45,6 +45,16 @@ bool WorkerLink::StopRequested() const {
   return stopped_;
 }
 
+void WorkerLink::NoteFailure(DWORD code) {
+  std::lock_guard<std::mutex> guard(lock_);
+  failure_ = code;
+}
+
+DWORD WorkerLink::Failure() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return failure_;
+}
+
 bool WorkerLink::Write(HANDLE file, const char*& data, DWORD& size, DWORD* error) {
   std::lock_guard<std::mutex> guard(lock_);
   if (stopped_) {

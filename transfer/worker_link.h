@@ -73,6 +73,11 @@ class WorkerLink {
   // up its ownership without closing it.
   bool RequestClosedByStop(HINTERNET request) const;
 
+  // The error code of the worker's last failed network call, for the
+  // caller's log once the dialog has ended; 0 when none failed.
+  void NoteFailure(DWORD code);
+  DWORD Failure() const;
+
   // The worker's thread, whose prompts a stop closes.
   void SetWorkerThread(DWORD threadId);
 
@@ -101,6 +106,7 @@ class WorkerLink {
   HINTERNET pendingRequest_ = nullptr;
   HINTERNET requestClosedByStop_ = nullptr;
   DWORD workerThread_ = 0;
+  DWORD failure_ = 0;
 };
 
 // The request registered as pending (see SetPendingRequest) for as long as

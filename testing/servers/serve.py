@@ -8,7 +8,9 @@
 Each server gets a free 127.0.0.1 port chosen now and keeps its state under
 BUILD/servers/KIND/: the port in "port", its pid in "pid", its logs. nginx
 serves the folder WWW when given (a published server tree), else the tree
-BUILD/servers/www, generated here. Starting a kind that is already running
+BUILD/servers/www, generated here, also over TLS on one port per test
+certificate ("tls.port" and others; certificates and the test authority in
+BUILD/servers/tls/). Starting a kind that is already running
 restarts it; stopping one that is not running does nothing. With
 --limit-rate, nginx's first port sends every file at most BYTES a second, so
 that a client's transfers stay on screen for a person to watch (the demo).
@@ -110,7 +112,8 @@ def stop(kind, build):
             time.sleep(0.05)
         else:
             os.kill(pid, signal.SIGKILL)
-    for name in ("pid", "port", "refused.port", "slow.port"):
+    for name in ("pid", "port", "refused.port", "slow.port") + tuple(
+            n + ".port" for n in TLS_CERTIFICATES):
         try:
             os.remove(os.path.join(state, name))
         except FileNotFoundError:
@@ -166,7 +169,45 @@ http {{
       limit_rate {slow_rate};
     }}
   }}
-}}
+{tls_servers}}}
+"""
+
+# The same tree over TLS on a port of its own per certificate (see
+# make_certificates): the port goes to "<name>.port".
+TLS_SERVER = """  server {{
+    listen 127.0.0.1:{port} ssl;
+    ssl_certificate {tls}/{name}.pem;
+    ssl_certificate_key {tls}/{name}.key;
+    root {www};
+  }}
+"""
+
+# Server certificate -> (authority that signs it, name it is for, validity).
+# "tls" is the good one; each other one fails in one way.
+TLS_CERTIFICATES = {
+    "tls": ("authority", "localhost", "valid"),
+    "tls-other-name": ("authority", "other-name.invalid", "valid"),
+    "tls-expired": ("authority", "localhost", "expired"),
+    "tls-unknown-authority": ("unknown-authority", "localhost", "valid"),
+}
+
+OPENSSL_CA_CONF = """[ ca ]
+default_ca = test_ca
+[ test_ca ]
+database = {tls}/index.txt
+new_certs_dir = {tls}/issued
+rand_serial = yes
+default_md = sha256
+policy = any_name
+unique_subject = no
+copy_extensions = none
+[ any_name ]
+commonName = supplied
+[ server ]
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature, keyEncipherment
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:$ENV::QV_CERT_NAME
 """
 
 # Bytes per second of the slow port's ".in_" files.
@@ -181,6 +222,51 @@ MaxClients 20
 Allow 127.0.0.1
 ViaProxyName "qvtest"
 """
+
+
+def openssl(*args, env=None):
+    subprocess.run(("openssl",) + args, check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
+
+
+def make_certificates(tls):
+    """The test authority ("authority.pem", and "authority.der" for the Wine
+    prefix's Root store), a second authority no one trusts, and the server
+    certificates of TLS_CERTIFICATES, each "<name>.pem" with "<name>.key".
+    Made once per build folder and kept, so that the prefix gets one test
+    authority, not one per start."""
+    os.makedirs(os.path.join(tls, "issued"), exist_ok=True)
+    for authority, subject in (("authority", "Quorvex test authority"),
+                               ("unknown-authority", "Quorvex unknown test authority")):
+        if os.path.exists(os.path.join(tls, authority + ".der")):
+            continue
+        pem, key = (os.path.join(tls, authority + ext) for ext in (".pem", ".key"))
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", pem,
+                "-days", "3650", "-subj", "/CN=" + subject,
+                "-addext", "basicConstraints=critical,CA:TRUE",
+                "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+        openssl("x509", "-in", pem, "-outform", "DER", "-out",
+                os.path.join(tls, authority + ".der"))
+    conf = os.path.join(tls, "ca.conf")
+    with open(conf, "w") as f:
+        f.write(OPENSSL_CA_CONF.format(tls=tls))
+    index = os.path.join(tls, "index.txt")
+    if not os.path.exists(index):
+        open(index, "w").close()
+    for name, (authority, host, validity) in sorted(TLS_CERTIFICATES.items()):
+        pem, key, csr = (os.path.join(tls, name + ext) for ext in (".pem", ".key", ".csr"))
+        if os.path.exists(pem) and os.path.exists(key):
+            continue
+        openssl("req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr,
+                "-subj", "/CN=" + host)
+        dates = (["-startdate", "20200101000000Z", "-enddate", "20210101000000Z"]
+                 if validity == "expired" else ["-days", "3650"])
+        openssl("ca", "-batch", "-notext", "-config", conf, "-extensions", "server",
+                "-cert", os.path.join(tls, authority + ".pem"),
+                "-keyfile", os.path.join(tls, authority + ".key"),
+                "-in", csr, "-out", pem + ".tmp", *dates,
+                env=dict(os.environ, QV_CERT_NAME=host))
+        os.replace(pem + ".tmp", pem)
 
 
 def start_configured(kind, state, make_conf, argv):
@@ -206,12 +292,20 @@ def start_nginx(state, www, edit=lambda conf: conf, rate=None):
     slows every file of the first port."""
     user = "user root root;\n" if os.geteuid() == 0 else ""
     slow = {}
+    tls = os.path.join(os.path.dirname(state), "tls")
+    make_certificates(tls)
+    tls_ports = {}
 
     def conf(port):
         slow["port"] = free_port()
         limit = "    limit_rate %d;\n" % rate if rate else ""
+        servers = ""
+        for name in sorted(TLS_CERTIFICATES):
+            tls_ports[name] = free_port()
+            servers += TLS_SERVER.format(port=tls_ports[name], tls=tls, name=name, www=www)
         return edit(user + NGINX_CONF.format(state=state, port=port, www=www, limit=limit,
-                                             slow_port=slow["port"], slow_rate=SLOW_RATE))
+                                             slow_port=slow["port"], slow_rate=SLOW_RATE,
+                                             tls_servers=servers))
 
     port = start_configured(
         "nginx", state, conf,
@@ -219,6 +313,10 @@ def start_nginx(state, www, edit=lambda conf: conf, rate=None):
     if not answers(slow["port"], 5):
         raise SystemExit("serve.py: nginx's slow port did not answer; see %s" % state)
     write_port(state, slow["port"], "slow.port")
+    for name, tls_port in tls_ports.items():
+        if not answers(tls_port, 5):
+            raise SystemExit("serve.py: nginx's port %s did not answer; see %s" % (name, state))
+        write_port(state, tls_port, name + ".port")
     return port
 
 

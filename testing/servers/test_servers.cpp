@@ -1,5 +1,8 @@
 #include "testing/servers/test_servers.h"
 
+#include <windows.h>
+#include <wincrypt.h>
+
 #include <cstdlib>
 
 #include "testing/scratch.h"
@@ -29,6 +32,30 @@ std::string ServerAddressForProxy(const std::string& kind) {
 int RefusedPort() { return PortFromFile(ServerStateFolder("fault") + "\\refused.port"); }
 
 int SlowPort() { return PortFromFile(ServerStateFolder("nginx") + "\\slow.port"); }
+
+int TlsPort(const std::string& certificate) {
+  return PortFromFile(ServerStateFolder("nginx") + "\\" + certificate + ".port");
+}
+
+std::string SecureServerName(const std::string& certificate) {
+  // The certificates name "localhost": under Wine an address matches no name.
+  return "https://localhost:" + std::to_string(TlsPort(certificate));
+}
+
+std::string TrustTestAuthority() {
+  const std::string path = ServersFolder() + "\\tls\\authority.der";
+  const std::string der = ReadFileBytes(path);
+  if (der.empty()) return "no test authority at " + path;
+  HCERTSTORE store = ::CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0,
+                                     CERT_SYSTEM_STORE_LOCAL_MACHINE, "Root");
+  if (!store) return "CertOpenStore(Root) failed #" + std::to_string(::GetLastError());
+  const BOOL added = ::CertAddEncodedCertificateToStore(
+      store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+      static_cast<DWORD>(der.size()), CERT_STORE_ADD_USE_EXISTING, nullptr);
+  const DWORD error = ::GetLastError();
+  ::CertCloseStore(store, 0);
+  return added ? std::string() : "CertAddEncodedCertificateToStore failed #" + std::to_string(error);
+}
 
 std::string ServerStateFolder(const std::string& kind) { return ServersFolder() + "\\" + kind; }
 

@@ -23,6 +23,18 @@ int RefusedPort();
 // (catalogues, directory maps) trickle at a few KB per second; 0 when nginx
 // is not running.
 int SlowPort();
+// nginx serves the same tree over TLS on one port per test certificate:
+// "tls" (for localhost, from the test authority), "tls-other-name" (for
+// another name), "tls-expired" (expired in 2021) and "tls-unknown-authority"
+// (from an authority no one trusts). The port, or 0 when nginx is not running.
+int TlsPort(const std::string& certificate);
+// "https://localhost:<port>" of that port: a ServerName.
+std::string SecureServerName(const std::string& certificate);
+// Adds the test authority to the Wine prefix's machine "Root" store (once;
+// adding it again changes nothing), so that the "tls" port's certificate is
+// trusted. Only our test authority, never the Linux machine's store. An
+// empty text on success, else what failed.
+std::string TrustTestAuthority();
 // The server's state folder (logs) as a Windows path.
 std::string ServerStateFolder(const std::string& kind);
 // The folder nginx serves, as a Windows path. Tests may add files of their

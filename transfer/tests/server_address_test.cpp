@@ -1,4 +1,4 @@
-// The ServerName setting as host and port.
+// The ServerName setting as scheme, host and port.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +14,7 @@ TEST(ParseServerAddress, HostAndOptionalPort) {
     std::string text;
     const char* host;
     int port;
+    bool secure = false;
   } cases[] = {
       {"updates.quorvex.com", "updates.quorvex.com", 80},
       {"127.0.0.1", "127.0.0.1", 80},
@@ -22,12 +23,19 @@ TEST(ParseServerAddress, HostAndOptionalPort) {
       {"server:65535", "server", 65535},
       {"server:080", "server", 80},
       {std::string(255, 'h'), nullptr, 80},
+      {"http://updates.quorvex.com", "updates.quorvex.com", 80},
+      {"HTTP://server:8080", "server", 8080},
+      {"https://updates.quorvex.com", "updates.quorvex.com", 443, true},
+      {"https://localhost:8443", "localhost", 8443, true},
+      {"HTTPS://server:80", "server", 80, true},
+      {"hTtPs://server", "server", 443, true},
   };
   for (const auto& c : cases) {
     auto address = ParseServerAddress(c.text);
     ASSERT_TRUE(address) << c.text;
     EXPECT_EQ(address->host, c.host ? std::string(c.host) : c.text) << c.text;
     EXPECT_EQ(address->port, c.port) << c.text;
+    EXPECT_EQ(address->secure, c.secure) << c.text;
   }
 }
 
@@ -55,6 +63,23 @@ TEST(ParseServerAddress, RefusesWhatCannotNameAServer) {
       "back\\slash",
       "tab\there",
       std::string("nul\0byte", 8),
+      "https://",
+      "http://",
+      "https://:443",
+      "https://server:",
+      "https://server/",
+      "https://server/path",
+      "https://server:443/path",
+      "https://user@server",
+      "https://user:secret@server",
+      "https://server?query",
+      "https://https://server",
+      "ftp://server",
+      "file://server",
+      "httpx://server",
+      "https:/server",
+      "https:server",
+      "//server",
   };
   for (const auto& text : refused) EXPECT_FALSE(ParseServerAddress(text)) << text;
 }

@@ -145,7 +145,8 @@ FileResult Downloader::Fetch(const std::string& relativePath) {
   }
   try {
     return Attempts(relativePath, localPath, attempts);
-  } catch (const InternetError&) {
+  } catch (const InternetError& error) {
+    link_.NoteFailure(error.Code());
     ::DeleteFileA(localPath.c_str());
     return link_.StopRequested() ? FileResult::Stopped : FileResult::TransferFailed;
   }

@@ -122,8 +122,9 @@ void FetchCatalogue(const CatalogueParams& params, WorkerLink& link) {
       }
     }
     if (outcome == Outcome::Done && params.fetchSignature) FetchSignature(params, link);
-  } catch (const InternetError&) {
+  } catch (const InternetError& error) {
     if (link.StopRequested()) return;
+    link.NoteFailure(error.Code());
     outcome = Outcome::Failed;  // no further attempt
     ::DeleteFileA(first.c_str());
     ::DeleteFileA(second.c_str());
