@@ -183,9 +183,13 @@ TLS_SERVER = """  server {{
 """
 
 # Server certificate -> (authority that signs it, name it is for, validity).
-# "tls" is the good one; each other one fails in one way.
+# "tls" is the good one; each other one fails in one way. "tls-for-proxy"
+# is a second good one for requests through the proxy: Wine looks up kept
+# connections by name and port alone, so a proxied request to the "tls"
+# port would take a connection a direct one kept and never reach the proxy.
 TLS_CERTIFICATES = {
     "tls": ("authority", "localhost", "valid"),
+    "tls-for-proxy": ("authority", "localhost", "valid"),
     "tls-other-name": ("authority", "other-name.invalid", "valid"),
     "tls-expired": ("authority", "localhost", "expired"),
     "tls-unknown-authority": ("unknown-authority", "localhost", "valid"),

@@ -24,7 +24,8 @@ int RefusedPort();
 // is not running.
 int SlowPort();
 // nginx serves the same tree over TLS on one port per test certificate:
-// "tls" (for localhost, from the test authority), "tls-other-name" (for
+// "tls" (for localhost, from the test authority; "tls-for-proxy" is the same
+// kind, for requests through the proxy: see ServerAddressForProxy), "tls-other-name" (for
 // another name), "tls-expired" (expired in 2021) and "tls-unknown-authority"
 // (from an authority no one trusts). The port, or 0 when nginx is not running.
 int TlsPort(const std::string& certificate);

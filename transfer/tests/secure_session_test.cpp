@@ -131,14 +131,15 @@ TEST_F(SecureSessionTest, ThroughTheProxyTheTunnelIsMadeWithConnect) {
   ASSERT_NE(ServerPort("proxy"), 0) << "tinyproxy is not running";
   const std::string proxyLog = ServerStateFolder("proxy") + "\\tinyproxy.log";
   const size_t before = ReadFileBytes(proxyLog).size();
-  auto session = Connected(SecureServerName("tls"),
+  auto session = Connected(SecureServerName("tls-for-proxy"),
                            ServerSession::ProxyText("127.0.0.1", ServerPort("proxy")));
   Reply reply = Get(*session, "small.txt");
   EXPECT_EQ(reply.status, 200u);
   EXPECT_EQ(reply.body, ReadFileBytes(ServedFolder() + "\\small.txt"));
   EXPECT_TRUE(reply.securityFlags & SECURITY_FLAG_SECURE);
   const std::string log = ReadFileBytes(proxyLog).substr(before);
-  EXPECT_NE(log.find("CONNECT localhost:" + std::to_string(TlsPort("tls"))), std::string::npos)
+  EXPECT_NE(log.find("CONNECT localhost:" + std::to_string(TlsPort("tls-for-proxy"))),
+            std::string::npos)
       << log;
   EXPECT_EQ(log.find("GET http"), std::string::npos) << "a request went to the proxy in plain";
 }
