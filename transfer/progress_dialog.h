@@ -81,6 +81,9 @@ class ProgressDialog : public win32::Dialog {
   ProgressMode Mode() const { return mode_; }
   // Whether the worker thread is still running (false once DoModal returned).
   bool WorkerRunning() const { return worker.Started() && !worker.Finished(); }
+  // Bytes (or the file number) the bar last counted; read after DoModal, it
+  // is where the step ended.
+  uint64_t MeterPosition() const { return meter_ ? meter_->Position() : 0; }
 
  protected:
   BOOL OnInitDialog() override;
