@@ -10,7 +10,8 @@ appended to STATE_FOLDER/requests.log as one line when it arrives:
     METHOD PATH VERSION auth=<Authorization header or ->
 and one more when its answer has ended (or the client went away):
     sent PATH range=<Range header or -> status=<status code or -> bytes=<bytes written>
-where the bytes are everything written for the answer, headers included.
+where the bytes are everything written for the answer, headers included (for
+a /kept/ connection: everything written on it, under its first request).
 
 Paths (anything else: 404 with a page):
     /missing.bin            404 with an HTML page of 6000 bytes
@@ -44,6 +45,13 @@ Paths (anything else: 404 with a page):
         wrong-tail          a Range gets 206 and a matching Content-Range,
                             but every byte of the rest inverted; a request
                             without Range the whole file, right
+    /kept/<name>            200 with the connection kept open (Connection: keep-alive);
+                            further /kept/ requests on it are answered while each
+                            comes within KEPT_IDLE seconds of the last answer, then
+                            the server closes it unannounced, as a server does whose
+                            keep-alive time-out has passed. Their log lines end in
+                            " conn=<n>", the connection's number. Any other path
+                            asked on a kept connection is answered as on its own.
 Held connections are let go after HOLD_SECONDS at the latest, so that a
 client that never gives up cannot pile up threads.
 """
@@ -58,8 +66,10 @@ import time
 STATE = sys.argv[1] if len(sys.argv) > 1 else "."
 HOLD_SECONDS = 300
 RESUME_SIZE = 16 * 1024 * 1024
+KEPT_IDLE = 0.5
 log_lock = threading.Lock()
 changing_counter = [0]
+connection_counter = [0]
 resume_requests = {}  # path -> requests so far
 _resume_body = []
 
@@ -98,18 +108,11 @@ def response(status, body, extra=b"", length=None):
 
 class Handler(socketserver.StreamRequestHandler):
     def handle(self):
+        with log_lock:
+            connection_counter[0] += 1
+            self.number = connection_counter[0]
         try:
-            request_line = self.rfile.readline(65537).decode("latin-1").rstrip("\r\n")
-            headers = {}
-            while True:
-                line = self.rfile.readline(65537).decode("latin-1").rstrip("\r\n")
-                if not line:
-                    break
-                name, _, value = line.partition(":")
-                headers[name.strip().lower()] = value.strip()
-            parts = request_line.split()
-            path = parts[1] if len(parts) > 1 else ""
-            log_request("%s auth=%s" % (request_line, headers.get("authorization", "-")))
+            path, headers = self.read_request()
             self.written = 0
             self.first_bytes = b""
             try:
@@ -123,6 +126,39 @@ class Handler(socketserver.StreamRequestHandler):
     def status_of(self):
         status = getattr(self, "first_bytes", b"").split(b" ")
         return status[1].decode("latin-1") if len(status) > 1 and status[0].startswith(b"HTTP/") else "-"
+
+    def read_request(self, first=True):
+        request_line = self.rfile.readline(65537).decode("latin-1").rstrip("\r\n")
+        headers = {}
+        if not request_line and not first:  # the client closed a kept connection
+            return "", headers
+        while True:
+            line = self.rfile.readline(65537).decode("latin-1").rstrip("\r\n")
+            if not line:
+                break
+            name, _, value = line.partition(":")
+            headers[name.strip().lower()] = value.strip()
+        parts = request_line.split()
+        path = parts[1] if len(parts) > 1 else ""
+        kept = " conn=%d" % self.number if path.startswith("/kept/") else ""
+        log_request("%s auth=%s%s" % (request_line, headers.get("authorization", "-"), kept))
+        return path, headers
+
+    def keep(self, path):
+        headers = {}
+        while path.startswith("/kept/"):
+            body = ("kept:%s;" % path).encode("latin-1") * 200
+            self.send(b"HTTP/1.0 200 OK\r\nServer: fault\r\nConnection: keep-alive\r\n"
+                      b"Content-Type: application/octet-stream\r\nContent-Length: " +
+                      str(len(body)).encode() + b"\r\n\r\n" + body)
+            self.request.settimeout(KEPT_IDLE)
+            try:
+                path, headers = self.read_request(first=False)
+            except OSError:  # idle too long: closed unannounced in finish()
+                return
+            self.request.settimeout(None)
+        if path:  # another path on the kept connection: answered as on its own
+            self.answer(path, headers)
 
     def finish(self):
         # Close gracefully: end our side, then wait for the client to close
@@ -232,6 +268,8 @@ class Handler(socketserver.StreamRequestHandler):
         elif (path.startswith("/resume/") and path.count("/") == 3 and
               path.rsplit("/", 1)[-1] in ("cut.bin", "stall-cut.bin", "ignores-range.bin", "wrong-tail.bin")):
             self.answer_resume(path, headers)
+        elif path.startswith("/kept/"):
+            self.keep(path)
         else:
             self.send(response(b"404 Not Found", page("404 Not Found", 6000)))
 

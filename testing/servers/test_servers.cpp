@@ -22,6 +22,10 @@ std::string ServerAddress(const std::string& kind) {
   return "127.0.0.1:" + std::to_string(ServerPort(kind));
 }
 
+std::string ServerAddressForProxy(const std::string& kind) {
+  return "localhost:" + std::to_string(ServerPort(kind));
+}
+
 int RefusedPort() { return PortFromFile(ServerStateFolder("fault") + "\\refused.port"); }
 
 int SlowPort() { return PortFromFile(ServerStateFolder("nginx") + "\\slow.port"); }

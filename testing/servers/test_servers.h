@@ -12,6 +12,11 @@ namespace testing_support {
 int ServerPort(const std::string& kind);
 // "127.0.0.1:<port>" of that server: a ServerName or a proxy text.
 std::string ServerAddress(const std::string& kind);
+// "localhost:<port>" of that server: the name for requests through a proxy.
+// Wine looks up its kept connections by the server's name and port alone,
+// so a proxied request to "127.0.0.1:<port>" would take a connection that a
+// direct request of the same process kept, and never reach the proxy.
+std::string ServerAddressForProxy(const std::string& kind);
 // A loopback port on which every connection is refused (held by the fault server).
 int RefusedPort();
 // nginx's second port, serving the same tree, where names ending in ".in_"

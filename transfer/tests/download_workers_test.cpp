@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "catalogue/file_crc.h"
@@ -343,7 +344,7 @@ TEST_F(DownloadTest, ACheckedDownloadIsHeldAgainstWritersUntilLetGo) {
 
 // The files ahead of the one shown are fetched a few at once: every file
 // arrives whole and is fetched once, whatever order they finish in.
-TEST_F(DownloadTest, FilesFetchedAheadArriveWholeAFewAtATime) {
+TEST_F(DownloadTest, FilesFetchedAheadArriveWholeAFewAtATimeOnKeptConnections) {
   const std::string top = "kept-" + std::to_string(::GetCurrentProcessId());
   const std::string served = testing_support::ServedFolder() + "\\" + top;
   ::CreateDirectoryA(served.c_str(), nullptr);
@@ -372,9 +373,25 @@ TEST_F(DownloadTest, FilesFetchedAheadArriveWholeAFewAtATime) {
   for (const auto& [key, bytes] : files)
     EXPECT_TRUE(ReadFileBytes(folder + key) == bytes) << key;
   int requests = 0;
-  std::regex line("GET /" + top + "/[^ ]+ HTTP/1\\.0\" 200 ");
-  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) ++requests;
+  std::set<std::string> connections;
+  std::regex line("GET /" + top + "/[^ ]+ HTTP/1\\.0\" 200 [^\n]* c([0-9]+)\n");
+  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
+    ++requests;
+    connections.insert((*it)[1]);
+  }
   EXPECT_EQ(requests, 24) << "each file fetched once\n" << log;
+  // Connections are kept and reused: no more than the files in flight at
+  // once (the one shown and those fetched ahead) ever open.
+  EXPECT_LE(connections.size(), static_cast<size_t>(transfer::kFilesInFlight + 1)) << log;
+  // And WinINet may open that many to one server, or the file shown would
+  // wait behind those fetched ahead on a Windows that allows fewer.
+  for (DWORD option : {static_cast<DWORD>(INTERNET_OPTION_MAX_CONNS_PER_SERVER),
+                       static_cast<DWORD>(INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER)}) {
+    DWORD allowed = 0;
+    DWORD size = sizeof allowed;
+    ASSERT_TRUE(::InternetQueryOptionA(nullptr, option, &allowed, &size)) << option;
+    EXPECT_GE(allowed, static_cast<DWORD>(transfer::kFilesInFlight + 1)) << option;
+  }
 }
 
 TEST_F(DownloadTest, AFileThatFailsItsCheckIsRetriedWithTheBarRolledBackThenStopped) {

@@ -268,3 +268,36 @@ TEST(StallTest, AServerThatStopsAnsweringFailsTheWaitingCallAtTheTimeOut) {
     EXPECT_LT(took, kTimeOutMs + 2000);
   }
 }
+
+// A connection kept after one file serves the next; one the server closed
+// while it lay idle (its keep-alive time-out) is replaced without an error.
+TEST_F(FaultTest, AKeptConnectionServesTheNextFileAndOneClosedWhileIdleIsReplaced) {
+  const std::string tag = std::to_string(::GetCurrentProcessId()) + "-" +
+                          std::to_string(::GetTickCount());
+  const char* names[] = {"first", "at-once", "after-a-pause"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = "kept/" + tag + "-" + name + ".bin";
+    std::string saved;
+    FetchResult result = Fetch(path, &saved);
+    EXPECT_EQ(result.statusCode, 200u);
+    EXPECT_TRUE(result.Complete());
+    std::string expected;
+    for (int i = 0; i < 200; ++i) expected += "kept:/" + path + ";";
+    EXPECT_TRUE(saved == expected) << saved.size() << " bytes";
+    // Longer than the server keeps an idle connection (half a second).
+    if (std::string(name) == "at-once") ::Sleep(1500);
+  }
+  auto connectionOf = [&tag](const std::string& name) {
+    const std::string log = RequestsLog();
+    const std::string line = "/kept/" + tag + "-" + name + ".bin ";
+    auto at = log.find(line);
+    if (at == std::string::npos) return std::string("(no request)");
+    auto conn = log.find(" conn=", at);
+    return log.substr(conn + 6, log.find('\n', conn) - conn - 6);
+  };
+  EXPECT_EQ(connectionOf("at-once"), connectionOf("first"))
+      << "the second file did not reuse the first one's connection";
+  EXPECT_NE(connectionOf("after-a-pause"), connectionOf("first"));
+  EXPECT_NE(connectionOf("after-a-pause"), "(no request)");
+}

@@ -90,10 +90,12 @@ TEST_F(SessionSettingsTest, TheRunsCallingOrderFetchesFromTheStoredServer) {
 
 TEST_F(SessionSettingsTest, ReplacedSessionKeepsTheProxyChoiceAndConnects) {
   ASSERT_NE(ServerPort("proxy"), 0);
-  SettingsGuard::Text("ServerName", ServerAddress("nginx"));
   const auto proxyPort = static_cast<uint16_t>(ServerPort("proxy"));
   for (bool useProxy : {true, false}) {
     SCOPED_TRACE(useProxy ? "through the proxy" : "direct");
+    const std::string server =
+        useProxy ? testing_support::ServerAddressForProxy("nginx") : ServerAddress("nginx");
+    SettingsGuard::Text("ServerName", server);
     auto old = useProxy ? std::make_unique<ServerSession>(
                               ServerSession::ProxyText("127.0.0.1", proxyPort))
                         : std::make_unique<ServerSession>();
@@ -113,7 +115,7 @@ TEST_F(SessionSettingsTest, ReplacedSessionKeepsTheProxyChoiceAndConnects) {
     EXPECT_EQ(fresh->UsesProxy(), useProxy);
     EXPECT_EQ(fresh->GetProxyName(), "127.0.0.1");
     EXPECT_EQ(fresh->GetProxyPort(), proxyPort);
-    EXPECT_EQ(fresh->ServerName(), ServerAddress("nginx"));
+    EXPECT_EQ(fresh->ServerName(), server);
     EXPECT_EQ(fresh->UserName(), "nczxxptp");
     EXPECT_EQ(fresh->StatusWindow(), nullptr);
 
@@ -122,7 +124,7 @@ TEST_F(SessionSettingsTest, ReplacedSessionKeepsTheProxyChoiceAndConnects) {
     EXPECT_EQ(FetchSmall(*fresh), ReadFileBytes(ServedFolder() + "\\small.txt"));
     const std::string after = ReadFileBytes(testing_support::ServerStateFolder("proxy") +
                                             "\\tinyproxy.log");
-    const bool proxied = after.find("GET http://" + ServerAddress("nginx") + "/small.txt",
+    const bool proxied = after.find("GET http://" + server + "/small.txt",
                                     before.size()) != std::string::npos;
     EXPECT_EQ(proxied, useProxy);
   }

@@ -30,6 +30,7 @@ using testing_support::ReadFileBytes;
 using testing_support::ScratchFolder;
 using testing_support::ServedFolder;
 using testing_support::ServerAddress;
+using testing_support::ServerAddressForProxy;
 using testing_support::ServerPort;
 using testing_support::ServerStateFolder;
 using testing_support::WriteFileBytes;
@@ -156,10 +157,12 @@ TEST_F(SessionTest, OpenDownloadFileWaitsForAFileHeldForAMoment) {
 }
 
 TEST_F(SessionTest, StatusTextsReachTheStatusWindowFormatted) {
-  auto session = Connected(ServerAddress("nginx"));
+  // The fault server closes after every answer, so the request opens a
+  // connection of its own (a kept one would show no connecting texts).
+  auto session = Connected(ServerAddress("fault"));
   MessageRecorder window;
   session->SetStatusWindow(window.Window());
-  Fetch(*session, "small.txt", nullptr);
+  Fetch(*session, "missing.bin", nullptr);
   session->SetStatusWindow(nullptr);
   ASSERT_FALSE(window.statusTexts.empty());
   for (auto kind : window.statusKinds) EXPECT_EQ(kind, transfer::kSessionStatusText);
@@ -359,8 +362,8 @@ TEST_F(SessionTest, ProxiedSessionFetchesThroughTheProxy) {
   ASSERT_TRUE(WriteFileBytes(ServedFolder() + "\\" + name, body));
   ASSERT_TRUE(WriteFileBytes(ServedFolder() + "\\" + direct, body));
 
-  auto proxied = Connected(ServerAddress("nginx"), ServerSession::ProxyText(
-                                                       "127.0.0.1", ServerPort("proxy")));
+  auto proxied = Connected(ServerAddressForProxy("nginx"), ServerSession::ProxyText(
+                                                               "127.0.0.1", ServerPort("proxy")));
   std::string saved;
   FetchResult result = Fetch(*proxied, name, &saved);
   EXPECT_EQ(result.statusCode, 200u);
@@ -370,10 +373,10 @@ TEST_F(SessionTest, ProxiedSessionFetchesThroughTheProxy) {
   EXPECT_EQ(saved, body);
 
   const std::string log = ReadFileBytes(ServerStateFolder("proxy") + "\\tinyproxy.log");
-  const std::string target = "GET http://" + ServerAddress("nginx") + "/";
+  const std::string target = "GET http://" + ServerAddressForProxy("nginx") + "/";
   EXPECT_NE(log.find(target + name + " HTTP/1.0"), std::string::npos)
       << "the proxy did not see the request for " << name;
-  EXPECT_EQ(log.find(target + direct), std::string::npos)
+  EXPECT_EQ(log.find("/" + direct), std::string::npos)
       << "the direct session went through the proxy";
   // Each kind of session names itself with its own agent string.
   const std::string access = ReadFileBytes(ServerStateFolder("nginx") + "\\access.log");
@@ -414,7 +417,7 @@ TEST_F(SessionTest, ProxyWithoutServerBehindItAnswersWithItsOwnPage) {
 }
 
 TEST_F(SessionTest, UnreachableProxyFailsTheSendWithItsCode) {
-  auto proxied = Connected(ServerAddress("nginx"),
+  auto proxied = Connected(ServerAddressForProxy("nginx"),
                            ServerSession::ProxyText("127.0.0.1", testing_support::RefusedPort()));
   try {
     Fetch(*proxied, "small.txt", nullptr);

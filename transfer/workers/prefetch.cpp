@@ -16,6 +16,20 @@ namespace {
 
 constexpr std::chrono::milliseconds kStopLook{100};
 
+// Windows limits the connections WinINet opens to one server (four, or two
+// for HTTP/1.1, before Internet Explorer 8) and holds further requests until
+// one ends; the file shown would then wait behind those fetched ahead.
+void AllowConnectionsToOneServer(DWORD count) {
+  for (DWORD option : {static_cast<DWORD>(INTERNET_OPTION_MAX_CONNS_PER_SERVER),
+                       static_cast<DWORD>(INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER)}) {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    if (::InternetQueryOptionA(nullptr, option, &value, &size) && value >= count) continue;
+    value = count;
+    ::InternetSetOptionA(nullptr, option, &value, sizeof value);
+  }
+}
+
 }  // namespace
 
 Prefetcher::Prefetcher(HINTERNET connection, std::string downloadFolder,
@@ -29,6 +43,8 @@ Prefetcher::Prefetcher(HINTERNET connection, std::string downloadFolder,
   slots_.resize(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) slots_[i].path = std::move(paths[i]);
   const size_t threads = std::min(slots_.size(), static_cast<size_t>(inFlight > 0 ? inFlight : 0));
+  // The threads' requests and the one of the file shown.
+  if (threads > 0) AllowConnectionsToOneServer(static_cast<DWORD>(threads) + 1);
   for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
 
