@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "transfer/byte_range.h"
 #include "transfer/internet_error.h"
 #include "transfer/progress_messages.h"
 #include "transfer/read_size.h"
@@ -63,8 +64,17 @@ HttpRequest::HttpRequest(HINTERNET connection, const std::string& relativePath,
   ApplyTransferTimeouts(request_.get());
 }
 
-void HttpRequest::Send() {
-  if (!::HttpSendRequestA(request_.get(), nullptr, 0, nullptr, 0))
+void HttpRequest::Send(uint64_t from) {
+  if (from == 0 && rangeSent_) {
+    // An empty value with REPLACE removes the header.
+    ::HttpAddRequestHeadersA(request_.get(), "Range:", static_cast<DWORD>(-1),
+                             HTTP_ADDREQ_FLAG_REPLACE);
+    rangeSent_ = false;
+  }
+  const std::string headers = from > 0 ? RangeHeader(from) : std::string();
+  if (from > 0) rangeSent_ = true;
+  if (!::HttpSendRequestA(request_.get(), headers.empty() ? nullptr : headers.c_str(),
+                          static_cast<DWORD>(headers.size()), nullptr, 0))
     throw InternetError::FromLastError("HttpSendRequestA");
 }
 
@@ -86,6 +96,15 @@ std::optional<uint64_t> HttpRequest::ContentLength() const {
   uint64_t value = 0;
   if (!ParseLength(text, value)) return std::nullopt;
   return value;
+}
+
+std::optional<std::string> HttpRequest::ContentRange() const {
+  char text[128] = {};
+  DWORD size = sizeof text - 1;
+  if (!::HttpQueryInfoA(request_.get(), HTTP_QUERY_CONTENT_RANGE, text, &size, nullptr))
+    return std::nullopt;
+  text[size < sizeof text ? size : sizeof text - 1] = '\0';
+  return std::string(text);
 }
 
 FetchResult HttpRequest::ReadBody(const ChunkWriter& write) {

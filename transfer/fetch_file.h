@@ -60,12 +60,17 @@ class HttpRequest {
   // dialog must not show (WinINet calls no status callback for it).
   HttpRequest(HINTERNET connection, const std::string& relativePath, DWORD_PTR context);
 
-  // HttpSendRequestA with no headers and no body. Throws InternetError.
-  void Send();
+  // HttpSendRequestA with no body. `from` > 0 asks for the rest of the
+  // file from that byte on (a Range header); 0 asks for the whole file, and
+  // takes back the Range an earlier send of this request added (WinINet
+  // keeps a send's headers on the request). Throws InternetError.
+  void Send(uint64_t from = 0);
   // The status code of the last reply; 0 when there is none.
   DWORD StatusCode() const;
   // The announced length of the last reply, when it had a usable one.
   std::optional<uint64_t> ContentLength() const;
+  // The Content-Range of the last reply, when it had one.
+  std::optional<std::string> ContentRange() const;
   // Reads the body until WinINet reports its end (a read of 0 bytes),
   // handing each chunk to `write`. Throws InternetError when a read fails.
   FetchResult ReadBody(const ChunkWriter& write);
@@ -77,6 +82,7 @@ class HttpRequest {
 
  private:
   win32::InternetHandle request_;
+  bool rangeSent_ = false;
 };
 
 // Writes each chunk whole to `file` (WriteFile) and then posts WMU_PROGRESS

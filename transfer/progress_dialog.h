@@ -84,6 +84,9 @@ class ProgressDialog : public win32::Dialog {
   DWORD TransferError() const { return link_ ? link_->Failure() : 0; }
   // Whether the worker thread is still running (false once DoModal returned).
   bool WorkerRunning() const { return worker.Started() && !worker.Finished(); }
+  // Bytes (or the file number) the bar last counted; read after DoModal, it
+  // is where the step ended.
+  uint64_t MeterPosition() const { return meter_ ? meter_->Position() : 0; }
 
  protected:
   BOOL OnInitDialog() override;

@@ -6,8 +6,12 @@
 Listens on a free 127.0.0.1 port and writes it to STATE_FOLDER/port. It also
 holds a second port bound but never listening (connections to it are
 refused) and writes that one to STATE_FOLDER/refused.port. Every request is
-appended to STATE_FOLDER/requests.log as one line:
+appended to STATE_FOLDER/requests.log as one line when it arrives:
     METHOD PATH VERSION auth=<Authorization header or ->
+and one more when its answer has ended (or the client went away):
+    sent PATH range=<Range header or -> status=<status code or -> bytes=<bytes written>
+where the bytes are everything written for the answer, headers included (for
+a /kept/ connection: everything written on it, under its first request).
 
 Paths (anything else: 404 with a page):
     /missing.bin            404 with an HTML page of 6000 bytes
@@ -27,6 +31,20 @@ Paths (anything else: 404 with a page):
                             connection is held until the client closes it
     /stall/before-headers.bin the request is read, then nothing is sent: the
                             connection is held until the client closes it
+    /resume/<any>/<mode>.bin  a file of RESUME_SIZE bytes (16 MB, resume_body()),
+                            cut at 90 % on the first request for that exact
+                            path: 200 announcing the whole length, then the
+                            connection is closed. <any> lets each test have
+                            its own first request. The modes:
+        cut                 afterwards a Range "bytes=N-" gets 206 with
+                            "Content-Range: bytes N-(size-1)/size" and the
+                            rest; a request without Range the whole file
+        stall-cut           the same, but the first answer holds the line
+                            after its 90 % instead of closing it
+        ignores-range       every answer is 200 with the whole file
+        wrong-tail          a Range gets 206 and a matching Content-Range,
+                            but every byte of the rest inverted; a request
+                            without Range the whole file, right
     /kept/<name>            200 with the connection kept open (Connection: keep-alive);
                             further /kept/ requests on it are answered while each
                             comes within KEPT_IDLE seconds of the last answer, then
@@ -47,10 +65,24 @@ import time
 
 STATE = sys.argv[1] if len(sys.argv) > 1 else "."
 HOLD_SECONDS = 300
+RESUME_SIZE = 16 * 1024 * 1024
 KEPT_IDLE = 0.5
 log_lock = threading.Lock()
 changing_counter = [0]
 connection_counter = [0]
+resume_requests = {}  # path -> requests so far
+_resume_body = []
+
+
+def resume_body():
+    """The /resume/ files' bytes: 64 KB blocks of (i * 7) % 251, each block
+    starting with its number (4 bytes, big-endian), so that a piece in the
+    wrong place changes the CRC."""
+    if not _resume_body:
+        base = bytes((i * 7) % 251 for i in range(65536))
+        _resume_body.append(b"".join(k.to_bytes(4, "big") + base[4:]
+                                     for k in range(RESUME_SIZE // 65536)))
+    return _resume_body[0]
 
 
 def log_request(line):
@@ -81,9 +113,19 @@ class Handler(socketserver.StreamRequestHandler):
             self.number = connection_counter[0]
         try:
             path, headers = self.read_request()
-            self.answer(path, headers)
+            self.written = 0
+            self.first_bytes = b""
+            try:
+                self.answer(path, headers)
+            finally:
+                log_request("sent %s range=%s status=%s bytes=%d" % (
+                    path, headers.get("range", "-"), self.status_of(), self.written))
         except (BrokenPipeError, ConnectionResetError):
             pass
+
+    def status_of(self):
+        status = getattr(self, "first_bytes", b"").split(b" ")
+        return status[1].decode("latin-1") if len(status) > 1 and status[0].startswith(b"HTTP/") else "-"
 
     def read_request(self, first=True):
         request_line = self.rfile.readline(65537).decode("latin-1").rstrip("\r\n")
@@ -144,8 +186,39 @@ class Handler(socketserver.StreamRequestHandler):
             pass
 
     def send(self, data):
+        if not self.written:
+            self.first_bytes = data[:32]
         self.wfile.write(data)
         self.wfile.flush()
+        self.written += len(data)
+
+    def answer_resume(self, path, headers):
+        mode = path.rsplit("/", 1)[-1][:-len(".bin")]
+        body = resume_body()
+        with log_lock:
+            number = resume_requests.get(path, 0) + 1
+            resume_requests[path] = number
+        if number == 1:
+            cut = len(body) * 9 // 10
+            self.send(response(b"200 OK", body[:cut], length=len(body)))
+            if mode == "stall-cut":
+                self.hold()
+            return
+        wanted = headers.get("range", "")
+        start = None
+        if wanted.startswith("bytes=") and wanted.endswith("-") and wanted[6:-1].isdigit():
+            start = int(wanted[6:-1])
+        if mode == "ignores-range" or start is None:
+            self.send(response(b"200 OK", body))
+        elif start >= len(body):
+            self.send(response(b"416 Range Not Satisfiable", b"",
+                               extra=b"Content-Range: bytes */%d\r\n" % len(body)))
+        else:
+            rest = body[start:]
+            if mode == "wrong-tail":
+                rest = rest.translate(bytes(255 - i for i in range(256)))
+            self.send(response(b"206 Partial Content", rest,
+                               extra=b"Content-Range: bytes %d-%d/%d\r\n" % (start, len(body) - 1, len(body))))
 
     def answer(self, path, headers):
         if path == "/missing.bin":
@@ -192,6 +265,9 @@ class Handler(socketserver.StreamRequestHandler):
             self.hold()
         elif path == "/stall/before-headers.bin":
             self.hold()
+        elif (path.startswith("/resume/") and path.count("/") == 3 and
+              path.rsplit("/", 1)[-1] in ("cut.bin", "stall-cut.bin", "ignores-range.bin", "wrong-tail.bin")):
+            self.answer_resume(path, headers)
         elif path.startswith("/kept/"):
             self.keep(path)
         else:

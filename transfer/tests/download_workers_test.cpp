@@ -278,11 +278,13 @@ class DownloadTest : public WorkersTest {
     if (furtherCheck) dialog.SetDownloadCheck(std::move(furtherCheck));
     INT_PTR result = ShowDriven(dialog, script);
     workerRunningAfter = dialog.WorkerRunning();
+    meterAfter = dialog.MeterPosition();
     return result;
   }
   std::string folder;
   std::unique_ptr<ServerSession> session;
   bool workerRunningAfter = true;
+  uint64_t meterAfter = 0;  // the bytes the bar counted when the step ended
 };
 
 TEST_F(DownloadTest, AnEmptyQueueIsDoneAtOnce) {
@@ -820,6 +822,187 @@ TEST_F(DownloadTest, AFullDiskAsksAndTheAnswerDecides) {
     }
   }
   testing_support::RemoveTree(disk + "\\dl");
+}
+
+// ---- Resumed downloads (the fault server's /resume/ paths)
+
+// The fault server's /resume/ file: 64 KB blocks of (i * 7) % 251, each
+// starting with its number, big-endian.
+const std::string& ResumeBody() {
+  static const std::string body = [] {
+    constexpr size_t kBlock = 65536, kSize = 16 * 1024 * 1024;
+    std::string block(kBlock, '\0');
+    for (size_t i = 0; i < kBlock; ++i) block[i] = static_cast<char>(i * 7 % 251);
+    std::string all;
+    all.reserve(kSize);
+    for (size_t k = 0; k < kSize / kBlock; ++k) {
+      for (int b = 3; b >= 0; --b) block[3 - b] = static_cast<char>((k >> (8 * b)) & 0xFF);
+      all += block;
+    }
+    return all;
+  }();
+  return body;
+}
+
+// What the fault server sent for one request: its "sent" line in requests.log.
+struct SentLine {
+  std::string range;  // the request's Range header, "-" without one
+  std::string status;
+  uint64_t bytes = 0;  // headers included
+};
+
+std::vector<SentLine> SentFor(const std::string& log, const std::string& path) {
+  std::vector<SentLine> lines;
+  const std::string head = "sent " + path + " range=";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    if (at > 0 && log[at - 1] != '\n') continue;
+    const size_t end = log.find('\n', at);
+    std::smatch m;
+    const std::string line = log.substr(at + head.size(), end - at - head.size());
+    if (std::regex_match(line, m, std::regex("(.*) status=(\\S+) bytes=(\\d+)")))
+      lines.push_back({m[1], m[2], std::stoull(m[3].str())});
+  }
+  return lines;
+}
+
+class ResumeTest : public DownloadTest {
+ protected:
+  // A path of its own, so that the server's "first request" is this run's.
+  static std::string Entry(const std::string& mode) {
+    static int serial = 0;
+    return "resume\\r" + std::to_string(::GetCurrentProcessId()) + "-" +
+           std::to_string(::GetTickCount()) + "-" + std::to_string(++serial) + "\\" + mode +
+           ".bin";
+  }
+  static std::string ServerPath(std::string entry) {
+    std::replace(entry.begin(), entry.end(), '\\', '/');
+    return "/" + entry;
+  }
+  static std::string RequestsLog() {
+    return ReadFileBytes(testing_support::ServerStateFolder("fault") + "\\requests.log");
+  }
+};
+
+// Each file is cut at 90 % on its first request. Alone in the queue it is
+// fetched by the worker's own attempts; two in the queue are both fetched
+// ahead first, so the rest is asked for after a file fetched ahead came cut.
+TEST_F(ResumeTest, ACutFileIsContinuedOrFetchedWholeAsTheAnswersAllow) {
+  ASSERT_NE(testing_support::ServerPort("fault"), 0);
+  const std::string& body = ResumeBody();
+  const uint64_t size = body.size(), cut = size * 9 / 10;
+  const std::string rest = "bytes=" + std::to_string(cut) + "-";
+  const struct {
+    const char* name;
+    const char* mode;
+    std::vector<std::pair<std::string, std::string>> requests;  // Range, status
+    double fetched;  // body bytes sent for the file, in files
+    uint64_t counted;  // what the bar counts for the file, in bytes
+  } cases[] = {
+      {"a 206 for the rest: continued", "cut", {{"-", "200"}, {rest, "206"}}, 1.0, size},
+      {"a server that ignores Range: fetched whole", "ignores-range",
+       {{"-", "200"}, {rest, "200"}}, 1.9, size},
+      // The resumed whole fails its check: deleted, and the next request on
+      // the same handle carries no Range.
+      {"a wrong tail: the next attempt is a full fetch", "wrong-tail",
+       {{"-", "200"}, {rest, "206"}, {"-", "200"}}, 2.0, 2 * size},
+  };
+  for (const auto& c : cases) {
+    for (const bool ahead : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (ahead ? ", fetched ahead" : ", alone"));
+      TextList queue{Entry(c.mode)};
+      if (ahead) queue.push_back(Entry(c.mode));
+      const TextList entries = queue;
+      std::vector<std::pair<std::string, std::string>> listed;
+      for (const std::string& entry : entries) listed.emplace_back(entry, body);
+      Catalogue(listed);
+      session = Connected(testing_support::ServerAddress("fault"));
+      INT_PTR result = Run(queue, nullptr, 10 * size);
+      EXPECT_EQ(result, transfer::ResultDone);
+      EXPECT_TRUE(queue.empty());
+      EXPECT_EQ(meterAfter, c.counted * entries.size()) << "the bar counts each byte once";
+      const std::string log = RequestsLog();
+      for (const std::string& entry : entries) {
+        SCOPED_TRACE(entry);
+        const std::string local = folder + entry;
+        EXPECT_TRUE(ReadFileBytes(local) == body) << "whole and right";
+        EXPECT_TRUE(win32::HeldDownloads().IsHeld(local)) << "checked and held";
+        const std::vector<SentLine> sent = SentFor(log, ServerPath(entry));
+        ASSERT_EQ(sent.size(), c.requests.size()) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+        uint64_t bytes = 0;
+        for (size_t i = 0; i < sent.size(); ++i) {
+          EXPECT_EQ(sent[i].range, c.requests[i].first) << "request " << i;
+          EXPECT_EQ(sent[i].status, c.requests[i].second) << "request " << i;
+          bytes += sent[i].bytes;
+        }
+        const double files = static_cast<double>(bytes) / static_cast<double>(size);
+        std::printf("resume %s%s: %zu requests, %llu bytes sent = %.4f times the file\n", c.mode,
+                    ahead ? " (fetched ahead)" : "", sent.size(),
+                    static_cast<unsigned long long>(bytes), files);
+        EXPECT_NEAR(files, c.fetched, 0.001);
+      }
+      win32::HeldDownloads().ReleaseAll();
+    }
+  }
+}
+
+// The first answer holds the line after 90 %: the read times out, the user
+// is asked, and Try again (a new session) asks for the rest only. The bar,
+// rolled back by the retry, counts the kept part once again, no more.
+TEST_F(ResumeTest, TryAgainAfterATimedOutReadAsksForTheRest) {
+  ASSERT_NE(testing_support::ServerPort("fault"), 0);
+  SettingsGuard settings{{"ServerName"}};
+  SettingsGuard::Text("ServerName", testing_support::ServerAddress("fault"));
+  transfer::TransferTimeoutOverride shortTimeOut(2000);
+  const std::string& body = ResumeBody();
+  const uint64_t size = body.size(), cut = size * 9 / 10;
+  const std::string entry = Entry("stall-cut");
+  Catalogue({{entry, body}});
+  session = Connected(testing_support::ServerAddress("fault"));
+  TextList queue{entry};
+  uint64_t keptWhileAsked = 0;
+  bool heldWhileAsked = true;
+  INT_PTR result = Run(queue, [&] {
+    HWND choice = WaitForFailureChoice(nullptr, 30000);
+    ASSERT_TRUE(choice);
+    keptWhileAsked = ReadFileBytes(folder + entry).size();
+    heldWhileAsked = win32::HeldDownloads().IsHeld(folder + entry);
+    Click(choice, kRetryButton);
+  }, 10 * size);
+  EXPECT_EQ(result, transfer::ResultDone);
+  // What reached the program before the time-out; WinINet may have had more.
+  EXPECT_GT(keptWhileAsked, 0u) << "the bytes that arrived stay for the retry";
+  EXPECT_LE(keptWhileAsked, cut);
+  EXPECT_FALSE(heldWhileAsked) << "a partial file is never held";
+  EXPECT_TRUE(ReadFileBytes(folder + entry) == body);
+  EXPECT_EQ(meterAfter, size) << "the bar counts each byte once";
+  const std::vector<SentLine> sent = SentFor(RequestsLog(), ServerPath(entry));
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].range, "-");
+  EXPECT_EQ(sent[1].range, "bytes=" + std::to_string(keptWhileAsked) + "-");
+  EXPECT_EQ(sent[1].status, "206");
+  win32::HeldDownloads().ReleaseAll();
+}
+
+// Stop after a cut leaves nothing of the file: kept bytes are only for a
+// retry of the same step.
+TEST_F(ResumeTest, StopAfterACutLeavesNothingOfTheFile) {
+  ASSERT_NE(testing_support::ServerPort("fault"), 0);
+  transfer::TransferTimeoutOverride shortTimeOut(2000);
+  const std::string entry = Entry("stall-cut");
+  Catalogue({{entry, ResumeBody()}});
+  session = Connected(testing_support::ServerAddress("fault"));
+  TextList queue{entry};
+  bool keptWhileAsked = false;
+  INT_PTR result = Run(queue, [&] {
+    HWND choice = WaitForFailureChoice(nullptr, 30000);
+    ASSERT_TRUE(choice);
+    keptWhileAsked = ::GetFileAttributesA((folder + entry).c_str()) != INVALID_FILE_ATTRIBUTES;
+    Click(choice, kStopButton);
+  });
+  EXPECT_EQ(result, transfer::ResultStopped);
+  EXPECT_TRUE(keptWhileAsked);
+  EXPECT_EQ(::GetFileAttributesA((folder + entry).c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(queue, (TextList{entry}));
 }
 
 // ---- Mode 3: connecting

@@ -56,6 +56,17 @@ TEST(ProgressMeterTest, BarAndCounterFollowTheSteps) {
        {{0, kNewItem}, {8000, kAdvance}, {0, kNewItem}, {1000, kAdvance}, {5000, kAdvance},
         {0, kRetry}},
        8000, 10000, 8000, "7 / 9 KB"},
+      // The worker's steps when a cut file is continued (download_components):
+      // after a Try again the kept bytes are counted again with the rest...
+      {"a resume after a rollback counts the kept bytes once", MeterUnit::Bytes, 100000,
+       {{0, kNewItem}, {4000, kAdvance}, {0, kNewItem}, {9000, kAdvance}, {0, kRetry},
+        {9000, kAdvance}, {1000, kAdvance}},
+       14000, 100000, 14000, "13 / 97 KB"},
+      // ...and a 200 that sends the whole file again rolls the kept bytes back.
+      {"a file sent whole after a cut counts once", MeterUnit::Bytes, 100000,
+       {{0, kNewItem}, {4000, kAdvance}, {0, kNewItem}, {9000, kAdvance}, {10000, kAdvance},
+        {0, kRetry}, {10000, kAdvance}},
+       14000, 100000, 14000, "13 / 97 KB"},
       {"a second rollback changes nothing", MeterUnit::Bytes, 10000,
        {{0, kNewItem}, {3000, kAdvance}, {0, kRetry}, {0, kRetry}}, 0, 10000, 0, "0 / 9 KB"},
       {"a new file keeps what the last one did", MeterUnit::Bytes, 10000,

@@ -9,6 +9,7 @@
 #include "catalogue/file_crc.h"
 #include "catalogue/safe_path.h"
 #include "dialogs/failure_choice_dialog.h"
+#include "transfer/byte_range.h"
 #include "transfer/internet_error.h"
 #include "transfer/progress_messages.h"
 #include "transfer/server_session.h"
@@ -36,8 +37,8 @@ class Downloader {
   FileResult Fetch(const std::string& relativePath);
   // The file fetched ahead, taken in its turn. It counts as the file's
   // first attempt, bar included: Ok when it arrived and passes the checks,
-  // CheckFailed when the attempts must go on, nothing when it was not
-  // fetched ahead.
+  // CheckFailed when the attempts must go on (continuing what arrived when
+  // it was cut short), nothing when it was not fetched ahead.
   std::optional<FileResult> TakeFetchedAhead(const std::string& relativePath,
                                              const std::string& localPath);
   void StartFetchingAhead();
@@ -51,6 +52,21 @@ class Downloader {
   bool HeldAndChecked(const std::string& relativePath, const std::string& localPath);
   const catalogue::CatalogueIndex& Catalogue();
 
+  // The bytes of this file an earlier attempt left; nothing for another.
+  KeptPart KeptOf(const std::string& localPath) const;
+  // After a body that was cut short: keeps what arrived for the next
+  // attempt when it is worth it, else forgets it (the caller deletes it).
+  bool KeepIfCut(const std::string& localPath, const FetchedCopy& copy, const KeptPart& kept,
+                 uint64_t limit);
+  // The bar counts each byte of the file once: kept bytes that a Try again
+  // rolled back are counted when a body continues them, and counted kept
+  // bytes that are dropped (a refused range, a 200 that sends it all again)
+  // roll the file back to where it started.
+  void SettleBar(const KeptPart& kept, const FetchedCopy& copy);
+  void PostAdvance(uint64_t bytes);
+  // The kept bytes are not continued: the user gave the file up.
+  void DropKept();
+
   const DownloadParams& params_;
   WorkerLink& link_;
   HINTERNET connection_;
@@ -60,17 +76,32 @@ class Downloader {
   std::optional<catalogue::CatalogueIndex> catalogue_;
   // Ends (closing its requests) before the session it uses is replaced.
   std::unique_ptr<Prefetcher> prefetch_;
+  // What an attempt of the file being fetched left when its body was cut
+  // short, for the next attempt to ask for the rest. Only these bytes are
+  // ever continued: a file that was in the download folder before (an
+  // installed copy, a leftover) is never taken for a start.
+  struct Kept {
+    std::string localPath;
+    KeptPart part;
+    bool counted = false;  // on the bar since the file last started or rolled back
+  };
+  std::optional<Kept> kept_;
 };
 
 void Downloader::StartFetchingAhead() {
   prefetch_.reset();
   const catalogue::TextList& queue = *params_.queue;
   if (queue.size() < 2 || !connection_) return;  // nothing to overlap
+  std::vector<std::string> paths(queue.begin(), queue.end());
+  // A file with kept bytes is continued by the worker itself; fetched
+  // ahead, it would start again from nothing.
+  if (kept_ && params_.downloadFolder + paths.front() == kept_->localPath)
+    paths.erase(paths.begin());
   // Read before the threads start: they share it and never change it.
   const catalogue::CatalogueIndex& listed = Catalogue();
   const std::string section = params_.directoryName;
   prefetch_ = std::make_unique<Prefetcher>(
-      connection_, params_.downloadFolder, std::vector<std::string>(queue.begin(), queue.end()),
+      connection_, params_.downloadFolder, std::move(paths),
       [&listed, section](const std::string& path) {
         return catalogue::ListedSize(listed, section, path);
       },
@@ -87,8 +118,10 @@ void Downloader::Run() {
     if (link_.StopRequested()) return;
     if (again) {
       link_.Post(WMU_PROGRESS, 0, kStepRetry);
+      if (kept_) kept_->counted = false;
     } else {
       current = queue.front();
+      kept_.reset();
       link_.Post(WMU_PROGRESS, 0, kStepNewFile);
     }
     again = false;
@@ -102,6 +135,7 @@ void Downloader::Run() {
       case FileResult::Stopped:
         return;
       case FileResult::Cancelled:  // at the disk-full prompt
+        DropKept();
         link_.Post(WMU_CANCELLED);
         return;
       default:
@@ -112,9 +146,11 @@ void Downloader::Run() {
         again = true;
         break;
       case NextStep::Stop:
+        DropKept();
         link_.Post(WMU_STOPPED);
         return;
       case NextStep::Cancel:
+        DropKept();
         link_.Post(WMU_CANCELLED);
         return;
       case NextStep::Stopped:
@@ -147,7 +183,8 @@ FileResult Downloader::Fetch(const std::string& relativePath) {
     return Attempts(relativePath, localPath, attempts);
   } catch (const InternetError& error) {
     link_.NoteFailure(error.Code());
-    ::DeleteFileA(localPath.c_str());
+    // Kept bytes stay for the retry the user may choose.
+    if (KeptOf(localPath).bytes == 0) ::DeleteFileA(localPath.c_str());
     return link_.StopRequested() ? FileResult::Stopped : FileResult::TransferFailed;
   }
 }
@@ -155,17 +192,22 @@ FileResult Downloader::Fetch(const std::string& relativePath) {
 std::optional<FileResult> Downloader::TakeFetchedAhead(const std::string& relativePath,
                                                        const std::string& localPath) {
   if (!prefetch_) return std::nullopt;
-  uint64_t counted = 0;
+  uint64_t counted = 0, wholeLength = 0;
   Prefetcher::Outcome outcome = prefetch_->Take(
       relativePath,
       [this](uint64_t bytes) {
         link_.Post(WMU_PROGRESS, static_cast<WPARAM>(bytes), kStepAdvance);
       },
-      &counted);
+      &counted, &wholeLength);
   if (link_.StopRequested()) return FileResult::Stopped;
   if (outcome == Prefetcher::Outcome::NotPlanned) return std::nullopt;
   if (outcome == Prefetcher::Outcome::Arrived && HeldAndChecked(relativePath, localPath))
     return FileResult::Ok;
+  if (outcome == Prefetcher::Outcome::Cut) {
+    // Every byte of it is on the bar already.
+    kept_ = Kept{localPath, KeptPart{counted, wholeLength}, true};
+    return FileResult::CheckFailed;
+  }
   ::DeleteFileA(localPath.c_str());
   return FileResult::CheckFailed;
 }
@@ -173,30 +215,96 @@ std::optional<FileResult> Downloader::TakeFetchedAhead(const std::string& relati
 FileResult Downloader::Attempts(const std::string& relativePath, const std::string& localPath,
                                 int attempts) {
   WorkerRequest request(connection_, relativePath, link_);
+  // Never more than the catalogue lists: a longer body fails its check
+  // anyway, and a server must not be able to fill the disk with it.
+  const uint64_t limit = catalogue::ListedSize(Catalogue(), params_.directoryName, relativePath);
   for (int attempt = 0; attempt < attempts; ++attempt) {
     if (link_.StopRequested()) return FileResult::Stopped;
-    // Never more than the catalogue lists: a longer body fails its check
-    // anyway, and a server must not be able to fill the disk with it.
-    FetchedCopy copy = FetchIntoFile(request.request, true, localPath, link_,
-                                     catalogue::ListedSize(Catalogue(), params_.directoryName,
-                                                           relativePath));
+    const KeptPart kept = KeptOf(localPath);
+    FetchedCopy copy, soFar;
+    try {
+      copy = FetchIntoFile(request.request, true, localPath, link_, limit, kept, &soFar);
+    } catch (const InternetError&) {
+      // A read that failed or timed out once the answer had come: what
+      // arrived stays for the next attempt. Without an answer the file is
+      // as it was.
+      if (soFar.fetch.statusCode != 0) {
+        SettleBar(kept, soFar);
+        if (!KeepIfCut(localPath, soFar, kept, limit)) ::DeleteFileA(localPath.c_str());
+      }
+      throw;
+    }
     switch (copy.kind) {
       case FetchedCopy::Stopped:
         return FileResult::Stopped;
       case FetchedCopy::UserCancelled:
+        kept_.reset();
         return FileResult::Cancelled;
       case FetchedCopy::WriteFailed:
+        kept_.reset();
         return FileResult::TransferFailed;
       default:
         break;
     }
-    // An error page or a cut-off body is never checked as if it were the file.
-    const bool arrived = copy.kind == FetchedCopy::Fetched && copy.fetch.statusCode == 200 &&
-                         copy.fetch.Complete();
-    if (arrived && HeldAndChecked(relativePath, localPath)) return FileResult::Ok;
+    SettleBar(kept, copy);
+    // An error page or a cut-off body is never checked as if it were the
+    // file; a 206 counts only as the rest of the kept bytes.
+    const bool answered = copy.kind == FetchedCopy::Fetched &&
+                          (copy.fetch.statusCode == 200 || copy.from > 0);
+    if (answered && copy.fetch.Complete()) {
+      // Whole, by its length: checked as any file is, and never continued
+      // again. One that fails after a resume is fetched whole next time.
+      kept_.reset();
+      if (HeldAndChecked(relativePath, localPath)) return FileResult::Ok;
+    } else if (answered && KeepIfCut(localPath, copy, kept, limit)) {
+      continue;
+    }
+    kept_.reset();
     ::DeleteFileA(localPath.c_str());
   }
   return FileResult::CheckFailed;
+}
+
+KeptPart Downloader::KeptOf(const std::string& localPath) const {
+  return kept_ && kept_->localPath == localPath ? kept_->part : KeptPart{};
+}
+
+bool Downloader::KeepIfCut(const std::string& localPath, const FetchedCopy& copy,
+                           const KeptPart& kept, uint64_t limit) {
+  const uint64_t whole =
+      copy.from > 0 ? kept.whole : WholeLengthOf(copy.fetch.announcedLength, limit);
+  const uint64_t bytes = copy.from + copy.fetch.bytes;
+  const bool ok = copy.fetch.statusCode == (copy.from > 0 ? 206u : 200u) && !copy.fetch.stopped &&
+                  WorthKeeping(bytes, whole);
+  if (ok)
+    kept_ = Kept{localPath, KeptPart{bytes, whole}, true};
+  else
+    kept_.reset();
+  return ok;
+}
+
+void Downloader::SettleBar(const KeptPart& kept, const FetchedCopy& copy) {
+  if (kept.bytes == 0 || !kept_) return;
+  if (copy.from > 0) {
+    if (!kept_->counted) PostAdvance(copy.from);
+  } else if (kept_->counted) {
+    link_.Post(WMU_PROGRESS, 0, kStepRetry);
+    PostAdvance(copy.fetch.bytes);
+  }
+  kept_->counted = true;
+}
+
+void Downloader::PostAdvance(uint64_t bytes) {
+  // A message carries at most what a WPARAM holds.
+  constexpr uint64_t kLargest = 0x40000000;
+  for (; bytes > 0; bytes -= bytes < kLargest ? bytes : kLargest)
+    link_.Post(WMU_PROGRESS, static_cast<WPARAM>(bytes < kLargest ? bytes : kLargest),
+               kStepAdvance);
+}
+
+void Downloader::DropKept() {
+  if (kept_) ::DeleteFileA(kept_->localPath.c_str());
+  kept_.reset();
 }
 
 bool Downloader::HeldAndChecked(const std::string& relativePath, const std::string& localPath) {

@@ -1,9 +1,11 @@
 #include "transfer/workers/prefetch.h"
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "catalogue/safe_path.h"
+#include "transfer/byte_range.h"
 #include "transfer/fetch_file.h"
 #include "transfer/internet_error.h"
 #include "win32/files.h"
@@ -81,18 +83,18 @@ void Prefetcher::Work() {
       slot = &slots_[next_++];
       slot->state = Slot::Running;
     }
-    const bool arrived = FetchOne(*slot);
+    const Slot::State ended = FetchOne(*slot);
     {
       std::lock_guard<std::mutex> hold(lock_);
-      slot->state = arrived ? Slot::Arrived : Slot::Failed;
+      slot->state = ended;
     }
     changed_.notify_all();
   }
 }
 
-bool Prefetcher::FetchOne(Slot& slot) {
+Prefetcher::Slot::State Prefetcher::FetchOne(Slot& slot) {
   // Never written outside the download folder; the worker fails the check.
-  if (!catalogue::IsSafeRelativePath(slot.path) || link_.StopRequested()) return false;
+  if (!catalogue::IsSafeRelativePath(slot.path) || link_.StopRequested()) return Slot::Failed;
   const std::string localPath = downloadFolder_ + slot.path;
   const std::string folder = win32::FolderOf(localPath);
   if (slot.path.find('\\') != std::string::npos && !win32::IsFolder(folder) &&
@@ -100,34 +102,48 @@ bool Prefetcher::FetchOne(Slot& slot) {
     win32::CreateFolder(folder);
   const uint64_t limit = limitOf_(slot.path);
 
-  bool arrived = false;
+  Slot::State ended = Slot::Failed;
   bool closedByOwner = false;
   try {
     HttpRequest request(connection_, slot.path, 0);
-    if (!Register(slot, request.Handle())) return false;  // the fetching ends
+    if (!Register(slot, request.Handle())) return Slot::Failed;  // the fetching ends
+    bool written = true;
+    std::optional<uint64_t> announced;
     try {
       win32::FileHandle file = OpenDownloadFile(localPath);
       if (file) {
         request.Send();
         if (request.StatusCode() == 200) {
-          bool written = true;
+          announced = request.ContentLength();
+          ended = Slot::Cut;  // until the body has ended whole
           FetchResult result = request.ReadBody([&](const char* data, DWORD size) {
             written = WriteChunk(slot, file.get(), data, size, limit);
             return written;
           });
-          arrived = written && result.Complete();
+          if (written && result.Complete()) ended = Slot::Arrived;
         }
       }
     } catch (const InternetError&) {
-      arrived = false;
+      // A read that failed after the answer: a cut body, as above.
     }
     closedByOwner = Unregister(slot);
     if (closedByOwner) request.Release();
+    if (ended == Slot::Cut) {
+      // Kept only when it can be continued: something arrived, something
+      // is missing, and neither a write nor the fetching's end stopped it.
+      const uint64_t whole = WholeLengthOf(announced, limit);
+      std::lock_guard<std::mutex> hold(lock_);
+      if (written && !ending_ && WorthKeeping(slot.written, whole))
+        slot.whole = whole;
+      else
+        ended = Slot::Failed;
+    }
   } catch (const InternetError&) {
-    arrived = false;  // the request could not be opened
+    ended = Slot::Failed;  // the request could not be opened
   }
-  if (!arrived) ::DeleteFileA(localPath.c_str());
-  return arrived && !closedByOwner;
+  if (closedByOwner) ended = Slot::Failed;
+  if (ended == Slot::Failed) ::DeleteFileA(localPath.c_str());
+  return ended;
 }
 
 bool Prefetcher::Register(Slot& slot, HINTERNET request) {
@@ -164,8 +180,10 @@ bool Prefetcher::WriteChunk(Slot& slot, HANDLE file, const char* data, DWORD siz
 }
 
 Prefetcher::Outcome Prefetcher::Take(const std::string& relativePath,
-                                     const Progress& progress, uint64_t* reported) {
+                                     const Progress& progress, uint64_t* reported,
+                                     uint64_t* whole) {
   *reported = 0;
+  if (whole) *whole = 0;
   std::unique_lock<std::mutex> hold(lock_);
   size_t index = taken_;
   while (index < slots_.size() && slots_[index].path != relativePath) ++index;
@@ -178,7 +196,7 @@ Prefetcher::Outcome Prefetcher::Take(const std::string& relativePath,
     // looked at every so often, so that a stalled server cannot hold it.
     const bool changed = changed_.wait_for(hold, kStopLook, [&] {
       return ending_ || slot.written > *reported || slot.state == Slot::Arrived ||
-             slot.state == Slot::Failed;
+             slot.state == Slot::Cut || slot.state == Slot::Failed;
     });
     if (!changed) {
       if (link_.StopRequested()) return Outcome::NotPlanned;
@@ -193,6 +211,10 @@ Prefetcher::Outcome Prefetcher::Take(const std::string& relativePath,
       continue;
     }
     if (slot.state == Slot::Arrived) return Outcome::Arrived;
+    if (slot.state == Slot::Cut) {
+      if (whole) *whole = slot.whole;
+      return Outcome::Cut;
+    }
     return slot.state == Slot::Failed ? Outcome::Failed : Outcome::NotPlanned;
   }
 }

@@ -50,28 +50,34 @@ class Prefetcher {
   enum class Outcome {
     Arrived,     // the body arrived whole, status 200, within its limit:
                  // the file is closed and ready to check
+    Cut,         // status 200, and the body was cut short (ended before its
+                 // length, or a read failed): the bytes that arrived stay
+                 // in the file for the worker to continue
     Failed,      // it was fetched and did not arrive (the file is removed)
     NotPlanned,  // not among the files ahead, taken already, or never
                  // started because the fetching ended
   };
 
   // Waits for the fetch of `relativePath` to end, passing its bytes to
-  // `progress` as they arrive (`*reported` says how many). Returns
+  // `progress` as they arrive (`*reported` says how many: on Cut, all that
+  // the file holds, and `*whole` the file's whole length). Returns
   // NotPlanned at once when a stop is confirmed while it waits.
-  Outcome Take(const std::string& relativePath, const Progress& progress, uint64_t* reported);
+  Outcome Take(const std::string& relativePath, const Progress& progress, uint64_t* reported,
+               uint64_t* whole = nullptr);
 
  private:
   struct Slot {
-    enum State { Waiting, Running, Arrived, Failed };
+    enum State { Waiting, Running, Arrived, Cut, Failed };
     std::string path;
     State state = Waiting;
     uint64_t written = 0;
+    uint64_t whole = 0;  // of a file that was cut short
     HINTERNET request = nullptr;  // while it runs; the destructor may close it
     bool closedByOwner = false;
   };
 
   void Work();
-  bool FetchOne(Slot& slot);
+  Slot::State FetchOne(Slot& slot);
   // False once the fetching ends: the caller then closes the request itself.
   bool Register(Slot& slot, HINTERNET request);
   // True when the destructor closed the request: the thread must not.
