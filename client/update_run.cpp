@@ -193,7 +193,7 @@ class Run {
     dialog.range = range;
     if (trust_.Checked()) dialog.FetchSignature();
     INT_PTR result = dialog.DoModal();
-    LogCertificateProblem(dialog, kServerCatalogue);
+    LogCertificateProblem(dialog, result, kServerCatalogue);
     if (IsCancel(result)) return Next::End;
     if (result == transfer::ResultFailed) return AskAfterFailure();
     if (result == -1) return ShowFailed();
@@ -508,13 +508,16 @@ class Run {
     if (digests_) dialog.SetDownloadCheck(DigestCheck(digests_));
     INT_PTR result = dialog.DoModal();
     // The queue keeps what did not arrive, the failed file first.
-    LogCertificateProblem(dialog, queue.empty() ? directory : queue.front());
+    LogCertificateProblem(dialog, result, queue.empty() ? directory : queue.front());
     return result;
   }
 
   // A secure server whose certificate (or channel) failed: the user's choice
-  // follows as for any failed transfer, and the log says why in words.
-  void LogCertificateProblem(const transfer::ProgressDialog& dialog, const std::string& file) {
+  // follows as for any failed transfer, and the log says why in words. A step
+  // that succeeded after a Try again has nothing to explain.
+  void LogCertificateProblem(const transfer::ProgressDialog& dialog, INT_PTR result,
+                             const std::string& file) {
+    if (result == transfer::ResultDone) return;
     const DWORD code = dialog.TransferError();
     const std::string reason = transfer::CertificateProblem(code);
     if (!reason.empty())

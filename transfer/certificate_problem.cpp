@@ -11,6 +11,7 @@ const struct {
 } kProblems[] = {
     {12037, "the server's certificate has expired or is not yet valid"},  // SEC_CERT_DATE_INVALID
     {12038, "the server's certificate is for another name"},              // SEC_CERT_CN_INVALID
+    {12040, "the server sent the client from HTTPS to plain HTTP"},  // HTTPS_TO_HTTP_ON_REDIR
     {12044, "the server asks for a client certificate"},  // CLIENT_AUTH_CERT_NEEDED
     {12045, "the server's certificate comes from an authority this computer does not trust"},
     {12055, "the server's certificate has errors"},                       // SEC_CERT_ERRORS

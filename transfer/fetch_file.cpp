@@ -65,8 +65,9 @@ HttpRequest::HttpRequest(HINTERNET connection, const std::string& relativePath,
 }
 
 void HttpRequest::Send(uint64_t from) {
-  if (from == 0 && rangeSent_) {
-    // An empty value with REPLACE removes the header.
+  if (rangeSent_) {
+    // An empty value with REPLACE removes the header: a full fetch must not
+    // carry it, and a second resume must carry only its own.
     ::HttpAddRequestHeadersA(request_.get(), "Range:", static_cast<DWORD>(-1),
                              HTTP_ADDREQ_FLAG_REPLACE);
     rangeSent_ = false;

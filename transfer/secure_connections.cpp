@@ -37,8 +37,12 @@ DWORD SecureRequestFlags(HINTERNET connection) {
   if (!connection) return 0;
   std::lock_guard<std::mutex> hold(Lock());
   const auto& marked = Marked();
-  return std::find(marked.begin(), marked.end(), connection) != marked.end() ? INTERNET_FLAG_SECURE
-                                                                              : 0;
+  // A redirect is not followed: WinINet would follow one to "http://" in
+  // clear (Wine does, silently), and the account with it. The 30x answer
+  // then fails the step as any other answer that is not the file.
+  return std::find(marked.begin(), marked.end(), connection) != marked.end()
+             ? INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_AUTO_REDIRECT
+             : 0;
 }
 
 }  // namespace transfer

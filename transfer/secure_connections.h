@@ -23,8 +23,9 @@ class SecureConnectionMark {
   HINTERNET connection_;
 };
 
-// INTERNET_FLAG_SECURE for a marked connection, else 0. Never any flag that
-// ignores a certificate problem: those end the run in the user's choice.
+// INTERNET_FLAG_SECURE and INTERNET_FLAG_NO_AUTO_REDIRECT for a marked
+// connection, else 0. Never any flag that ignores a certificate problem:
+// those end the run in the user's choice.
 DWORD SecureRequestFlags(HINTERNET connection);
 
 }  // namespace transfer

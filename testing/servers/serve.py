@@ -173,12 +173,17 @@ http {{
 """
 
 # The same tree over TLS on a port of its own per certificate (see
-# make_certificates): the port goes to "<name>.port".
+# make_certificates): the port goes to "<name>.port". Below /to-plain/ every
+# name is sent away to plain HTTP on the first port, as a server that
+# gave up its HTTPS might.
 TLS_SERVER = """  server {{
     listen 127.0.0.1:{port} ssl;
     ssl_certificate {tls}/{name}.pem;
     ssl_certificate_key {tls}/{name}.key;
     root {www};
+    location /to-plain/ {{
+      return 301 http://127.0.0.1:{plain_port}/plain-after-redirect.txt;
+    }}
   }}
 """
 
@@ -306,7 +311,8 @@ def start_nginx(state, www, edit=lambda conf: conf, rate=None):
         servers = ""
         for name in sorted(TLS_CERTIFICATES):
             tls_ports[name] = free_port()
-            servers += TLS_SERVER.format(port=tls_ports[name], tls=tls, name=name, www=www)
+            servers += TLS_SERVER.format(port=tls_ports[name], tls=tls, name=name, www=www,
+                                         plain_port=port)
         return edit(user + NGINX_CONF.format(state=state, port=port, www=www, limit=limit,
                                              slow_port=slow["port"], slow_rate=SLOW_RATE,
                                              tls_servers=servers))

@@ -16,6 +16,7 @@ TEST(CertificateProblem, EachCertificateCodeHasItsReason) {
   } cases[] = {
       {12037, "the server's certificate has expired or is not yet valid"},
       {12038, "the server's certificate is for another name"},
+      {12040, "the server sent the client from HTTPS to plain HTTP"},
       {12045, "the server's certificate comes from an authority this computer does not trust"},
       {12055, "the server's certificate has errors"},
       {12056, "the server's certificate could not be checked for revocation"},

@@ -1005,6 +1005,43 @@ TEST_F(ResumeTest, StopAfterACutLeavesNothingOfTheFile) {
   EXPECT_EQ(queue, (TextList{entry}));
 }
 
+// A file fetched ahead that came cut, and that the worker never reached,
+// is not left behind when the user stops at an earlier file's failure.
+TEST_F(ResumeTest, StopLeavesNoCutFileFetchedAhead) {
+  ASSERT_NE(testing_support::ServerPort("fault"), 0);
+  // Different bytes at every request: it never passes its check.
+  const std::string failing = "changing.bin";
+  const std::string ahead = Entry("cut");
+  Catalogue({{failing, Pattern(6000, 'z')}, {ahead, ResumeBody()}});
+  session = Connected(testing_support::ServerAddress("fault"));
+  TextList queue{failing, ahead};
+  uint64_t aheadBytesAtStop = 0;
+  INT_PTR result = Run(queue, [&] {
+    HWND choice = WaitForFailureChoice(nullptr, 30000);
+    ASSERT_TRUE(choice);
+    // The cut copy of the second file is on disk once its size stops growing.
+    uint64_t last = ~uint64_t{0};
+    for (int i = 0; i < 100; ++i) {
+      WIN32_FILE_ATTRIBUTE_DATA data{};
+      const uint64_t size =
+          ::GetFileAttributesExA((folder + ahead).c_str(), GetFileExInfoStandard, &data)
+              ? (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow
+              : 0;
+      if (size > 0 && size == last) break;
+      last = size;
+      ::Sleep(100);
+    }
+    aheadBytesAtStop = last;
+    Click(choice, kStopButton);
+  });
+  EXPECT_EQ(result, transfer::ResultStopped);
+  EXPECT_GT(aheadBytesAtStop, 0u) << "the second file was not fetched ahead";
+  EXPECT_LT(aheadBytesAtStop, ResumeBody().size()) << "the second file was not cut";
+  EXPECT_EQ(::GetFileAttributesA((folder + ahead).c_str()), INVALID_FILE_ATTRIBUTES)
+      << "a cut file fetched ahead stayed";
+  EXPECT_EQ(::GetFileAttributesA((folder + failing).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // ---- Mode 3: connecting
 
 TEST_F(WorkersTest, ConnectingHandsTheSessionToTheCaller) {

@@ -83,7 +83,7 @@ TEST_F(SecureSessionTest, OnlyConnectionsToHttpsNamesAreMarkedAndOnlyWhileOpen) 
   auto secure = Connected(SecureServerName("tls"));
   auto plain = Connected("http://" + testing_support::ServerAddress("nginx"));
   EXPECT_EQ(transfer::SecureRequestFlags(secure->GetConnection()),
-            static_cast<DWORD>(INTERNET_FLAG_SECURE));
+            static_cast<DWORD>(INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_AUTO_REDIRECT));
   EXPECT_EQ(transfer::SecureRequestFlags(plain->GetConnection()), 0u);
   Reply reply = Get(*plain, "small.txt");
   EXPECT_EQ(reply.status, 200u);
@@ -125,6 +125,21 @@ TEST_F(SecureSessionTest, ACertificateThatDoesNotHoldFailsTheSendWithItsReason) 
       EXPECT_NE(transfer::CertificateProblem(error.Code()), "") << c.certificate;
     }
   }
+}
+
+// A secure server that sends the client to plain HTTP is not followed there:
+// the answer is the redirect, which no step takes for its file.
+TEST_F(SecureSessionTest, ARedirectToPlainHttpIsNotFollowed) {
+  const std::string accessLog = ServerStateFolder("nginx") + "\\access.log";
+  const size_t before = ReadFileBytes(accessLog).size();
+  auto session = Connected(SecureServerName("tls"));
+  Reply reply = Get(*session, "to-plain\\small.txt");
+  EXPECT_EQ(reply.status, 301u);
+  EXPECT_TRUE(reply.securityFlags & SECURITY_FLAG_SECURE);
+  const std::string log = ReadFileBytes(accessLog).substr(before);
+  EXPECT_NE(log.find("GET /to-plain/small.txt "), std::string::npos) << log;
+  EXPECT_EQ(log.find("GET /plain-after-redirect.txt"), std::string::npos)
+      << "the redirect was followed in plain HTTP\n" << log;
 }
 
 TEST_F(SecureSessionTest, ThroughTheProxyTheTunnelIsMadeWithConnect) {

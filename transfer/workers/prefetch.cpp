@@ -69,6 +69,10 @@ Prefetcher::~Prefetcher() {
   for (HINTERNET request : running) ::InternetCloseHandle(request);
   changed_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+  // A cut file nobody took is nobody's to continue: a stop, or the session
+  // it came on replaced, leaves no partial copy behind.
+  for (size_t i = taken_; i < slots_.size(); ++i)
+    if (slots_[i].state == Slot::Cut) ::DeleteFileA((downloadFolder_ + slots_[i].path).c_str());
 }
 
 void Prefetcher::Work() {
