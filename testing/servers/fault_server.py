@@ -45,6 +45,9 @@ Paths (anything else: 404 with a page):
         wrong-tail          a Range gets 206 and a matching Content-Range,
                             but every byte of the rest inverted; a request
                             without Range the whole file, right
+        wrong-range         a Range "bytes=N-" gets 206 for bytes N+1 to the
+                            end, as its Content-Range says; a request without
+                            Range the whole file
     /kept/<name>            200 with the connection kept open (Connection: keep-alive);
                             further /kept/ requests on it are answered while each
                             comes within KEPT_IDLE seconds of the last answer, then
@@ -213,6 +216,10 @@ class Handler(socketserver.StreamRequestHandler):
         elif start >= len(body):
             self.send(response(b"416 Range Not Satisfiable", b"",
                                extra=b"Content-Range: bytes */%d\r\n" % len(body)))
+        elif mode == "wrong-range":
+            start += 1
+            self.send(response(b"206 Partial Content", body[start:],
+                               extra=b"Content-Range: bytes %d-%d/%d\r\n" % (start, len(body) - 1, len(body))))
         else:
             rest = body[start:]
             if mode == "wrong-tail":
@@ -266,7 +273,8 @@ class Handler(socketserver.StreamRequestHandler):
         elif path == "/stall/before-headers.bin":
             self.hold()
         elif (path.startswith("/resume/") and path.count("/") == 3 and
-              path.rsplit("/", 1)[-1] in ("cut.bin", "stall-cut.bin", "ignores-range.bin", "wrong-tail.bin")):
+              path.rsplit("/", 1)[-1] in ("cut.bin", "stall-cut.bin", "ignores-range.bin", "wrong-tail.bin",
+                                          "wrong-range.bin")):
             self.answer_resume(path, headers)
         elif path.startswith("/kept/"):
             self.keep(path)

@@ -897,6 +897,7 @@ TEST_F(ResumeTest, ACutFileIsContinuedOrFetchedWholeAsTheAnswersAllow) {
     std::vector<std::pair<std::string, std::string>> requests;  // Range, status
     double fetched;  // body bytes sent for the file, in files
     uint64_t counted;  // what the bar counts for the file, in bytes
+    double within = 0.001;  // of `fetched`
   } cases[] = {
       {"a 206 for the rest: continued", "cut", {{"-", "200"}, {rest, "206"}}, 1.0, size},
       {"a server that ignores Range: fetched whole", "ignores-range",
@@ -905,6 +906,10 @@ TEST_F(ResumeTest, ACutFileIsContinuedOrFetchedWholeAsTheAnswersAllow) {
       // the same handle carries no Range.
       {"a wrong tail: the next attempt is a full fetch", "wrong-tail",
        {{"-", "200"}, {rest, "206"}, {"-", "200"}}, 2.0, 2 * size},
+      // A 206 for another range than the one asked: refused unread (so the
+      // server may get fewer of its bytes out), dropped, then fetched whole.
+      {"a 206 for another range: refused, then a full fetch", "wrong-range",
+       {{"-", "200"}, {rest, "206"}, {"-", "200"}}, 2.0, size, 0.1},
   };
   for (const auto& c : cases) {
     for (const bool ahead : {false, true}) {
@@ -938,7 +943,7 @@ TEST_F(ResumeTest, ACutFileIsContinuedOrFetchedWholeAsTheAnswersAllow) {
         std::printf("resume %s%s: %zu requests, %llu bytes sent = %.4f times the file\n", c.mode,
                     ahead ? " (fetched ahead)" : "", sent.size(),
                     static_cast<unsigned long long>(bytes), files);
-        EXPECT_NEAR(files, c.fetched, 0.001);
+        EXPECT_NEAR(files, c.fetched, c.within);
       }
       win32::HeldDownloads().ReleaseAll();
     }
