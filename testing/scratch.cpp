@@ -1,5 +1,6 @@
 #include "testing/scratch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -24,15 +25,22 @@ ScratchFolder::ScratchFolder() {
 
 ScratchFolder::~ScratchFolder() { RemoveTree(root_); }
 
-bool IsEmptyFolder(const std::string& folder) {
+std::optional<std::vector<std::string>> FolderNames(const std::string& folder) {
   WIN32_FIND_DATAA entry{};
   win32::FindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &entry));
-  if (!find) return false;
+  if (!find) return std::nullopt;
+  std::vector<std::string> names;
   do {
     const std::string name = entry.cFileName;
-    if (name != "." && name != "..") return false;
+    if (name != "." && name != "..") names.push_back(name);
   } while (::FindNextFileA(find.get(), &entry));
-  return true;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsEmptyFolder(const std::string& folder) {
+  const auto names = FolderNames(folder);
+  return names && names->empty();
 }
 
 void RemoveTree(const std::string& path) {

@@ -2,7 +2,9 @@
 // Test support: a scratch folder of a test's own, removed with its contents.
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -24,6 +26,8 @@ class ScratchFolder {
 
 // Deletes a folder tree; missing paths are ignored.
 void RemoveTree(const std::string& path);
+// The names of what a folder holds, sorted; nothing when it cannot be listed.
+std::optional<std::vector<std::string>> FolderNames(const std::string& folder);
 // True when the folder exists and holds nothing.
 bool IsEmptyFolder(const std::string& folder);
 

@@ -3,7 +3,6 @@
 
 #include <shlobj.h>
 
-#include <algorithm>
 #include <regex>
 #include <vector>
 
@@ -50,18 +49,8 @@ class Startup : public ::testing::Test {
   std::string TempPath(const std::string& name) const {
     return testing_support::PrivateFolderIn(common_.Path()) + "\\" + name;
   }
-  std::vector<std::string> Names(const std::string& folder) const {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA entry{};
-    win32::FindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &entry));
-    if (find) {
-      do {
-        if (std::string(entry.cFileName) != "." && std::string(entry.cFileName) != "..")
-          names.push_back(entry.cFileName);
-      } while (::FindNextFileA(find.get(), &entry));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+  static std::vector<std::string> Names(const std::string& folder) {
+    return testing_support::FolderNames(folder).value_or(std::vector<std::string>{});
   }
   void ExpectPluginValuesReset() {
     EXPECT_EQ(env::ReadSetting("CopyLogFile"), "");

@@ -19,14 +19,8 @@ std::string Links(const std::string& relative) {
 
 // What lies where the link points: precious.txt alone, as the set-up left it.
 bool OnlyThePreciousFile(const std::string& folder) {
-  WIN32_FIND_DATAA entry{};
-  win32::FindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &entry));
-  if (!find) return false;
-  do {
-    const std::string name = entry.cFileName;
-    if (name != "." && name != ".." && name != "precious.txt") return false;
-  } while (::FindNextFileA(find.get(), &entry));
-  return testing_support::ReadFileBytes(folder + "\\precious.txt") == "p\n";
+  return testing_support::FolderNames(folder) == std::vector<std::string>{"precious.txt"} &&
+         testing_support::ReadFileBytes(folder + "\\precious.txt") == "p\n";
 }
 
 class WorkFolderLink : public UpdateRunFixture {};

@@ -33,6 +33,7 @@
 #include "transfer/tests/progress_runner.h"
 #include "transfer/tests/progress_test_support.h"
 #include "transfer/workers/prefetch.h"
+#include "win32/files.h"
 #include "win32/held_files.h"
 #include "win32/resources.h"
 
@@ -1027,11 +1028,7 @@ TEST_F(ResumeTest, StopLeavesNoCutFileFetchedAhead) {
     // The cut copy of the second file is on disk once its size stops growing.
     uint64_t last = ~uint64_t{0};
     for (int i = 0; i < 100; ++i) {
-      WIN32_FILE_ATTRIBUTE_DATA data{};
-      const uint64_t size =
-          ::GetFileAttributesExA((folder + ahead).c_str(), GetFileExInfoStandard, &data)
-              ? (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow
-              : 0;
+      const uint64_t size = win32::EntrySize(folder + ahead).value_or(0);
       if (size > 0 && size == last) break;
       last = size;
       ::Sleep(100);
