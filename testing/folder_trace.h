@@ -2,7 +2,12 @@
 // Records every folder level the programs' code asks the system to create,
 // with the access list it passes as SDDL text (empty: none, the folder then
 // inherits its parent's). Wine keeps no access list on a folder, so this is
-// where a test sees which folders get which.
+// where a test sees which folders get which. It stands in for the system's
+// CreateDirectoryA in the test executable (ImportPatch): the folder is still
+// made.
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,15 +25,20 @@ std::string PrivateDacl();
 
 class FolderCreationTrace {
  public:
-  FolderCreationTrace();
+  // `beforeEach` runs before each creation reaches the system: a test plays
+  // another program there.
+  explicit FolderCreationTrace(std::function<void(const std::string& level)> beforeEach = {});
   ~FolderCreationTrace();
   FolderCreationTrace(const FolderCreationTrace&) = delete;
   FolderCreationTrace& operator=(const FolderCreationTrace&) = delete;
 
-  const std::vector<CreatedFolder>& Created() const { return created_; }
+  std::vector<CreatedFolder> Created() const;
 
  private:
+  friend struct TraceRecorder;
+  mutable std::mutex lock_;
   std::vector<CreatedFolder> created_;
+  std::function<void(const std::string& level)> beforeEach_;
 };
 
 }  // namespace testing_support

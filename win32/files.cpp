@@ -74,17 +74,6 @@ std::vector<std::string> FolderLevels(const std::string& path) {
   return levels;
 }
 
-namespace {
-FolderCreationObserver& CreationObserver() {
-  static FolderCreationObserver observer;
-  return observer;
-}
-}  // namespace
-
-void ObserveFolderCreation(FolderCreationObserver observer) {
-  CreationObserver() = std::move(observer);
-}
-
 FolderResult CreateFolder(const std::string& path, const FolderCreation& how) {
   if (how.keepFolderLimit && !FitsFolderLimit(path)) return {false, path};
   std::vector<std::string> levels;
@@ -100,7 +89,6 @@ FolderResult CreateFolder(const std::string& path, const FolderCreation& how) {
       if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !mustBeNew) continue;
       return {false, level};
     }
-    if (CreationObserver()) CreationObserver()(level, how.security);
     if (!::CreateDirectoryA(level.c_str(), how.security) && (how.failureCounts || mustBeNew))
       return {false, level};
   }

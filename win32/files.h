@@ -67,13 +67,6 @@ struct FolderResult {
 // The one way our programs create folders (tests may make their own).
 FolderResult CreateFolder(const std::string& path, const FolderCreation& how = {});
 
-// Told of every level CreateFolder asks the system to create, with the
-// attributes it passes: where Wine keeps no access list, a test sees here
-// which folders get which. Set by tests only; none by default.
-using FolderCreationObserver =
-    std::function<void(const std::string& level, const SECURITY_ATTRIBUTES* security)>;
-void ObserveFolderCreation(FolderCreationObserver observer);
-
 // The directory entry of a path, found by a file search on the exact path.
 std::optional<WIN32_FIND_DATAA> FindEntry(const std::string& path);
 inline bool PathExists(const std::string& path) { return FindEntry(path).has_value(); }

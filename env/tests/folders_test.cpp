@@ -8,6 +8,7 @@
 #include "env/path_text.h"
 #include "env/tests/env_guard.h"
 #include "testing/code_page.h"
+#include "testing/folder_trace.h"
 #include "testing/long_path.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
@@ -148,14 +149,16 @@ TEST_F(Folders, AWorkFolderMadeByAnotherProgramMeanwhileIsNeverAdopted) {
   ::SetCurrentDirectoryA(elsewhere_.Path().c_str());
   std::string base = env::ToUpper(scratch_.Path()) + "\\DUVERUR\\qvx";
   std::vector<std::string> asked;
-  win32::ObserveFolderCreation([&](const std::string& level, const SECURITY_ATTRIBUTES*) {
-    asked.push_back(level);
-    // The other program wins the race for qvx1.
-    if (level == base + "1") ::CreateDirectoryA(level.c_str(), nullptr);
-  });
   std::string folder;
-  const bool made = env::MakeWorkFolder(folder, kTemp);
-  win32::ObserveFolderCreation(nullptr);
+  bool made = false;
+  {
+    testing_support::FolderCreationTrace trace([&](const std::string& level) {
+      asked.push_back(level);
+      // The other program wins the race for qvx1.
+      if (level == base + "1") ::CreateDirectoryA(level.c_str(), nullptr);
+    });
+    made = env::MakeWorkFolder(folder, kTemp);
+  }
   ASSERT_TRUE(made);
   EXPECT_EQ(folder, base + "2");
   EXPECT_EQ(asked.back(), base + "2");
