@@ -183,17 +183,17 @@ TEST_F(CopyToInstall, TheCatalogueLineIsLeftToTheRun) {
 // An installed file marked read-only, or hidden, by its installer or by
 // hand, is replaced like any other; the copy is left without the marks.
 TEST_F(CopyToInstall, AReadOnlyOrHiddenInstalledFileIsReplaced) {
-  WriteFileBytes(work_ + "INSTALL\SUB\FILE.DLL", "new dll");
+  WriteFileBytes(work_ + "INSTALL\\SUB\\FILE.DLL", "new dll");
   WriteFileBytes(work_ + "TOP.TXT", "new top");
-  ::CreateDirectoryA((installDir_ + "\INSTALL").c_str(), nullptr);
-  ::CreateDirectoryA((installDir_ + "\INSTALL\SUB").c_str(), nullptr);
-  const std::string readOnly = installDir_ + "\INSTALL\SUB\FILE.DLL";
-  const std::string hidden = installDir_ + "\TOP.TXT";
+  ::CreateDirectoryA((installDir_ + "\\INSTALL").c_str(), nullptr);
+  ::CreateDirectoryA((installDir_ + "\\INSTALL\\SUB").c_str(), nullptr);
+  const std::string readOnly = installDir_ + "\\INSTALL\\SUB\\FILE.DLL";
+  const std::string hidden = installDir_ + "\\TOP.TXT";
   WriteFileBytes(readOnly, "old dll");
   WriteFileBytes(hidden, "old top");
   ASSERT_TRUE(::SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
   ASSERT_TRUE(::SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
-  WriteFileBytes(run_.CopyLogFile(), "INSTALL\SUB\FILE.DLL\r\nTOP.TXT\r\n");
+  WriteFileBytes(run_.CopyLogFile(), "INSTALL\\SUB\\FILE.DLL\r\nTOP.TXT\r\n");
   EXPECT_TRUE(install::CopyListedFiles(run_, installDir_, report_)) << EventLog();
   EXPECT_EQ(ReadFileBytes(readOnly), "new dll");
   EXPECT_EQ(ReadFileBytes(hidden), "new top");
