@@ -607,9 +607,9 @@ TEST_F(UpdateRun, ReadOnlyInstalledFilesDoNotBlockTheUpdate) {
 // A file that the new version adds has no installed copy to miss: it is
 // fetched as new, and the event log has no error for it.
 TEST_F(UpdateRun, AFileTheNewVersionAddsIsFetchedWithoutAnErrorLine) {
+  const Package full = MakePackage("1.0.0.0", "1.0.0.1");
   Package installed("1.0.0.0");
-  AddOutsidePrograms(installed, "1.0.0.1");
-  for (const PackageFile& file : MakePackage("1.0.0.0", "1.0.0.1").Files())
+  for (const PackageFile& file : full.Files())
     if (file.name != "readme.txt") installed.Put(file);
   Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
   ASSERT_NE(next.Find("readme.txt"), nullptr);
@@ -641,6 +641,7 @@ TEST_F(UpdateRun, ACopyOfTheClientOutsideInstallDirMeasuresTheInstallation) {
   ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
 
   const std::string copy = app_.Path("Copy");
+  ASSERT_TRUE(::CreateDirectoryA(copy.c_str(), nullptr));
   const std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
   ASSERT_TRUE(testing_support::CopyInto(dist + "Cadrelle.exe", copy + "\\Cadrelle\\Cadrelle.exe"));
   ASSERT_TRUE(testing_support::CopyInto(dist + "ENGLISH\\gelvane.dll",
