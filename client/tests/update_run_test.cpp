@@ -602,6 +602,13 @@ TEST_F(UpdateRun, ReadOnlyInstalledFilesDoNotBlockTheUpdate) {
   ExpectInstallationIs(next);
   const std::string log = ReadFileBytes(EventLogPath());
   EXPECT_EQ(log.find("Cadrelle error"), std::string::npos) << log;
+  // Wine (as root) overwrites a read-only file where Windows refuses with
+  // ERROR_ACCESS_DENIED: what shows that the marks were taken off first is
+  // that the replaced files and the catalogue no longer carry them.
+  const PackageFile& b = *next.Find("b.dll");
+  for (const std::string& path :
+       {Installed("versions.ini"), Installed(b.Key()), Installed(b.InstalledPath())})
+    EXPECT_EQ(::GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << path;
 }
 
 // A file that the new version adds has no installed copy to miss: it is
