@@ -505,18 +505,24 @@ class Run {
     return false;
   }
 
-  // The component files the installed catalogue lists in the server's
-  // component folders: the ones the selection compares by version, so the
-  // only ones with an installed copy to lay into the work folder.
+  // The component files that have a line in the installed catalogue, looked
+  // up as the selection looks them up (server's component folder, key): the
+  // ones it compares by version, and so the only ones with an installed copy
+  // to lay into the work folder.
   catalogue::KeySet FilesTheInstallationLists() const {
     catalogue::KeySet listed;
-    catalogue::TextList directories, files;
+    catalogue::TextList directories;
     if (!catalogue::ReadDirectoryList(kComponentGroup, run_.WorkFolder() + kDirectoryMapKey,
                                       run_.Language(), directories))
       return listed;
-    catalogue::AppendDirectoryKeys(catalogue::CatalogueIndex::FromFile(localCatalogue_),
-                                   directories, files, {});
-    for (const std::string& file : files) listed.Add(file);
+    const auto server = catalogue::CatalogueIndex::FromFile(run_.WorkFolder() + kCatalogueKey);
+    const auto installed = catalogue::CatalogueIndex::FromFile(localCatalogue_);
+    for (const std::string& directory : directories) {
+      catalogue::TextList keys;
+      server.SectionKeys(directory, keys);
+      for (const std::string& key : keys)
+        if (installed.Value(directory, key)) listed.Add(key);
+    }
     return listed;
   }
 
