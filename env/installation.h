@@ -1,8 +1,8 @@
 #pragma once
 // The installation a run updates. The run copies into the folder of the
 // registry's InstallDir and records its catalogue there, whichever copy of
-// the client runs and from wherever: a start with "/U" from the medium, a
-// first installation, or a copy of the client kept outside InstallDir. What
+// the client runs and from wherever: a start with "/U" from the medium, or a
+// copy of the client kept outside InstallDir. What
 // the run measures itself against (the installed catalogue behind the change
 // check, the selection and the rollback floor, the installed copies laid into
 // the work folder, the sections of the other sets) must be that same
