@@ -24,6 +24,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, unsigned long& error) {
   const std::string beside = path + ".new";
+  // Neither a read-only file nor one left read-only beside it may refuse
+  // the replacement (a catalogue marked so by hand would stop every run).
+  for (const std::string& name : {path, beside})
+    if (win32::PathExists(name)) ::SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
   {
     win32::FileHandle file = win32::OpenFileRetrying(beside, GENERIC_WRITE, 0, CREATE_ALWAYS);
     if (!file) {

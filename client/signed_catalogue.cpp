@@ -9,7 +9,7 @@
 #include "catalogue/catalogue_index.h"
 #include "catalogue/version_rule.h"
 #include "client/installed_catalogue.h"
-#include "env/path_text.h"
+#include "env/installation.h"
 #include "resources/ids.h"
 #include "win32/crypto.h"
 #include "win32/files.h"
@@ -61,11 +61,11 @@ std::string MakerKeyPath(const std::string& installFolder) {
 CatalogueTrust ChooseTrust(std::vector<std::vector<uint8_t>> builtInKeys,
                            const std::string& installFolder, const std::string& installDir) {
   CatalogueTrust trust;
-  trust.referenceCatalogue = installFolder + kCatalogueKey;
+  trust.referenceCatalogue =
+      env::InstalledCatalogueIn(env::InstallationFolderOf(installDir, installFolder));
   if (!builtInKeys.empty()) {
     trust.source = CatalogueTrust::Source::BuiltIn;
     trust.keys = std::move(builtInKeys);
-    if (!installDir.empty()) trust.referenceCatalogue = env::AddTrailingBackslash(installDir) + kCatalogueKey;
   } else if (win32::PathExists(MakerKeyPath(installFolder))) {
     trust.source = CatalogueTrust::Source::KeyFile;
     trust.keyFile = MakerKeyPath(installFolder);

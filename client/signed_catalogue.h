@@ -43,12 +43,12 @@ struct CatalogueTrust {
   bool Checked() const { return source != Source::None; }
 };
 
-// Built-in keys win, and then the reference is InstallDir's catalogue
-// (`installDir`, the registry's, when set): the folder the run copies into
-// and records in, whichever copy of the program runs. Without them, a
-// maker.key beside `installFolder` (the program's install folder): one that
-// is there but does not parse stops the run at the signature check, never a
-// reason to run unchecked.
+// Built-in keys win. Without them, a maker.key beside `installFolder` (the
+// program's install folder): one that is there but does not parse stops the
+// run at the signature check, never a reason to run unchecked. Either way the
+// reference is the installed catalogue (env/installation.h: InstallDir's,
+// `installDir` as read, when set): the folder the run copies into and
+// records in, whichever copy of the program runs.
 CatalogueTrust ChooseTrust(std::vector<std::vector<uint8_t>> builtInKeys,
                            const std::string& installFolder, const std::string& installDir);
 

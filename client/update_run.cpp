@@ -9,16 +9,19 @@
 
 #include "catalogue/catalogue_index.h"
 #include "catalogue/catalogue_reader.h"
+#include "catalogue/selection_plan.h"
 #include "catalogue/text_list.h"
 #include "catalogue/update_selection.h"
 #include "dialogs/connection_dialog.h"
 #include "dialogs/prompt_dialogs.h"
+#include "client/held_catalogue.h"
 #include "client/installed_catalogue.h"
 #include "client/maker_keys.h"
 #include "client/run_files.h"
 #include "client/signed_catalogue.h"
 #include "client/update_app.h"
 #include "env/folders.h"
+#include "env/installation.h"
 #include "env/reparse_points.h"
 #include "env/settings_store.h"
 #include "install/copy_to_install.h"
@@ -174,7 +177,12 @@ class Run {
   Next FetchCatalogue() {
     // The program's own keys, or the installation's key file; decided
     // afresh for each attempt, as the key file may have come meanwhile.
-    trust_ = ChooseTrust(BuiltInMakerKeys(), run_.InstallFolder(), env::ReadSetting("InstallDir"));
+    const std::string installDir = env::ReadSetting("InstallDir");
+    // The installation the run updates, read once for every comparison with
+    // what it holds: the rollback floor, the change check, the selection, the
+    // installed copies and the other sets' sections.
+    installation_ = env::InstallationFolderOf(installDir, run_.InstallFolder());
+    trust_ = ChooseTrust(BuiltInMakerKeys(), run_.InstallFolder(), installDir);
     digests_.reset();
     Next next = DownloadCatalogue();
     if (next == Next::Continue) next = VerifyCatalogueSignature();
@@ -186,7 +194,7 @@ class Run {
   // checks signatures, "/versions.sig" after it.
   Next DownloadCatalogue() {
     uint64_t range = 0;
-    if (auto size = win32::EntrySize(run_.InstallFolder() + kServerCatalogue)) range = *size * 2;
+    if (auto size = win32::EntrySize(installation_ + kServerCatalogue)) range = *size * 2;
     report_.LogText(Text(IDS_TRANSFER_TITLE), Text(IDS_TRANSFER_STATUS) + kServerCatalogue);
     transfer::ProgressDialog dialog(Text(IDS_TRANSFER_STATUS), Text(IDS_TRANSFER_TITLE), nullptr,
                                     session_->GetConnection(), run_.WorkFolder(), session_.get());
@@ -202,7 +210,7 @@ class Run {
 
   // With trusted keys, the catalogue as served must be the maker's own.
   Next VerifyCatalogueSignature() {
-    if (trust_.Checked() && !CatalogueSignatureHolds(trust_, run_.WorkFolder(), report_))
+    if (trust_.Checked() && !HoldCheckedCatalogue(trust_, run_.WorkFolder(), report_))
       return AskAfterFailure();
     return Next::Continue;
   }
@@ -230,7 +238,7 @@ class Run {
   // Phase 3b: "/directories.in_" through the download mode.
   Next FetchDirectoryMap() {
     catalogue::TextList queue{kServerDirectoryMap};
-    uint64_t range = win32::EntrySize(run_.InstallFolder() + kServerDirectoryMap).value_or(0);
+    uint64_t range = win32::EntrySize(installation_ + kServerDirectoryMap).value_or(0);
     report_.LogText(Text(IDS_TRANSFER_TITLE), Text(IDS_TRANSFER_STATUS) + kServerDirectoryMap);
     INT_PTR result = Download(queue, kRootSection, range);
     if (IsCancel(result)) return Next::End;
@@ -267,7 +275,7 @@ class Run {
     catalogue::AppendCheck appends;
     appends.Append(merged, std::string("[") + kRootSection + "]\n");
     // The catalogue the installation had when the run chose what to fetch.
-    localCatalogue_ = run_.InstallFolder() + kCatalogueKey;
+    localCatalogue_ = env::InstalledCatalogueIn(installation_);
     const bool changed = catalogue::CompareCatalogueEntry(
         run_.WorkFolder() + kCatalogueKey, localCatalogue_, kRootSection, kCatalogueKey,
         app_.downloadBytes, run_.CopyLogFile(), merged, &appends);
@@ -291,13 +299,17 @@ class Run {
                                                           : run_.WorkFolder() + kCatalogueKey;
     catalogue::ListComponentFiles(run_.WorkFolder(), componentFiles_, kComponentGroup,
                                   run_.Language(), UnsafePathLog());
+    const catalogue::KeySet installedFiles = FilesTheInstallationLists();
     for (const std::string& file : componentFiles_) {
       const std::string target = run_.WorkFolder() + file;
       win32::CreateFolder(win32::FolderOf(target),
                           {.levels = win32::FolderCreation::Levels::LastOnly});
       if (RefusedLink(env::FindReparseLevel(run_.WorkFolder(), file))) return Next::End;
-      if (!flags_.firstInstall) {
-        const std::string source = run_.InstallFolder() + file;
+      // A file the installed catalogue never listed is new: the server's copy
+      // is fetched as for any file without an installed line, and there is
+      // no installed copy to miss.
+      if (!flags_.firstInstall && installedFiles.Contains(file)) {
+        const std::string source = installation_ + file;
         for (;;) {
           if (::CopyFileA(source.c_str(), target.c_str(), FALSE)) {
             laid_.Add(file);
@@ -305,9 +317,9 @@ class Run {
           }
           const DWORD error = ::GetLastError();
           if (error != ERROR_DISK_FULL) {
-            // A file the installation does not have yet, or lost, or cannot
-            // read: only the server's copy can take its place, whatever the
-            // versions say, or the expansion would stop on it.
+            // A file the installation lists but lost, or cannot read: only
+            // the server's copy can take its place, whatever the versions
+            // say, or the expansion would stop on it.
             report_.LogText(transfer::ErrorCaption(" CopyFile[" + source + "]"),
                             transfer::ErrorReport::SystemErrorText(error) +
                                 " (taken from the server instead)");
@@ -327,8 +339,12 @@ class Run {
   // Phase 6: the newer component files.
   Next Select() {
     catalogue::AppendCheck appends;
+    // The selection compares with the catalogue of its environment's install
+    // folder: the installation's, as the change check did.
+    env::RunEnvironment measured = run_;
+    measured.SetInstallFolder(installation_);
     const bool selected =
-        catalogue::SelectComponents(run_, app_.tempCataloguePath, queue_, kComponentGroup,
+        catalogue::SelectComponents(measured, app_.tempCataloguePath, queue_, kComponentGroup,
                                     app_.downloadBytes, UnsafePathLog(), unusable_, &appends);
     if (!appends.AllWritten()) return AppendFailed(appends);
     if (selected) {
@@ -489,6 +505,27 @@ class Run {
     return false;
   }
 
+  // The component files that have a line in the installed catalogue, looked
+  // up as the selection looks them up (server's component folder, key): the
+  // ones it compares by version, and so the only ones with an installed copy
+  // to lay into the work folder.
+  catalogue::KeySet FilesTheInstallationLists() const {
+    catalogue::KeySet listed;
+    catalogue::TextList directories;
+    if (!catalogue::ReadDirectoryList(kComponentGroup, run_.WorkFolder() + kDirectoryMapKey,
+                                      run_.Language(), directories))
+      return listed;
+    const auto server = catalogue::CatalogueIndex::FromFile(run_.WorkFolder() + kCatalogueKey);
+    const auto installed = catalogue::CatalogueIndex::FromFile(localCatalogue_);
+    for (const std::string& directory : directories) {
+      catalogue::TextList keys;
+      server.SectionKeys(directory, keys);
+      for (const std::string& key : keys)
+        if (installed.Value(directory, key)) listed.Add(key);
+    }
+    return listed;
+  }
+
   // The component files laid into the work folder: the installed copies and
   // the downloads. Only a first installation, which copies nothing, leaves
   // out the files it did not fetch; one that is still missing now is a
@@ -561,7 +598,8 @@ class Run {
   transfer::ErrorReport& report_;
   bool unattended_ = false;
   std::unique_ptr<transfer::ServerSession> session_;
-  std::string localCatalogue_;
+  std::string installation_;  // the installation's folder (env/installation.h), ending in "\"
+  std::string localCatalogue_;  // its catalogue
   std::string otherSetsSource_;  // the catalogue the other sets' sections come from
   catalogue::TextList componentFiles_;
   catalogue::KeySet laid_;      // component files copied into the work folder or selected

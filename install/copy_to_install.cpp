@@ -64,6 +64,9 @@ bool CopyListedFiles(const env::RunEnvironment& run, const std::string& installD
     win32::CreateFolder(installDir + "\\" + line.substr(0, cut == std::string::npos ? 0 : cut),
                         {.levels = win32::FolderCreation::Levels::LastOnly,
                          .security = security.Attributes()});
+    // CopyFile does not overwrite a read-only (or hidden) file: an installed
+    // file so marked, by its installer or by hand, would fail every update.
+    if (win32::PathExists(target)) ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!::CopyFileA((run.WorkFolder() + line).c_str(), target.c_str(), FALSE)) {
       const std::string why = transfer::ErrorReport::SystemErrorText(::GetLastError());
       report.LogText(ErrorCaption(" CopyFile[" + target + "]"), why);

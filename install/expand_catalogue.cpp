@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "catalogue/safe_path.h"
+#include "env/installation.h"
 #include "install/expand_lz.h"
 #include "install/expansion_target.h"
 #include "resources/ids.h"
@@ -22,14 +23,15 @@ namespace {
 using DecompressOrCopy = DWORD(WINAPI*)(PCSTR source, PCSTR target, PUINT compressionType);
 constexpr UINT kLzCompression = 1;  // FILE_COMPRESSION_WINLZA
 
-// The library from the system folder, else from the client's own
-// install\<language>\ folder (systems that came without it).
+// The library from the system folder, else from the installation's own
+// install\<language>\ folder (systems that came without it): never from
+// beside a copy of the client elsewhere, which its user may have filled.
 win32::Module LoadSetupLibrary(const env::RunEnvironment& run, const char* name,
                                transfer::ErrorReport& report) {
   win32::Module library(win32::LoadSystemLibrary(name));
   if (library) return library;
-  std::string fallback = win32::Format("%s%s%s\\%s", run.InstallFolder().c_str(), "install\\",
-                                       run.Language().c_str(), name);
+  std::string fallback = win32::Format("%s%s%s\\%s", env::InstallationFolder(run).c_str(),
+                                       "install\\", run.Language().c_str(), name);
   if (win32::FitsPathBuffer(fallback))
     library.reset(::LoadLibraryExA(fallback.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (!library) {

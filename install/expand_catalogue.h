@@ -11,8 +11,9 @@ namespace install {
 
 // Expands work folder + `name` beside itself (versions.in_ becomes
 // versions.ini) with SetupDecompressOrCopyFileA. "cfgmgr32.dll" and
-// "setupapi.dll" are loaded from the system's search path or else from
-// installFolder\install\<language>\. A full disk asks `retry`.
+// "setupapi.dll" are loaded from the system's search path or else from the
+// installation's install\<language>\ (env/installation.h: InstallDir's when
+// set, else the run's install folder). A full disk asks `retry`.
 //
 // False, after a report, when a library or the entry point is missing, when
 // the call fails, or when a full disk was given up: the run must never go on

@@ -44,4 +44,20 @@ TEST(ReplaceFileContents, ACatalogueHeldForGoodIsKeptAndTheFailureGiven) {
   EXPECT_FALSE(win32::PathExists(path + ".new"));
 }
 
+// A catalogue marked read-only (by hand, or by a tool that copied it) is
+// replaced all the same, as is a read-only leftover beside it.
+TEST(ReplaceFileContents, AReadOnlyCatalogueAndAReadOnlyLeftoverAreReplaced) {
+  testing_support::ScratchFolder scratch;
+  const std::string path = scratch.Path("versions.ini");
+  ASSERT_TRUE(WriteFileBytes(path, "[Root]\r\nold\r\n"));
+  ASSERT_TRUE(WriteFileBytes(path + ".new", "left"));
+  for (const std::string& name : {path, path + ".new"})
+    ASSERT_TRUE(::SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY));
+  unsigned long error = 0;
+  EXPECT_TRUE(client::ReplaceFileContents(path, "[Root]\r\nnew\r\n", error)) << error;
+  EXPECT_EQ(ReadFileBytes(path), "[Root]\r\nnew\r\n");
+  EXPECT_FALSE(win32::PathExists(path + ".new"));
+  EXPECT_EQ(::GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
 }  // namespace

@@ -153,6 +153,35 @@ TEST_F(SignedUpdate, AnOlderSignedCatalogueIsRefused) {
   ExpectRefused("older", "older than the installed one");
 }
 
+// A copy of the client kept outside InstallDir, with the maker's key and an
+// older catalogue beside it: the floor is still the installation's own
+// catalogue, so a signed catalogue older than that is refused.
+TEST_F(SignedUpdate, ACopyOfTheClientOutsideInstallDirKeepsTheInstallationsFloor) {
+  ASSERT_TRUE(MakeSmallPackage("2.0.0.0", "1.0.0.1").InstallInto(installDir_));
+  const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
+  const std::string copy = app_.Path("Copy");
+  ASSERT_TRUE(::CreateDirectoryA(copy.c_str(), nullptr));
+  const std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
+  ASSERT_TRUE(testing_support::CopyInto(dist + "Cadrelle.exe", copy + "\\Cadrelle\\Cadrelle.exe"));
+  ASSERT_TRUE(testing_support::CopyInto(dist + "ENGLISH\\gelvane.dll",
+                                        copy + "\\Cadrelle\\ENGLISH\\gelvane.dll"));
+  const std::vector<uint8_t> key = testing_support::TestPublicKeyBlob();
+  ASSERT_TRUE(WriteFileBytes(copy + "\\maker.key", std::string(key.begin(), key.end())));
+  ASSERT_TRUE(WriteFileBytes(copy + "\\versions.ini",
+                             MakeSmallPackage("0.5.0.0", "1.0.0.1").CatalogueText()));
+  PublishSigned(MakeSmallPackage("1.0.0.0", "1.0.0.1"));
+
+  ClientDriver driver;
+  driver.On(kFailureTitle, ClientDriver::Click(IDCANCEL));  // stop
+  auto requests = RunClientAt(copy + "\\Cadrelle\\Cadrelle.exe", driver, kStart);
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  EXPECT_EQ(driver.Count(kFailureTitle), 1) << driver.Transcript();
+  EXPECT_EQ(Requests(requests, "/versions.sig"), 1);
+  EXPECT_EQ(ComponentFetches(requests), 0);
+  EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore);
+  EXPECT_NE(EventLog().find("older than the installed one"), std::string::npos) << EventLog();
+}
+
 TEST_F(SignedUpdate, BadSignaturesKeysAndDigestLinesAreReportedAndInstallNothing) {
   ASSERT_TRUE(MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
   Package next = MakeSmallPackage("1.0.0.5", "1.0.0.2", {"a.dll"});

@@ -86,9 +86,15 @@ void UpdateRunFixture::Unpublish() {
 
 std::vector<std::string> UpdateRunFixture::RunClient(ClientDriver& driver,
                                                      const std::string& arguments) {
+  return RunClientAt(Client(), driver, arguments);
+}
+
+std::vector<std::string> UpdateRunFixture::RunClientAt(const std::string& program,
+                                                       ClientDriver& driver,
+                                                       const std::string& arguments) {
   std::string accessLog = testing_support::ServerStateFolder("nginx") + "\\access.log";
   size_t before = ReadFileBytes(accessLog).size();
-  exitCode_ = driver.Run(Client(), arguments);
+  exitCode_ = driver.Run(program, arguments);
   std::string log = ReadFileBytes(accessLog);
   std::vector<std::string> paths;
   std::regex request("\"GET ([^ ]+) HTTP");

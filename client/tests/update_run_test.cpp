@@ -581,5 +581,100 @@ TEST_F(UpdateRun, AfterAnUpdateASetUpIntoAnotherFolderPlacesTheClient) {
   }
 }
 
+// Installed files marked read-only (by their installer, or by hand), and
+// the installed catalogue with them, are replaced like any other.
+TEST_F(UpdateRun, ReadOnlyInstalledFilesDoNotBlockTheUpdate) {
+  const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
+  std::vector<std::string> marked = {Installed("versions.ini")};
+  for (const PackageFile& file : installed.Files()) {
+    marked.push_back(Installed(file.Key()));
+    marked.push_back(Installed(file.InstalledPath()));
+  }
+  for (const std::string& path : marked)
+    ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << path;
+  ClientDriver driver;
+  auto requests = RunClient(driver, kStart);
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  ExpectNoErrorShown(driver);
+  EXPECT_EQ(ComponentRequests(requests), std::vector<std::string>{UrlOf(*next.Find("b.dll"))});
+  ExpectInstallationIs(next);
+  const std::string log = ReadFileBytes(EventLogPath());
+  EXPECT_EQ(log.find("Cadrelle error"), std::string::npos) << log;
+  // Wine (as root) overwrites a read-only file where Windows refuses with
+  // ERROR_ACCESS_DENIED: what shows that the marks were taken off first is
+  // that the replaced files and the catalogue no longer carry them.
+  const PackageFile& b = *next.Find("b.dll");
+  for (const std::string& path :
+       {Installed("versions.ini"), Installed(b.Key()), Installed(b.InstalledPath())})
+    EXPECT_EQ(::GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << path;
+}
+
+// A file that the new version adds has no installed copy to miss: it is
+// fetched as new, and the event log has no error for it.
+TEST_F(UpdateRun, AFileTheNewVersionAddsIsFetchedWithoutAnErrorLine) {
+  const Package full = MakePackage("1.0.0.0", "1.0.0.1");
+  Package installed("1.0.0.0");
+  for (const PackageFile& file : full.Files())
+    if (file.name != "readme.txt") installed.Put(file);
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  ASSERT_NE(next.Find("readme.txt"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
+  ClientDriver driver;
+  auto requests = RunClient(driver, kStart);
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  ExpectNoErrorShown(driver);
+  std::vector<std::string> expected = {UrlOf(*next.Find("readme.txt")), UrlOf(*next.Find("b.dll"))};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ComponentRequests(requests), expected);
+  ExpectInstallationIs(next);
+  const std::string log = ReadFileBytes(EventLogPath());
+  EXPECT_EQ(log.find("Cadrelle error"), std::string::npos) << log;
+}
+
+// A copy of the client kept outside InstallDir, whose folder holds another
+// catalogue: the run measures the installation it updates, never that
+// catalogue. It says the server's is no newer, lists b.dll as current, has
+// none of the installed copies, and carries a line of its own in the
+// client's section: the run updates all the same, fetches only b.dll, lays
+// the installed copies without an error, and records the installation's
+// own client lines.
+TEST_F(UpdateRun, ACopyOfTheClientOutsideInstallDirMeasuresTheInstallation) {
+  Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  AddClientFiles(installed, "1.0.0.1");
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  AddClientFiles(next, "1.0.0.1");
+  ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
+
+  const std::string copy = app_.Path("Copy");
+  ASSERT_TRUE(::CreateDirectoryA(copy.c_str(), nullptr));
+  const std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
+  ASSERT_TRUE(testing_support::CopyInto(dist + "Cadrelle.exe", copy + "\\Cadrelle\\Cadrelle.exe"));
+  ASSERT_TRUE(testing_support::CopyInto(dist + "ENGLISH\\gelvane.dll",
+                                        copy + "\\Cadrelle\\ENGLISH\\gelvane.dll"));
+  std::string beside = next.CatalogueText();
+  const std::string clientSection = "[Cadrelle]\r\n";
+  const size_t at = beside.find(clientSection);
+  ASSERT_NE(at, std::string::npos);
+  beside.insert(at + clientSection.size(), "Cadrelle\\planted.dll=1.0.0.0;1;1;    1\r\n");
+  ASSERT_TRUE(testing_support::WriteFileBytes(copy + "\\versions.ini", beside));
+  ASSERT_TRUE(testing_support::WriteFileBytes(copy + "\\directories.ini", next.DirectoryMapText()));
+
+  ClientDriver driver;
+  auto requests = RunClientAt(copy + "\\Cadrelle\\Cadrelle.exe", driver, kStart);
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  ExpectNoErrorShown(driver);
+  EXPECT_EQ(ComponentRequests(requests), std::vector<std::string>{UrlOf(*next.Find("b.dll"))});
+  ExpectInstallationIs(next);
+  const std::string recorded = ReadFileBytes(Installed("versions.ini"));
+  EXPECT_EQ(recorded.find("planted.dll"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("Cadrelle\\Cadrelle.exe="), std::string::npos) << recorded;
+  const std::string log = ReadFileBytes(EventLogPath());
+  EXPECT_EQ(log.find("Cadrelle error"), std::string::npos) << log;
+  // The copy's folder was only read.
+  EXPECT_EQ(ReadFileBytes(copy + "\\versions.ini"), beside);
+}
+
 }  // namespace
 }  // namespace update_run_testing

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/tests/settings_guard.h"
 #include "install/copy_to_install.h"
 #include "install/tests/expansion_fixture.h"
 #include "testing/long_path.h"
@@ -19,6 +20,10 @@ using testing_support::WriteFileBytes;
 
 class ExpandCatalogue : public ExpansionFixture {
  protected:
+  // The library fallback looks into the installation: InstallDir's folder
+  // when recorded, else the run's install folder.
+  ExpandCatalogue() { SettingsGuard::Remove("InstallDir"); }
+  SettingsGuard settings_{{"InstallDir"}};
   bool Expand(const std::string& name, const install::SetupLibraryNames& libraries = {}) {
     return install::ExpandCatalogueFile(run_, name, [this] { return ++prompts_, false; }, report_,
                                         libraries);
@@ -86,6 +91,38 @@ TEST_F(ExpandCatalogue, TheLibraryFromTheClientsLanguageFolderWhenTheSystemHasNo
   EXPECT_EQ(ReadFileBytes(work_ + "versions.ini"), "[Install]\r\n");
 }
 
+// A copy of the client outside the installation (InstallDir elsewhere) does
+// not have its folder searched: a library its user put there would run in
+// the elevated client. The installation's own folder is.
+TEST_F(ExpandCatalogue, TheLibraryFallbackIsTheInstallationsFolderNotTheRunningCopys) {
+  const std::string installation = scratch_.Path("installed");
+  char system[MAX_PATH] = {};
+  ::GetSystemDirectoryA(system, MAX_PATH);
+  auto put = [&](const std::string& root) {
+    ::CreateDirectoryA(root.c_str(), nullptr);
+    ::CreateDirectoryA((root + "\\install").c_str(), nullptr);
+    ::CreateDirectoryA((root + "\\install\\ENGLISH").c_str(), nullptr);
+    return ::CopyFileA((std::string(system) + "\\setupapi.dll").c_str(),
+                       (root + "\\install\\ENGLISH\\qvxsetup2.dll").c_str(), FALSE) != FALSE;
+  };
+  std::string copy = run_.InstallFolder();
+  copy.pop_back();
+  ASSERT_TRUE(put(copy));
+  SettingsGuard::Text("InstallDir", installation);
+  WriteCompressed("versions.in_", "[Install]\r\n", 'i');
+  install::SetupLibraryNames local;
+  local.setupApi = "qvxsetup2.dll";
+  EXPECT_FALSE(Expand("versions.in_", local));
+  EXPECT_NE(EventLog().find(" LoadLibraryEx[" + installation + "\\install\\ENGLISH\\qvxsetup2.dll]"),
+            std::string::npos)
+      << EventLog();
+  EXPECT_FALSE(win32::PathExists(work_ + "versions.ini"));
+
+  ASSERT_TRUE(put(installation));
+  EXPECT_TRUE(Expand("versions.in_", local)) << EventLog();
+  EXPECT_EQ(ReadFileBytes(work_ + "versions.ini"), "[Install]\r\n");
+}
+
 TEST_F(ExpandCatalogue, ANameThatLeavesTheWorkFolderIsRefused) {
   EXPECT_FALSE(Expand("..\\versions.in_"));
   EXPECT_FALSE(Expand("versions.ini"));  // would expand onto itself
@@ -140,6 +177,29 @@ TEST_F(CopyToInstall, TheCatalogueLineIsLeftToTheRun) {
   EXPECT_TRUE(install::CopyListedFiles(run_, installDir_, report_));
   EXPECT_EQ(ReadFileBytes(installDir_ + "\\versions.ini"), "installed");
   EXPECT_EQ(ReadFileBytes(installDir_ + "\\TOP.TXT"), "top");
+  EXPECT_EQ(EventLog(), "");
+}
+
+// An installed file marked read-only, or hidden, by its installer or by
+// hand, is replaced like any other; the copy is left without the marks.
+TEST_F(CopyToInstall, AReadOnlyOrHiddenInstalledFileIsReplaced) {
+  WriteFileBytes(work_ + "INSTALL\\SUB\\FILE.DLL", "new dll");
+  WriteFileBytes(work_ + "TOP.TXT", "new top");
+  ::CreateDirectoryA((installDir_ + "\\INSTALL").c_str(), nullptr);
+  ::CreateDirectoryA((installDir_ + "\\INSTALL\\SUB").c_str(), nullptr);
+  const std::string readOnly = installDir_ + "\\INSTALL\\SUB\\FILE.DLL";
+  const std::string hidden = installDir_ + "\\TOP.TXT";
+  WriteFileBytes(readOnly, "old dll");
+  WriteFileBytes(hidden, "old top");
+  ASSERT_TRUE(::SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(::SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  WriteFileBytes(run_.CopyLogFile(), "INSTALL\\SUB\\FILE.DLL\r\nTOP.TXT\r\n");
+  EXPECT_TRUE(install::CopyListedFiles(run_, installDir_, report_)) << EventLog();
+  EXPECT_EQ(ReadFileBytes(readOnly), "new dll");
+  EXPECT_EQ(ReadFileBytes(hidden), "new top");
+  for (const std::string& path : {readOnly, hidden})
+    EXPECT_EQ(::GetFileAttributesA(path.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u)
+        << path;
   EXPECT_EQ(EventLog(), "");
 }
 
