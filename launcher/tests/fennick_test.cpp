@@ -432,12 +432,26 @@ TEST(Fennick, ALibraryWithoutTheMainDialogStartsNothing) {
   EXPECT_TRUE(layout.Records().empty());
 }
 
+// The client missing beside the launcher: nothing starts, though a program
+// of its name lies on the search path (the launcher runs elevated, and the
+// search would start whatever a user put there).
 TEST(Fennick, AProgramThatCannotStartEndsTheLauncherQuietly) {
   DiscLayout layout;
   ASSERT_TRUE(::DeleteFileA(layout.Client().c_str()));
+  testing_support::ScratchFolder elsewhere;
+  ASSERT_TRUE(::CopyFileA(launcher_testing::RecorderProgram().c_str(),
+                          elsewhere.Path("cadrelle.exe").c_str(), FALSE));
+  char path[32768] = {};
+  const DWORD length = ::GetEnvironmentVariableA("PATH", path, sizeof path);
+  ASSERT_GT(length, 0u);
+  ASSERT_LT(length, sizeof path);
+  const std::string searched = elsewhere.Path() + ";" + path;
+  ::SetEnvironmentVariableA("PATH", searched.c_str());
   FennickRun run(layout, "/D");
-  EXPECT_EQ(run.Wait(10000), 0u);
-  EXPECT_TRUE(layout.Records().empty());
+  const auto exitCode = run.Wait(10000);
+  ::SetEnvironmentVariableA("PATH", path);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_TRUE(layout.Records().empty()) << testing_support::ReadFileBytes(layout.Log());
 }
 
 }  // namespace
