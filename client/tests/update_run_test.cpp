@@ -87,11 +87,15 @@ TEST_F(UpdateRun, SystemLibrariesPlantedBesideTheClientAreNotLoaded) {
   Publish(next);
   const std::string probe =
       testing_support::WinePath(std::getenv("QV_BUILD")) + "\\client\\probe_gelvane.dll";
-  for (const char* name : {"setupapi.dll", "cfgmgr32.dll", "netapi32.dll", "rasapi32.dll"})
+  // Also those the client calls into from its start: the Internet library,
+  // the expansion and certificate libraries, the common controls.
+  for (const char* name : {"setupapi.dll", "cfgmgr32.dll", "netapi32.dll", "rasapi32.dll",
+                           "wininet.dll", "lz32.dll", "comctl32.dll", "crypt32.dll"})
     ASSERT_TRUE(::CopyFileA(probe.c_str(), Installed(std::string("Cadrelle\\") + name).c_str(), FALSE));
   const std::string loaded = logs_.Path("planted.log");
   ProcessStateGuard::Set("QV_PROBE_LOG", loaded);
-  ProcessStateGuard::Set("WINEDLLOVERRIDES", "setupapi,cfgmgr32,netapi32,rasapi32=n,b");
+  ProcessStateGuard::Set("WINEDLLOVERRIDES",
+                         "setupapi,cfgmgr32,netapi32,rasapi32,wininet,lz32,comctl32,crypt32=n,b");
   ClientDriver driver;
   RunClient(driver, kStart);
   ProcessStateGuard::Set("WINEDLLOVERRIDES", std::nullopt);
