@@ -11,6 +11,7 @@
 
 #include "launcher/tests/fennick_driver.h"
 #include "resources/ids.h"
+#include "testing/planted_libraries.h"
 #include "testing/process.h"
 #include "testing/scratch.h"
 #include "testing/windows.h"
@@ -445,8 +446,9 @@ TEST(Fennick, ALibraryWithoutTheMainDialogStartsNothing) {
 
 // The launcher runs elevated: libraries planted beside it under the names
 // of the system libraries it uses are never loaded. Wine is told to prefer
-// such files, as Windows prefers the program's folder for names it does not
-// know. The main dialog (the common controls) and the client's start run.
+// such files (for the launcher alone), as Windows prefers the program's
+// folder for names it does not know. The main dialog (the common controls)
+// and the client's start run.
 TEST(Fennick, SystemLibrariesPlantedBesideTheLauncherAreNotLoaded) {
   DiscLayout layout;
   const std::string probe =
@@ -454,10 +456,11 @@ TEST(Fennick, SystemLibrariesPlantedBesideTheLauncherAreNotLoaded) {
   for (const char* name : {"wininet.dll", "lz32.dll", "comctl32.dll", "crypt32.dll"})
     ASSERT_TRUE(::CopyFileA(probe.c_str(), (layout.AppFolder() + "\\" + name).c_str(), FALSE));
   const std::string loaded = layout.Disc() + "\\planted.log";
+  testing_support::PlantedLibraryPreference preferred(
+      "Fennick.exe", {"wininet", "lz32", "comctl32", "crypt32"});
+  ASSERT_TRUE(preferred.Set());
   ::SetEnvironmentVariableA("QV_PROBE_LOG", loaded.c_str());
-  ::SetEnvironmentVariableA("WINEDLLOVERRIDES", "wininet,lz32,comctl32,crypt32=n,b");
   FennickRun run(layout, "/L:GERMAN");
-  ::SetEnvironmentVariableA("WINEDLLOVERRIDES", nullptr);
   ::SetEnvironmentVariableA("QV_PROBE_LOG", nullptr);
   HWND main = run.WaitForDialog(IDC_LAUNCHER_FIRST);
   ASSERT_TRUE(main);
