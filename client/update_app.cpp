@@ -12,6 +12,7 @@
 #include "env/path_text.h"
 #include "env/settings_store.h"
 #include "env/work_folder_sweep.h"
+#include "install/launch_table.h"
 #include "install/launches.h"
 #include "resources/ids.h"
 #include "schedule/progress_placement.h"
@@ -72,7 +73,7 @@ bool UpdateApp::InitInstance() {
   std::string workFolder;
   const bool haveWorkFolder = env::MakeWorkFolder(workFolder);
   if (haveWorkFolder) environment->SetWorkFolder(workFolder + "\\");
-  environment->SetSetupFolder(environment->InstallFolder() + "install\\");
+  environment->SetSetupFolder(install::InstallSubfolder(environment->InstallFolder()));
   environment->SetIniFile("");
 
   env::OpenCopyLog(*environment);

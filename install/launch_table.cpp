@@ -10,6 +10,10 @@ const LaunchRule& RuleFor(SetupLaunchKind kind) {
   throw std::invalid_argument("no launch rule for this kind");
 }
 
+std::string InstallSubfolder(const std::string& folder) {
+  return folder.empty() ? std::string() : folder + "install\\";
+}
+
 SetupLaunch PrepareSetupLaunch(SetupLaunchKind kind, env::RunEnvironment& run, bool unattended,
                                bool withH) {
   const LaunchRule& rule = RuleFor(kind);
@@ -17,7 +21,7 @@ SetupLaunch PrepareSetupLaunch(SetupLaunchKind kind, env::RunEnvironment& run, b
     case SetupFolderRule::Unchanged:
       break;
     case SetupFolderRule::InstallFolderInstall:
-      run.SetSetupFolder(run.InstallFolder() + "install\\");
+      run.SetSetupFolder(InstallSubfolder(run.InstallFolder()));
       break;
     case SetupFolderRule::WorkFolderInstall:
       run.SetSetupFolder(run.WorkFolder() + "install\\");
@@ -45,7 +49,7 @@ void PlaceFinalInstall(env::RunEnvironment& run, bool fromWorkFolder,
     run.SetSetupFolder(run.WorkFolder() + "Install\\");
   } else {
     run.SetInstallFolder(installDir);
-    run.SetSetupFolder(installDir + "\\Install\\");
+    run.SetSetupFolder(installDir.empty() ? std::string() : installDir + "\\Install\\");
   }
 }
 

@@ -61,6 +61,10 @@ inline constexpr std::array<LaunchRule, 7> kLaunchTable{{
 
 const LaunchRule& RuleFor(SetupLaunchKind kind);
 
+// folder + "install\"; empty for an empty folder: "install\" alone would be
+// found in the current folder, and nothing is ever started from there.
+std::string InstallSubfolder(const std::string& folder);
+
 // Sets the run's setup folder as the row says (the plug-in path follows the
 // folder last set) and gives the launch record for it. `unattended` is the
 // flag the run took at its start; `withH` serves the rows that take it from
@@ -76,7 +80,9 @@ DWORD RunSetupLaunch(SetupLaunchKind kind, env::RunEnvironment& run, bool unatte
 // The final install runs from the installation folder after the copy into
 // it, or from the work folder at a first installation that is not a set-up
 // run. `installDir` is the registry value InstallDir as read (no trailing
-// backslash). Sets the run's install and setup folders accordingly.
+// backslash). Sets the run's install and setup folders accordingly; an empty
+// InstallDir leaves both empty, so that no installer starts: "\Install\"
+// would be the current drive's, where any user may make that folder.
 void PlaceFinalInstall(env::RunEnvironment& run, bool fromWorkFolder, const std::string& installDir);
 
 }  // namespace install

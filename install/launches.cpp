@@ -3,7 +3,10 @@
 #include <string>
 
 #include "dialogs/failure_choice_dialog.h"
+#include "env/settings_store.h"
+#include "install/command_line_path.h"
 #include "install/launch_table.h"
+#include "install/program_path.h"
 #include "install/run_process.h"
 #include "install/work_folder_guard.h"
 #include "win32/files.h"
@@ -58,12 +61,23 @@ void RemoveFolderIfPresent(const std::string& path) {
 
 }  // namespace
 
+std::string CleanUpInstallationFolder(const std::string& installDir) {
+  // The one place where the installation folder is trusted for the clean-up:
+  // a full path, not one the system would complete from the current drive.
+  return IsAbsoluteProgramPath(installDir + "\\") ? installDir : std::string();
+}
+
 int CleanUpWorkFolder(const env::RunEnvironment& run) {
+  return CleanUpWorkFolder(run, CleanUpInstallationFolder(env::ReadSetting("InstallDir")));
+}
+
+int CleanUpWorkFolder(const env::RunEnvironment& run, const std::string& installationFolder) {
   const std::string workFolder = run.WorkFolder();
   std::string argument = CleanUpArgument(workFolder);
-  if (!argument.empty()) {
+  if (!argument.empty() && IsCleanUpProgramFolder(run.SetupFolder(), workFolder, installationFolder)) {
     std::string program = run.SetupFolder() + kCleanUpProgram;
-    if (win32::PathExists(program)) RunProcess(program + " " + argument, true, program);
+    if (win32::PathExists(program))
+      RunProcess(program + " " + CommandLinePath(argument), true, program);
   }
 
   if (!IsOwnTemporaryFolder(workFolder)) return 1;

@@ -37,7 +37,16 @@ int OfferLocalInstall(env::RunEnvironment& run, bool unattended, const FailureCh
 // Runs "deqvxtemp.exe" from the setup folder on the work folder, then
 // deletes the run's copies of the installer and clean-up program and removes
 // the emptied folders. Touches nothing whose upper-case path lacks
-// "DUVERUR". Goes on past any step that fails; returns 1.
+// "DUVERUR". The program starts only from the work folder's install\ or the
+// installation folder's (IsCleanUpProgramFolder), with the installation
+// folder that CleanUpInstallationFolder gives. Goes on past any step that
+// fails; returns 1.
 int CleanUpWorkFolder(const env::RunEnvironment& run);
+// The same with the installation folder given (empty: none is trusted).
+int CleanUpWorkFolder(const env::RunEnvironment& run, const std::string& installationFolder);
+
+// The installation folder the clean-up program may come from: InstallDir
+// when it is a full path, else none.
+std::string CleanUpInstallationFolder(const std::string& installDir);
 
 }  // namespace install

@@ -1,5 +1,6 @@
 #include "install/setup_launch.h"
 
+#include "install/command_line_path.h"
 #include "install/run_process.h"
 
 namespace install {
@@ -7,7 +8,7 @@ namespace install {
 std::string SetupSwitchLine(const SetupLaunch& launch) {
   const env::RunEnvironment& run = launch.environment;
   std::string line = run.SetupFolder() + launch.program + " /L:" + run.Language() + " /C:" +
-                     run.InstallFolder() + " /T:" + run.WorkFolder();
+                     run.InstallFolder() + " /T:" + CommandLinePath(run.WorkFolder());
   // Other programs share the folder switches only: the flags mean something
   // to the components' own installer alone.
   const bool isSetup = launch.program == kSetupProgram;

@@ -25,7 +25,9 @@ struct SetupLaunch {
 // setupFolder + program + " /L:" language + " /C:" installFolder + " /T:"
 // workFolder, then " /D" " /S" " /F" " /H" for "setup.exe" only (exact case)
 // as the record asks, then " /I:" iniFile when it is set. No quotes: the
-// installers read the line as it is.
+// installers read the line as it is. The work folder alone is written
+// without blanks (CommandLinePath: its short form), as the installers take
+// the word after /T: for it.
 std::string SetupSwitchLine(const SetupLaunch& launch);
 
 // The installer's full path: setupFolder + program.

@@ -20,4 +20,13 @@ bool IsOwnTemporaryFolder(const std::string& workFolder) {
   return folder.find("DUVERUR") != std::string::npos;
 }
 
+bool IsCleanUpProgramFolder(const std::string& setupFolder, const std::string& workFolder,
+                            const std::string& installationFolder) {
+  if (setupFolder.empty()) return false;
+  const std::string asked = win32::ToUpper(setupFolder);
+  if (!workFolder.empty() && asked == win32::ToUpper(workFolder + "install\\")) return true;
+  return !installationFolder.empty() &&
+         asked == win32::ToUpper(installationFolder + "\\install\\");
+}
+
 }  // namespace install

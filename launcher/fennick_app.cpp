@@ -60,8 +60,8 @@ bool FennickApp::InitInstance() {
   const std::string& language = libraryLanguage_;
 
   if (IsDirectMode(CommandLine())) {
-    CheckInternetLibrary();  // the client starts whatever the answer
-    Start(DirectLaunch(language));
+    CheckInternetLibrary(folder);  // the client starts whatever the answer
+    Start(DirectLaunch(language, folder));
     return true;
   }
 
@@ -74,7 +74,7 @@ bool FennickApp::InitInstance() {
   }
   Launch launch = ChosenLaunch(dialog.Outcome(), language, folder);
   if (launch.commandLine.empty()) return true;
-  if (launch.check == InternetCheck::kRequired && !CheckInternetLibrary()) return true;
+  if (launch.check == InternetCheck::kRequired && !CheckInternetLibrary(folder)) return true;
   Start(launch);
   return true;
 }

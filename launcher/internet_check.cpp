@@ -2,9 +2,15 @@
 
 #include "install/run_process.h"
 #include "launcher/cancel_question.h"
+#include "launcher/launch_plan.h"
 #include "win32/files.h"
 
 namespace launcher {
+namespace {
+
+constexpr const char* kInstaller = "wintdist.exe";
+
+}  // namespace
 
 InternetPrompt::InternetPrompt() : win32::Dialog(kTemplate, nullptr) {}
 
@@ -18,13 +24,12 @@ std::string InternetLibraryPath() {
   return folder ? *folder + "\\wininet.dll" : std::string();
 }
 
-bool CheckInternetLibrary() {
+bool CheckInternetLibrary(const std::string& launcherFolder) {
   std::string library = InternetLibraryPath();
   if (!library.empty() && win32::PathExists(library)) return true;
   InternetPrompt prompt;
   if (prompt.DoModal() != IDOK) return false;
-  // Found by the system's search in the launcher's folder, the current folder.
-  install::RunProcess("wintdist.exe", true);
+  install::RunProcess(kInstaller, true, ProgramBeside(launcherFolder, kInstaller));
   return true;
 }
 

@@ -27,6 +27,7 @@ std::string InternetLibraryPath();
 
 // True when the library is there, or when the user let its installer run
 // (whatever that installer achieved); false when the prompt was declined.
-bool CheckInternetLibrary();
+// The installer is started by its path in `launcherFolder`.
+bool CheckInternetLibrary(const std::string& launcherFolder);
 
 }  // namespace launcher

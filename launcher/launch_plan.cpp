@@ -18,6 +18,11 @@ std::string ClientLine(const std::string& language, const char* switches) {
   return std::string(kClient) + " /L:" + language + switches;
 }
 
+Launch ClientLaunch(InternetCheck check, const std::string& language, const char* switches,
+                    const std::string& launcherFolder) {
+  return {check, ClientLine(language, switches), ProgramBeside(launcherFolder, kClient)};
+}
+
 }  // namespace
 
 std::string LanguageFromCommandLine(const std::string& commandLine) {
@@ -39,18 +44,23 @@ std::string LanguageFromCommandLine(const std::string& commandLine) {
 
 bool IsDirectMode(const std::string& commandLine) { return Has(commandLine, "/D"); }
 
-Launch DirectLaunch(const std::string& language) {
-  return {InternetCheck::kAdvisory, ClientLine(language, " /D"), {}};
+std::string ProgramBeside(const std::string& launcherFolder, const std::string& name) {
+  return launcherFolder + "\\" + name;
+}
+
+Launch DirectLaunch(const std::string& language, const std::string& launcherFolder) {
+  return ClientLaunch(InternetCheck::kAdvisory, language, " /D", launcherFolder);
 }
 
 Launch ChosenLaunch(const DialogOutcome& outcome, const std::string& language,
                     const std::string& launcherFolder, const win32::LeadBytes& lead) {
   switch (outcome.choice) {
     case kChoiceUpdate:
-      return {InternetCheck::kRequired,
-              ClientLine(language, outcome.optionOn ? " /W /U" : " /W"), {}};
+      return ClientLaunch(InternetCheck::kRequired, language, outcome.optionOn ? " /W /U" : " /W",
+                          launcherFolder);
     case kChoiceInstall:
-      if (outcome.optionOn) return {InternetCheck::kRequired, ClientLine(language, " /U /C"), {}};
+      if (outcome.optionOn)
+        return ClientLaunch(InternetCheck::kRequired, language, " /U /C", launcherFolder);
       {
         std::string installer = InstallerPath(launcherFolder, lead);
         return {InternetCheck::kNone, installer + " /L:" + language, installer};

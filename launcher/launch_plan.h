@@ -34,16 +34,20 @@ enum class InternetCheck {
 
 struct Launch {
   InternetCheck check = InternetCheck::kNone;
-  // Empty: nothing is started.
+  // Empty: nothing is started. The program's name comes first, as the
+  // program knows itself.
   std::string commandLine;
-  // The program's full path when it is known, so that only that program can
-  // start; empty leaves the search to the system (program names without a
-  // folder are found in the launcher's folder).
+  // The program's full path: only that program can start. The launcher
+  // runs elevated, and a name alone would be searched for along the path.
   std::string programPath;
 };
 
-// The client in direct mode: "cadrelle.exe /L:<language> /D".
-Launch DirectLaunch(const std::string& language);
+// A program beside the launcher: `launcherFolder` + "\" + name.
+std::string ProgramBeside(const std::string& launcherFolder, const std::string& name);
+
+// The client in direct mode: "cadrelle.exe /L:<language> /D", from the
+// launcher's folder (without trailing backslash).
+Launch DirectLaunch(const std::string& language, const std::string& launcherFolder);
 
 // The start chosen in the main dialog. `launcherFolder` is the launcher's
 // folder without a trailing backslash.

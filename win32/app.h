@@ -7,6 +7,7 @@
 #include <string>
 
 #include "win32/files.h"
+#include "win32/system_library.h"
 
 namespace win32 {
 
@@ -45,8 +46,11 @@ inline std::string ProgramFolder() { return FolderOf(ProgramPath()); }
 
 }  // namespace win32
 
-// Defines WinMain for the application object `app`.
+// Defines WinMain for the application object `app`. The library search is
+// limited before anything else runs (the application object is made on
+// first use, inside the call).
 #define WIN32_APPLICATION_MAIN(app)                                              \
   int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {    \
+    win32::LimitLibrarySearch();                                                 \
     return (app).Run(instance, commandLine);                                     \
   }

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include <shellapi.h>
+#include "win32/page_opener.h"
 
 namespace win32 {
 namespace {
@@ -17,13 +17,7 @@ std::string helpFile;
 std::string helpPages;
 std::atomic<HelpFunction> helpFunction{&::WinHelpA};
 
-bool OpenWithShell(HWND window, const std::string& page) {
-  auto result = reinterpret_cast<INT_PTR>(
-      ::ShellExecuteA(window, "open", page.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  return result > 32;
-}
-
-std::atomic<PageOpener> pageOpener{&OpenWithShell};
+std::atomic<PageOpener> pageOpener{&OpenPageUnelevated};
 
 std::string Pages() {
   std::lock_guard<std::mutex> hold(helpFileLock);
@@ -71,7 +65,7 @@ std::string HelpPage(const std::string& folder, DWORD topic) {
 }
 
 PageOpener SetPageOpener(PageOpener opener) {
-  return pageOpener.exchange(opener ? opener : &OpenWithShell);
+  return pageOpener.exchange(opener ? opener : &OpenPageUnelevated);
 }
 
 HelpFunction SetHelpFunction(HelpFunction function) {

@@ -3,7 +3,7 @@
 // unless a test puts its own in place, so that each call can be observed
 // (Wine's WinHelpA drops the per-control form without a trace). Where
 // Windows no longer has WinHelp (Vista and later) the same calls open the
-// help's HTML pages with the system's browser instead.
+// help's HTML pages instead, unelevated (win32/page_opener.h).
 #include <windows.h>
 
 #include <string>
@@ -25,9 +25,9 @@ void SetHelpPages(const std::string& folder);
 // The page a help call opens: the contents page, or the topic's page.
 std::string HelpPage(const std::string& folder, DWORD topic);
 
-// Opens a page; ShellExecuteA "open" unless a test puts its own in place.
+// Opens a page; OpenPageUnelevated unless a test puts its own in place.
 using PageOpener = bool (*)(HWND window, const std::string& page);
-// Returns the previous one; null puts ShellExecuteA back.
+// Returns the previous one; null puts OpenPageUnelevated back.
 PageOpener SetPageOpener(PageOpener opener);
 
 // The contents of the help file (HELP_CONTENTS).

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "win32/handles.h"
+#include "win32/system_folder_load.h"
 
 namespace {
 
@@ -27,14 +28,12 @@ Function CommonControlsFunction() {
   static std::atomic<Function> found{nullptr};
   Function function = found.load(std::memory_order_acquire);
   if (!function) {
-    // The programs import the common controls, so the library is loaded
-    // already, in the version the manifest chose; the system folder's is
-    // only the fall-back, never one found by name beside the program.
+    // The programs set the common controls up before any subclass, so the
+    // library is loaded already (from the system folder, system_imports.cpp);
+    // loading the system folder's is only the fall-back, never one found by
+    // name beside the program.
     HMODULE library = ::GetModuleHandleA("comctl32.dll");
-    char folder[MAX_PATH] = {};
-    const UINT length = ::GetSystemDirectoryA(folder, MAX_PATH);
-    if (!library && length > 0 && length < MAX_PATH)
-      library = ::LoadLibraryA((std::string(folder, length) + "\\comctl32.dll").c_str());
+    if (!library) library = win32::LoadFromSystemFolder("comctl32.dll");
     function = win32::GetEntryPoint<Function>(library, MAKEINTRESOURCEA(kOrdinal));
     found.store(function, std::memory_order_release);
   }

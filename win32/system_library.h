@@ -12,7 +12,14 @@ namespace win32 {
 std::string SystemLibraryPath(const std::string& name);
 
 // A name alone ("netapi32.dll") is loaded from the system folder; a path
-// (holding "\") as it is: a test names its stand-in that way.
+// (holding "\") as it is: a test names its stand-in that way. The library's
+// own dependencies are not looked for in the program's folder either
+// (LoadLibraryAtPath).
 HMODULE LoadSystemLibrary(const std::string& nameOrPath);
+
+// The programs' first step: where the system allows it, libraries asked for
+// by name come from the system folder alone (SetDefaultDllDirectories);
+// elsewhere the current folder at least is taken out of the search.
+void LimitLibrarySearch();
 
 }  // namespace win32

@@ -10,6 +10,7 @@
 #include "client/tests/update_run_fixture.h"
 #include "env/settings_store.h"
 #include "resources/ids.h"
+#include "testing/planted_libraries.h"
 #include "testing/process.h"
 #include "testing/servers/test_servers.h"
 #include "win32/files.h"
@@ -80,21 +81,29 @@ TEST_F(UpdateRun, APartialUpdateFetchesOnlyTheNewerComponents) {
 
 // The client runs elevated: a library planted beside it under a system
 // library's name is never loaded. Wine is told to prefer such a file, as
-// Windows prefers the program's folder for names it does not know.
+// Windows prefers the program's folder for names it does not know (for
+// the client alone: PlantedLibraryPreference).
 TEST_F(UpdateRun, SystemLibrariesPlantedBesideTheClientAreNotLoaded) {
   ASSERT_TRUE(MakePackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
   Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
   Publish(next);
   const std::string probe =
       testing_support::WinePath(std::getenv("QV_BUILD")) + "\\client\\probe_gelvane.dll";
-  for (const char* name : {"setupapi.dll", "cfgmgr32.dll", "netapi32.dll", "rasapi32.dll"})
+  // Also those the client calls into from its start: the Internet library,
+  // the expansion and certificate libraries, the common controls.
+  for (const char* name : {"setupapi.dll", "cfgmgr32.dll", "netapi32.dll", "rasapi32.dll",
+                           "wininet.dll", "lz32.dll", "comctl32.dll", "crypt32.dll"})
     ASSERT_TRUE(::CopyFileA(probe.c_str(), Installed(std::string("Cadrelle\\") + name).c_str(), FALSE));
   const std::string loaded = logs_.Path("planted.log");
   ProcessStateGuard::Set("QV_PROBE_LOG", loaded);
-  ProcessStateGuard::Set("WINEDLLOVERRIDES", "setupapi,cfgmgr32,netapi32,rasapi32=n,b");
   ClientDriver driver;
-  RunClient(driver, kStart);
-  ProcessStateGuard::Set("WINEDLLOVERRIDES", std::nullopt);
+  {
+    testing_support::PlantedLibraryPreference preferred(
+        "Cadrelle.exe", {"setupapi", "cfgmgr32", "netapi32", "rasapi32", "wininet", "lz32",
+                         "comctl32", "crypt32"});
+    ASSERT_TRUE(preferred.Set());
+    RunClient(driver, kStart);
+  }
   ProcessStateGuard::Set("QV_PROBE_LOG", std::nullopt);
   ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
   EXPECT_EQ(ReadFileBytes(loaded), "") << "a planted library was loaded";

@@ -6,6 +6,7 @@
 
 #include "install/tests/build_files.h"
 #include "install/work_folder_guard.h"
+#include "win32/code_page_text.h"
 #include "testing/process.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
@@ -106,6 +107,124 @@ TEST_F(CleanUp, ACopyThatCannotBeDeletedDoesNotStopTheRest) {
   EXPECT_EQ(install::CleanUpWorkFolder(run_), 1);
   EXPECT_TRUE(win32::PathExists(work_ + "install\\deqvxtemp.exe"));
   EXPECT_FALSE(win32::PathExists(work_ + "install\\setup.exe"));
+}
+
+TEST(CleanUpRules, TheCleanUpProgramComesOnlyFromTheWorkOrTheInstallationFolder) {
+  const std::string work = "C:\\ProgramData\\DUVERUR\\qvx\\";
+  const std::string installation = "C:\\Program Files\\Quorvex";
+  struct Case {
+    std::string setupFolder;
+    std::string installationFolder;
+    bool allowed;
+  } cases[] = {
+      {work + "install\\", "", true},
+      {"c:\\programdata\\duverur\\QVX\\INSTALL\\", "", true},
+      {installation + "\\Install\\", installation, true},
+      {installation + "\\install\\", "c:\\program files\\QUORVEX", true},
+      {installation + "\\Install\\", "", false},  // no installation folder trusted
+      {"\\Install\\", "", false},                // formed from an empty InstallDir
+      {"install\\", "", false},                   // formed from an empty install folder
+      {"", "", false},
+      {work, "", false},
+      {work + "install\\sub\\", "", false},
+      {"C:\\Install\\", "", false},
+      {installation + "\\", installation, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(install::IsCleanUpProgramFolder(c.setupFolder, work, c.installationFolder), c.allowed)
+        << c.setupFolder << " / " << c.installationFolder;
+  EXPECT_FALSE(install::IsCleanUpProgramFolder("install\\", "", ""));
+}
+
+TEST(CleanUpRules, OnlyAnInstallDirThatIsAFullPathIsTrusted) {
+  EXPECT_EQ(install::CleanUpInstallationFolder("C:\\Program Files\\Quorvex"),
+            "C:\\Program Files\\Quorvex");
+  EXPECT_EQ(install::CleanUpInstallationFolder("\\\\server\\share\\Quorvex"),
+            "\\\\server\\share\\Quorvex");
+  for (const char* installDir : {"", "Quorvex", "\\Quorvex", "C:Quorvex"})
+    EXPECT_EQ(install::CleanUpInstallationFolder(installDir), "") << installDir;
+}
+
+// A clean-up program in a folder that the run did not choose: the probe in
+// its place records any start.
+class CleanUpProgramChoice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = scratch_.Path("DUVERUR") + "\\";
+    ::CreateDirectoryA(work_.c_str(), nullptr);
+    ::CreateDirectoryA((work_ + "install").c_str(), nullptr);
+    run_.SetWorkFolder(work_);
+  }
+  // The probe as "deqvxtemp.exe" in `folder` (with trailing backslash).
+  std::string PlaceProbe(const std::string& folder) {
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string program = folder + "deqvxtemp.exe";
+    EXPECT_TRUE(::CopyFileA(BuildFile("install\\" QV_PROCESS_PROBE).c_str(), program.c_str(), FALSE));
+    return program + ".log";
+  }
+  ScratchFolder scratch_;
+  std::string work_;
+  env::RunEnvironment run_;
+};
+
+// An empty InstallDir once made the setup folder "\Install\": the clean-up
+// started "<drive>:\Install\deqvxtemp.exe", a folder any user may make.
+TEST_F(CleanUpProgramChoice, ASetupFolderFormedFromNothingStartsNothing) {
+  const std::string guessed = scratch_.Path("Install") + "\\";
+  const std::string log = PlaceProbe(guessed);
+  char before[MAX_PATH] = {};
+  ::GetCurrentDirectoryA(MAX_PATH, before);
+  ASSERT_TRUE(::SetCurrentDirectoryA(scratch_.Path().c_str()));
+  for (const std::string& setupFolder :
+       {guessed.substr(2), std::string("Install\\"), guessed, std::string()}) {
+    run_.SetSetupFolder(setupFolder);
+    EXPECT_EQ(install::CleanUpWorkFolder(run_, ""), 1);
+    EXPECT_FALSE(win32::PathExists(log)) << setupFolder;
+    ::CreateDirectoryA(work_.c_str(), nullptr);
+  }
+  // Not even below an installation folder that is not the one trusted.
+  run_.SetSetupFolder(guessed);
+  EXPECT_EQ(install::CleanUpWorkFolder(run_, scratch_.Path("Quorvex")), 1);
+  ::SetCurrentDirectoryA(before);
+  EXPECT_FALSE(win32::PathExists(log));
+}
+
+TEST_F(CleanUpProgramChoice, TheWorkFolderAndTheInstallationFolderStartIt) {
+  const std::string installation = scratch_.Path("Quorvex");
+  ::CreateDirectoryA(installation.c_str(), nullptr);
+  const std::string fromInstallation = PlaceProbe(installation + "\\Install\\");
+  run_.SetSetupFolder(installation + "\\Install\\");
+  EXPECT_EQ(install::CleanUpWorkFolder(run_, installation), 1);
+  EXPECT_EQ(ReadFileBytes(fromInstallation).substr(0, 5), "line=");
+
+  ::CreateDirectoryA(work_.c_str(), nullptr);
+  const std::string fromWork = PlaceProbe(work_ + "install\\");
+  run_.SetSetupFolder(work_ + "install\\");
+  EXPECT_EQ(install::CleanUpWorkFolder(run_, ""), 1);
+  EXPECT_EQ(ReadFileBytes(fromWork).substr(0, 5), "line=");
+}
+
+// XP keeps the common data folder under "Documents and Settings": the
+// clean-up program gets the work folder as one word.
+TEST_F(CleanUpProgramChoice, AWorkFolderWithBlanksReachesTheProgramAsOneWord) {
+  const std::string blanks = scratch_.Path("Documents and Settings");
+  ::CreateDirectoryA(blanks.c_str(), nullptr);
+  work_ = blanks + "\\DUVERUR\\";
+  ::CreateDirectoryA(work_.c_str(), nullptr);
+  run_.SetWorkFolder(work_);
+  const std::string log = PlaceProbe(work_ + "install\\");
+  run_.SetSetupFolder(work_ + "install\\");
+  EXPECT_EQ(install::CleanUpWorkFolder(run_, ""), 1);
+  std::string line = ReadFileBytes(log);
+  ASSERT_EQ(line.substr(0, 5), "line=") << line;
+  line = line.substr(5, line.find('\n') - 5);
+  const std::string program = work_ + "install\\deqvxtemp.exe ";
+  ASSERT_EQ(line.substr(0, program.size()), program);
+  const std::string argument = line.substr(program.size());
+  EXPECT_EQ(argument.find(' '), std::string::npos) << argument;
+  char longForm[MAX_PATH] = {};
+  ASSERT_GT(::GetLongPathNameA(argument.c_str(), longForm, MAX_PATH), 0u) << argument;
+  EXPECT_EQ(win32::ToUpper(longForm), win32::ToUpper(blanks + "\\DUVERUR"));
 }
 
 // The clean-up program by itself.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "install/program_path.h"
 #include "install/tests/build_files.h"
 #include "testing/process.h"
 #include "testing/scratch.h"
@@ -54,10 +55,8 @@ TEST(RunProcess, WaitsAndGivesTheExitCode) {
     const char* switches;
     DWORD expected;
   } cases[] = {{"", 0u}, {" /X:7", 7u}, {" /X:258", 258u}, {" /X:-2", 0xFFFFFFFEu}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(RunProcess(probe.Path() + c.switches, true), c.expected) << c.switches;
+  for (const Case& c : cases)
     EXPECT_EQ(RunProcess(probe.Path() + c.switches, true, probe.Path()), c.expected) << c.switches;
-  }
 }
 
 TEST(RunProcess, WithoutWaitingGivesTheStillActiveCode) {
@@ -85,9 +84,8 @@ TEST(RunProcess, TheProgramReceivesTheLineByteForByteInTheCallersFolder) {
 TEST(RunProcess, AProgramThatCannotStartGivesMinusOne) {
   ScratchFolder scratch;
   std::string missing = scratch.Path("missing.exe");
-  EXPECT_EQ(RunProcess(missing + " /L:ENGLISH", true), kProcessNotStarted);
   EXPECT_EQ(RunProcess(missing + " /L:ENGLISH", true, missing), kProcessNotStarted);
-  EXPECT_EQ(RunProcess("", true), kProcessNotStarted);
+  EXPECT_EQ(RunProcess("", true, ""), kProcessNotStarted);
   EXPECT_EQ(static_cast<int>(kProcessNotStarted), -1);
 
   // Not a program at all.
@@ -102,6 +100,47 @@ TEST(RunProcess, AProgramThatCannotStartGivesMinusOne) {
   why = ERROR_SUCCESS;
   EXPECT_EQ(RunProcess(text, true, text, &why), kProcessNotStarted);
   EXPECT_NE(why, static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+TEST(ProgramPaths, OnlyADrivePathOrANetworkPathIsAbsolute) {
+  struct Case {
+    const char* path;
+    bool absolute;
+  } cases[] = {
+      {"C:\\Windows\\explorer.exe", true}, {"z:\\x.exe", true},
+      {"\\\\server\\share\\x.exe", true}, {"\\\\?\\C:\\x.exe", true},
+      {"", false}, {"setup.exe", false}, {"install\\setup.exe", false},
+      {"\\Install\\deqvxtemp.exe", false},  // the current drive's root
+      {"C:setup.exe", false},                // the drive's current folder
+      {"C:", false}, {"1:\\x.exe", false}, {"\\", false}, {".\\setup.exe", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(install::IsAbsoluteProgramPath(c.path), c.absolute) << c.path;
+}
+
+// The programs run elevated: a program path that the system would complete
+// from the current folder or drive starts nothing, though a program of that
+// name waits there.
+TEST(RunProcess, AProgramPathThatIsNotAbsoluteStartsNothing) {
+  ScratchFolder scratch;
+  ProbeInFolder probe(scratch.Path("Install"));
+  ASSERT_TRUE(probe.Copied());
+  char before[MAX_PATH] = {};
+  ::GetCurrentDirectoryA(MAX_PATH, before);
+  ASSERT_TRUE(::SetCurrentDirectoryA(scratch.Path().c_str()));
+  const std::string drive = scratch.Path().substr(0, 2);
+  const std::string fromRoot = scratch.Path("Install\\probe.exe").substr(2);  // "\...\probe.exe"
+  for (const std::string& path :
+       {std::string("Install\\probe.exe"), fromRoot, drive + "Install\\probe.exe",
+        std::string()}) {
+    DWORD why = ERROR_SUCCESS;
+    EXPECT_EQ(RunProcess("Install\\probe.exe /X:3", true, path, &why), kProcessNotStarted) << path;
+    EXPECT_EQ(why, static_cast<DWORD>(ERROR_BAD_PATHNAME)) << path;
+  }
+  ::SetCurrentDirectoryA(before);
+  EXPECT_EQ(probe.Received(), "");
+  // By its full path the same program starts.
+  EXPECT_EQ(RunProcess("probe.exe /X:3", true, probe.Path()), 3u);
+  EXPECT_EQ(probe.Received().substr(0, 20), "line=probe.exe /X:3\n");
 }
 
 TEST(RunProcess, AStartedProgramLeavesNoStartError) {
@@ -129,7 +168,7 @@ TEST(RunProcess, NoHandleIsLeftOpen) {
   ProbeInFolder probe(scratch.Path());
   ASSERT_TRUE(probe.Copied());
   RunProcess(probe.Path(), true, probe.Path());  // first use loads what it loads
-  RunProcess(scratch.Path("missing.exe"), true);
+  RunProcess(scratch.Path("missing.exe"), true, scratch.Path("missing.exe"));
   DWORD before = 0, after = 0;
   ASSERT_TRUE(::GetProcessHandleCount(::GetCurrentProcess(), &before));
   for (int i = 0; i < 5; ++i) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "install/command_line_path.h"
 #include "install/launch_table.h"
 #include "install/launches.h"
 #include "install/run_process.h"
 #include "install/tests/build_files.h"
 #include "testing/scratch.h"
+#include "win32/code_page_text.h"
 #include "win32/files.h"
 
 namespace {
@@ -195,6 +197,76 @@ TEST_F(SetupLaunches, TheFinalInstallIsPlacedInTheInstallationOrTheWorkFolder) {
   install::PlaceFinalInstall(run_, true, "C:\\Program Files\\Quorvex");
   EXPECT_EQ(run_.InstallFolder(), workFolder_);
   EXPECT_EQ(run_.SetupFolder(), workFolder_ + "Install\\");
+}
+
+// Without InstallDir no setup folder is formed: "\Install\" would be the
+// current drive's, a folder that any user may make, and its installer
+// would run elevated.
+TEST_F(SetupLaunches, AnEmptyInstallDirGivesNoSetupFolderAndStartsNothing) {
+  install::PlaceFinalInstall(run_, false, "");
+  EXPECT_EQ(run_.SetupFolder(), "");
+  // An installer in "\Install\" of the current drive and in "install\" of
+  // the current folder stays unstarted.
+  const std::string guessed = scratch_.Path("Install");
+  ::CreateDirectoryA(guessed.c_str(), nullptr);
+  ASSERT_TRUE(::CopyFileA(BuildFile("outside\\setup.exe").c_str(),
+                          (guessed + "\\setup.exe").c_str(), FALSE));
+  char before[MAX_PATH] = {};
+  ::GetCurrentDirectoryA(MAX_PATH, before);
+  ASSERT_TRUE(::SetCurrentDirectoryA(scratch_.Path().c_str()));
+  DWORD why = ERROR_SUCCESS;
+  EXPECT_EQ(install::RunSetupLaunch(SetupLaunchKind::FinalInstall, run_, true, true, &why),
+            install::kProcessNotStarted);
+  EXPECT_EQ(why, static_cast<DWORD>(ERROR_BAD_PATHNAME));
+  run_.SetSetupFolder(guessed.substr(2) + "\\");  // "\...\Install\"
+  EXPECT_EQ(install::RunSetupLaunch(SetupLaunchKind::Startup, run_, true),
+            install::kProcessNotStarted);
+  ::SetCurrentDirectoryA(before);
+  EXPECT_EQ(LoggedLines(Log()).size(), 0u);
+  EXPECT_EQ(install::InstallSubfolder(""), "");
+  EXPECT_EQ(install::InstallSubfolder("C:\\Q\\"), "C:\\Q\\install\\");
+}
+
+// XP keeps the common data folder under "Documents and Settings": /T: gets
+// the work folder in one word, its short form, which names the same folder.
+TEST_F(SetupLaunches, AWorkFolderWithBlanksReachesTheInstallerAsOneWord) {
+  const std::string blanks = scratch_.Path("Documents and Settings");
+  ::CreateDirectoryA(blanks.c_str(), nullptr);
+  const std::string work = blanks + "\\DUVERUR\\";
+  ::CreateDirectoryA(work.c_str(), nullptr);
+  ::CreateDirectoryA((work + "install").c_str(), nullptr);
+  ASSERT_TRUE(::CopyFileA(BuildFile("outside\\setup.exe").c_str(), (work + "install\\setup.exe").c_str(),
+                          FALSE));
+  run_.SetWorkFolder(work);
+  ASSERT_EQ(install::RunSetupLaunch(SetupLaunchKind::DownloadedComponents, run_, true), 0u);
+  const std::string line = LastReceived();
+  const std::string start = work + "install\\setup.exe /L:ENGLISH /C:" + installFolder_ + " /T:";
+  ASSERT_EQ(line.substr(0, start.size()), start) << line;
+  const std::string rest = line.substr(start.size());
+  const std::string folder = rest.substr(0, rest.find(' '));
+  EXPECT_EQ(rest.substr(folder.size()), " /D /S /H");
+  EXPECT_EQ(folder.back(), '\\');
+  char longForm[MAX_PATH] = {};
+  ASSERT_GT(::GetLongPathNameA(folder.c_str(), longForm, MAX_PATH), 0u) << folder;
+  EXPECT_EQ(win32::ToUpper(longForm), win32::ToUpper(work));
+}
+
+TEST(CommandLinePaths, ABlankGivesTheShortFormOrQuotes) {
+  struct Case {
+    const char* path;
+    const char* shortForm;
+    const char* written;
+  } cases[] = {
+      {"C:\\DUVERUR\\qvx\\", "", "C:\\DUVERUR\\qvx\\"},
+      {"C:\\Documents and Settings\\DUVERUR\\", "C:\\DOCUME~1\\DUVERUR\\",
+       "C:\\DOCUME~1\\DUVERUR\\"},
+      // No short form (8.3 names switched off): quoted, the final backslash
+      // doubled so that it does not escape the quote.
+      {"C:\\Documents and Settings\\DUVERUR\\", "", "\"C:\\Documents and Settings\\DUVERUR\\\\\""},
+      {"C:\\Documents and Settings\\DUVERUR", "C:\\Documents and Settings\\DUVERUR",
+       "\"C:\\Documents and Settings\\DUVERUR\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(install::CommandLinePath(c.path, c.shortForm), c.written);
 }
 
 TEST_F(SetupLaunches, TheOfferMapsEachAnswer) {

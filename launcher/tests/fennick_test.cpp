@@ -11,6 +11,7 @@
 
 #include "launcher/tests/fennick_driver.h"
 #include "resources/ids.h"
+#include "testing/planted_libraries.h"
 #include "testing/process.h"
 #include "testing/scratch.h"
 #include "testing/windows.h"
@@ -275,16 +276,18 @@ class ReportedWindowsVersion {
   std::string saved_;
 };
 
-// The browser of this prefix for one test: .htm pages open with the
-// recorder, which writes what it was asked to open into the layout's log.
+// The browser of this prefix for one test: .htm pages open with a copy of
+// the recorder, which writes what it was asked to open into Log() (the
+// desktop's shell that starts it does not pass the test's variables on).
 // Wine's shell reads the classes root, not the user's own classes.
 class RecordingBrowser {
  public:
   RecordingBrowser() {
+    ::CopyFileA(launcher_testing::RecorderProgram().c_str(), Program().c_str(), FALSE);
     char buffer[256] = {};
     LONG size = sizeof buffer;
     if (::RegQueryValueA(HKEY_CLASSES_ROOT, ".htm", buffer, &size) == ERROR_SUCCESS) saved_ = buffer;
-    const std::string command = "\"" + launcher_testing::RecorderProgram() + "\" \"%1\"";
+    const std::string command = "\"" + Program() + "\" \"%1\"";
     SetText(HKEY_CLASSES_ROOT, ".htm", nullptr, "QvTestPage");
     SetText(HKEY_CLASSES_ROOT, "QvTestPage\\shell\\open\\command", nullptr, command);
   }
@@ -297,8 +300,12 @@ class RecordingBrowser {
     else
       SetText(HKEY_CLASSES_ROOT, ".htm", nullptr, saved_);
   }
+  std::string Program() const { return folder_.Path("browser.exe"); }
+  std::string Log() const { return Program() + ".log"; }
+  std::string Opened() const { return testing_support::ReadFileBytes(Log()); }
 
  private:
+  testing_support::ScratchFolder folder_;
   std::string saved_;
 };
 
@@ -328,7 +335,10 @@ bool PumpUntil(const std::function<bool()>& done) {
 }
 
 // On Windows Vista and later the help button opens the language's HTML
-// page with the browser, and WinHelp is not called.
+// page with the browser, and WinHelp is not called. The page is opened by
+// the desktop's shell, which runs unelevated, not by the elevated launcher
+// through its own file associations: the browser does not start in the
+// launcher's folder nor with its variables.
 TEST(Fennick, OnVistaTheHelpButtonOpensTheHtmlPageOfTheLanguageShown) {
   ReportedWindowsVersion vista("6.0");
   RecordingBrowser browser;
@@ -345,12 +355,14 @@ TEST(Fennick, OnVistaTheHelpButtonOpensTheHtmlPageOfTheLanguageShown) {
     ASSERT_TRUE(main);
     Driver::Click(main, IDC_LAUNCHER_HELP);
     const std::string page = Lower(layout.AppFolder() + "\\" + c.helpFolder + "\\Torvane.htm");
-    const bool opened = PumpUntil([&] {
-      for (const Record& record : layout.Records())
-        if (Lower(record.commandLine).find(page) != std::string::npos) return true;
-      return false;
-    });
-    EXPECT_TRUE(opened) << testing_support::ReadFileBytes(layout.Log());
+    const bool opened = PumpUntil(
+        [&] { return Lower(browser.Opened()).find(page) != std::string::npos; });
+    EXPECT_TRUE(opened) << browser.Opened() << testing_support::ReadFileBytes(layout.Log());
+    EXPECT_EQ(Lower(browser.Opened()).find("|" + Lower(layout.AppFolder()) + "\r\n"),
+              std::string::npos)
+        << browser.Opened();
+    EXPECT_TRUE(layout.Records().empty()) << testing_support::ReadFileBytes(layout.Log());
+    ::DeleteFileA(browser.Log().c_str());
     EXPECT_TRUE(capture.Calls().empty());
     EXPECT_TRUE(::IsWindowVisible(main));
     Driver::Click(main, IDC_LAUNCHER_SECOND);
@@ -432,12 +444,52 @@ TEST(Fennick, ALibraryWithoutTheMainDialogStartsNothing) {
   EXPECT_TRUE(layout.Records().empty());
 }
 
+// The launcher runs elevated: libraries planted beside it under the names
+// of the system libraries it uses are never loaded. Wine is told to prefer
+// such files (for the launcher alone), as Windows prefers the program's
+// folder for names it does not know. The main dialog (the common controls)
+// and the client's start run.
+TEST(Fennick, SystemLibrariesPlantedBesideTheLauncherAreNotLoaded) {
+  DiscLayout layout;
+  const std::string probe =
+      testing_support::WinePath(std::getenv("QV_BUILD")) + "\\client\\probe_gelvane.dll";
+  for (const char* name : {"wininet.dll", "lz32.dll", "comctl32.dll", "crypt32.dll"})
+    ASSERT_TRUE(::CopyFileA(probe.c_str(), (layout.AppFolder() + "\\" + name).c_str(), FALSE));
+  const std::string loaded = layout.Disc() + "\\planted.log";
+  testing_support::PlantedLibraryPreference preferred(
+      "Fennick.exe", {"wininet", "lz32", "comctl32", "crypt32"});
+  ASSERT_TRUE(preferred.Set());
+  ::SetEnvironmentVariableA("QV_PROBE_LOG", loaded.c_str());
+  FennickRun run(layout, "/L:GERMAN");
+  ::SetEnvironmentVariableA("QV_PROBE_LOG", nullptr);
+  HWND main = run.WaitForDialog(IDC_LAUNCHER_FIRST);
+  ASSERT_TRUE(main);
+  Driver::Click(main, IDC_LAUNCHER_SECOND);
+  EXPECT_EQ(run.Wait(), 0u);
+  EXPECT_EQ(testing_support::ReadFileBytes(loaded), "") << "a planted library was loaded";
+  ExpectOneRecord(layout, layout.Client(), "cadrelle.exe /L:GERMAN /W");
+}
+
+// The client missing beside the launcher: nothing starts, though a program
+// of its name lies on the search path (the launcher runs elevated, and the
+// search would start whatever a user put there).
 TEST(Fennick, AProgramThatCannotStartEndsTheLauncherQuietly) {
   DiscLayout layout;
   ASSERT_TRUE(::DeleteFileA(layout.Client().c_str()));
+  testing_support::ScratchFolder elsewhere;
+  ASSERT_TRUE(::CopyFileA(launcher_testing::RecorderProgram().c_str(),
+                          elsewhere.Path("cadrelle.exe").c_str(), FALSE));
+  char path[32768] = {};
+  const DWORD length = ::GetEnvironmentVariableA("PATH", path, sizeof path);
+  ASSERT_GT(length, 0u);
+  ASSERT_LT(length, sizeof path);
+  const std::string searched = elsewhere.Path() + ";" + path;
+  ::SetEnvironmentVariableA("PATH", searched.c_str());
   FennickRun run(layout, "/D");
-  EXPECT_EQ(run.Wait(10000), 0u);
-  EXPECT_TRUE(layout.Records().empty());
+  const auto exitCode = run.Wait(10000);
+  ::SetEnvironmentVariableA("PATH", path);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_TRUE(layout.Records().empty()) << testing_support::ReadFileBytes(layout.Log());
 }
 
 }  // namespace

@@ -49,14 +49,17 @@ TEST(LauncherDirectMode, OnlyUpperCaseDAnywhere) {
 }
 
 TEST(LauncherLaunch, DirectModeStartsTheClientWhateverTheCheckSays) {
-  Launch launch = launcher::DirectLaunch("GERMAN");
+  Launch launch = launcher::DirectLaunch("GERMAN", "D:\\DISC\\Cadrelle");
   EXPECT_EQ(launch.commandLine, "cadrelle.exe /L:GERMAN /D");
   EXPECT_EQ(launch.check, InternetCheck::kAdvisory);
-  EXPECT_EQ(launch.programPath, "");
+  EXPECT_EQ(launch.programPath, "D:\\DISC\\Cadrelle\\cadrelle.exe");
+  // The launcher in the root of a drive.
+  EXPECT_EQ(launcher::DirectLaunch("GERMAN", "D:").programPath, "D:\\cadrelle.exe");
 }
 
 TEST(LauncherLaunch, EachOutcomeGivesItsCommandLine) {
   const std::string folder = "D:\\DISC\\Cadrelle";
+  static constexpr const char* kClient = "D:\\DISC\\Cadrelle\\cadrelle.exe";
   struct Case {
     int choice;
     bool optionOn;
@@ -64,9 +67,10 @@ TEST(LauncherLaunch, EachOutcomeGivesItsCommandLine) {
     const char* commandLine;
     const char* programPath;
   } cases[] = {
-      {1, false, InternetCheck::kRequired, "cadrelle.exe /L:FRENCH /W", ""},
-      {1, true, InternetCheck::kRequired, "cadrelle.exe /L:FRENCH /W /U", ""},
-      {0, true, InternetCheck::kRequired, "cadrelle.exe /L:FRENCH /U /C", ""},
+      // The client by its path beside the launcher; its line keeps its name.
+      {1, false, InternetCheck::kRequired, "cadrelle.exe /L:FRENCH /W", kClient},
+      {1, true, InternetCheck::kRequired, "cadrelle.exe /L:FRENCH /W /U", kClient},
+      {0, true, InternetCheck::kRequired, "cadrelle.exe /L:FRENCH /U /C", kClient},
       {0, false, InternetCheck::kNone, "D:\\DISC\\install\\setup.exe /L:FRENCH",
        "D:\\DISC\\install\\setup.exe"},
       {2, false, InternetCheck::kNone, "", ""},

@@ -1,7 +1,9 @@
 /* A stand-in for the programs the launcher starts (the update client, the
    first-time installer) in tests. It appends one line to the file named by
-   QV_RECORD_LOG: its own file, "|", the command line it got, "|", its
-   current folder. When QV_RECORD_HOLD names an event, it then waits for that
+   QV_RECORD_LOG (or, without that variable, "<its own file>.log": a program
+   started by another process, such as the desktop's shell, does not get
+   the test's variables): its own file, "|", the command line it got, "|",
+   its current folder. When QV_RECORD_HOLD names an event, it then waits for that
    event (at most a minute) before it ends, so that a test can keep it
    running. */
 #include <windows.h>
@@ -19,6 +21,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int 
   (void)show;
   DWORD n = GetEnvironmentVariableA("QV_RECORD_LOG", log, sizeof log);
   DWORD m = GetModuleFileNameA(NULL, self, sizeof self);
+  if (n == 0 && m > 0 && m + 4 < sizeof log) {
+    lstrcpyA(log, self);
+    lstrcatA(log, ".log");
+    n = m + 4;
+  }
   DWORD f = GetCurrentDirectoryA(sizeof folder, folder);
   if (n == 0 || n >= sizeof log || m == 0 || m >= sizeof self || f == 0 || f >= sizeof folder)
     return 3;
