@@ -72,9 +72,40 @@ LevelFacts FactsOf(const std::string& level, HANDLE handle) {
   return *parsed;
 }
 
+// An administrator's privilege switched on for as long as this lives, and
+// back off after: restoring files (and so setting any owner and list,
+// whatever the list in place grants) is what a put-back needs.
+class EnabledPrivilege {
+ public:
+  explicit EnabledPrivilege(const char* name) {
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
+                            token_.put()))
+      return;
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (!::LookupPrivilegeValueA(nullptr, name, &privileges.Privileges[0].Luid)) return;
+    DWORD size = sizeof before_;
+    enabled_ = ::AdjustTokenPrivileges(token_.get(), FALSE, &privileges, sizeof before_, &before_,
+                                       &size) &&
+               ::GetLastError() == ERROR_SUCCESS;
+  }
+  ~EnabledPrivilege() {
+    if (enabled_) ::AdjustTokenPrivileges(token_.get(), FALSE, &before_, 0, nullptr, nullptr);
+  }
+  EnabledPrivilege(const EnabledPrivilege&) = delete;
+  EnabledPrivilege& operator=(const EnabledPrivilege&) = delete;
+
+ private:
+  win32::KernelHandle token_;
+  TOKEN_PRIVILEGES before_{};
+  bool enabled_ = false;
+};
+
 // Owner, protected list and label of `security`, set on the level through a
 // handle on the level itself.
 bool PutBack(const std::string& level, win32::FolderSecurity& security) {
+  EnabledPrivilege restore(SE_RESTORE_NAME);
   win32::FileHandle handle = OpenLevel(level, READ_CONTROL | WRITE_DAC | WRITE_OWNER, kHoldShare);
   if (!handle) return false;
   PSID owner = nullptr;
