@@ -10,6 +10,7 @@
 #include "env/settings_store.h"
 #include "env/tests/env_guard.h"
 #include "testing/common_data.h"
+#include "testing/limited_token.h"
 #include "testing/process.h"
 #include "testing/scratch.h"
 #include "testing/windows.h"
@@ -231,6 +232,21 @@ TEST_F(Startup, ANamedMutexAnyoneCanMakeNoLongerStopsTheClient) {
   ASSERT_TRUE(other);
   ASSERT_EQ(Run(""), 0u);
   EXPECT_EQ(CountHeaders(ReadFileBytes(TempPath("quorvex.log"))), 2);
+}
+
+// XP's Run entry starts the client at every user's logon. A user who is not
+// an administrator could not update: that start makes no folder below the
+// common data folder, writes no log, shows nothing, and ends.
+TEST_F(Startup, AStartByAUserWhoIsNotAnAdministratorLeavesNothingAndSaysNothing) {
+  testing_support::WindowAnswerer error("Cadrelle error: MakeWorkFolder[" + TempPath("DUVERUR") + "]",
+                                        [](HWND box) { testing_support::ClickButton(box, IDOK); }, 3000);
+  for (const char* arguments : {"/S /L:ENGLISH", "/W", ""}) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(testing_support::RunProgramWithoutAdministrators("\"" + Client() + "\" " + arguments), 0u);
+    EXPECT_EQ(Names(common_.Path()), std::vector<std::string>{});
+    EXPECT_EQ(Names(temp_.Path()), std::vector<std::string>{});
+  }
+  EXPECT_FALSE(error.Found());
 }
 
 // A copy of the client whose language folders hold probe libraries that
