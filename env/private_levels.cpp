@@ -210,11 +210,12 @@ PrivateLevel MakePrivateLevel(const std::string& level, const std::set<std::stri
   if (made.error != ERROR_ALREADY_EXISTS) return result;
 
   LevelFacts facts;
-  {
-    win32::FileHandle look = OpenLevel(result.path, READ_CONTROL | FILE_READ_ATTRIBUTES, kHoldShare);
-    if (look) facts = FactsOf(result.path, look.get());
-    else facts.link = NamedLink(result.path);
-  }
+  // Open, not shared for deletion, from the look until the level is held:
+  // what was judged is what is put back and taken, not something another
+  // program put in its place meanwhile.
+  win32::FileHandle look = OpenLevel(result.path, READ_CONTROL | FILE_READ_ATTRIBUTES, kHoldShare);
+  if (look) facts = FactsOf(result.path, look.get());
+  else facts.link = NamedLink(result.path);
   switch (JudgeExistingLevel(facts, trustedOwners)) {
     case LevelVerdict::Own:
       Hold(result);
@@ -225,6 +226,7 @@ PrivateLevel MakePrivateLevel(const std::string& level, const std::set<std::stri
     case LevelVerdict::Foreign:
       break;
   }
+  look.reset();
   // Made by someone else: renamed aside, so that no user can keep the
   // client from its folder, and made afresh by this start.
   std::string aside;

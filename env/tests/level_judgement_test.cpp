@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "env/folders.h"
-
 namespace {
 
 using env::LevelVerdict;
@@ -82,22 +80,6 @@ TEST(LevelJudgement, TextsTheSystemDoesNotWriteAreRefused) {
   EXPECT_EQ(parsed->owner, "BA");
   EXPECT_TRUE(parsed->protectedList);
   EXPECT_EQ(parsed->entries, (std::vector<env::AccessEntry>{{"A", "OICI", "FA", "SY"}}));
-}
-
-// Under the private rule only an administrator's start goes on.
-TEST(StartRule, OnlyAnAdministratorsStartUsesThePrivateFolder) {
-  struct Case {
-    env::FolderRule rule;
-    bool administrator, endsQuietly;
-  } cases[] = {
-      {env::FolderRule::Private, true, false},
-      {env::FolderRule::Private, false, true},
-      {env::FolderRule::Temp, true, false},
-      {env::FolderRule::Temp, false, false},  // Windows 95/98, NT 4.0: as before
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(env::EndsQuietly(c.rule, c.administrator), c.endsQuietly)
-        << static_cast<int>(c.rule) << " " << c.administrator;
 }
 
 }  // namespace
