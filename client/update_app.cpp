@@ -83,7 +83,8 @@ bool UpdateApp::InitInstance() {
     // A second start learns that it is one before it sweeps, makes a work
     // folder or opens the logs (the copy log is deleted at its opening).
     DWORD lockError = ERROR_SUCCESS;
-    if (env::TakeInstanceLock(folders->logFolder, instanceLock, lockError) != env::InstanceLock::Held) {
+    if (env::TakeInstanceLock(folders->logFolder, instanceLock, lockError) !=
+        env::InstanceLock::Held) {
       env::AppendToEventLog(folders->logFolder,
                             transfer::ErrorCaption(std::string(" ") + env::kInstanceLockName),
                             lockError == ERROR_SHARING_VIOLATION

@@ -93,7 +93,8 @@ std::optional<LevelFacts> ParseDescriptorText(const std::string& sddl) {
   return facts;
 }
 
-LevelVerdict JudgeExistingLevel(const LevelFacts& facts, const std::set<std::string>& trustedOwners) {
+LevelVerdict JudgeExistingLevel(const LevelFacts& facts,
+                                const std::set<std::string>& trustedOwners) {
   if (!facts.readable || !facts.folder || facts.link || facts.owner.empty())
     return LevelVerdict::Foreign;
   const std::string owner = Canonical(facts.owner);

@@ -43,7 +43,8 @@ enum class LevelVerdict {
 // `trustedOwners`: the owners only the elevated side can give a folder
 // (Administrators, SYSTEM, and whoever owns the system's own Windows folder),
 // as SID texts or aliases.
-LevelVerdict JudgeExistingLevel(const LevelFacts& facts, const std::set<std::string>& trustedOwners);
+LevelVerdict JudgeExistingLevel(const LevelFacts& facts,
+                                const std::set<std::string>& trustedOwners);
 
 // The aliases of Administrators ("BA", "S-1-5-32-544") and SYSTEM ("SY",
 // "S-1-5-18"), always trusted.

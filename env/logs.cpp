@@ -27,7 +27,8 @@ void PutLogDescriptor(const std::string& path, win32::FolderSecurity& security) 
   PACL dacl = nullptr, sacl = nullptr;
   BOOL present = FALSE, defaulted = FALSE;
   if (!::GetSecurityDescriptorDacl(security.Descriptor(), &present, &dacl, &defaulted)) return;
-  SECURITY_INFORMATION information = DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION;
+  SECURITY_INFORMATION information =
+      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION;
   if (win32::SystemHasIntegrityLabels() &&
       ::GetSecurityDescriptorSacl(security.Descriptor(), &present, &sacl, &defaulted) && sacl)
     information |= LABEL_SECURITY_INFORMATION | PROTECTED_SACL_SECURITY_INFORMATION;

@@ -138,7 +138,8 @@ std::string AsideName(const std::string& level) {
 // only by name is left where it is and the level is refused.
 bool MoveAside(const std::string& level, std::string& aside) {
   {
-    win32::FileHandle handle = OpenLevel(level, FILE_READ_ATTRIBUTES, kHoldShare | FILE_SHARE_DELETE);
+    win32::FileHandle handle =
+        OpenLevel(level, FILE_READ_ATTRIBUTES, kHoldShare | FILE_SHARE_DELETE);
     BY_HANDLE_FILE_INFORMATION information{};
     if (!handle || !::GetFileInformationByHandle(handle.get(), &information)) return false;
     const bool handleLink = information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
@@ -179,14 +180,16 @@ std::set<std::string> TrustedOwners() {
   if (length == 0 || length >= MAX_PATH) return owners;
   win32::FileHandle folder(::CreateFileA(windows, READ_CONTROL,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                         nullptr));
   if (!folder) return owners;
   const std::string owner = OwnerOf(folder.get());
   if (!owner.empty()) owners.insert(owner);
   return owners;
 }
 
-PrivateLevel MakePrivateLevel(const std::string& level, const std::set<std::string>& trustedOwners) {
+PrivateLevel MakePrivateLevel(const std::string& level,
+                              const std::set<std::string>& trustedOwners) {
   win32::FolderSecurity security(win32::FolderAccess::Private);
   return MakePrivateLevel(level, trustedOwners, security);
 }
@@ -230,14 +233,13 @@ PrivateLevel MakePrivateLevel(const std::string& level, const std::set<std::stri
   // Made by someone else: renamed aside, so that no user can keep the
   // client from its folder, and made afresh by this start.
   std::string aside;
-  const std::string owner = facts.owner.empty() ? "unknown" : facts.owner;
+  const std::string owner = facts.owner.empty() ? std::string("unknown") : facts.owner;
+  const std::string what = facts.link ? std::string("a link") : "a folder of owner " + owner;
   if (!MoveAside(result.path, aside)) {
-    result.notes.push_back({result.path, std::string(facts.link ? "a link" : "a folder of owner " + owner) +
-                                             " that could not be moved aside: not used"});
+    result.notes.push_back({result.path, what + " that could not be moved aside: not used"});
     return result;
   }
-  result.notes.push_back({result.path, std::string(facts.link ? "a link" : "a folder of owner " + owner) +
-                                           ", not made by this program: moved to " + aside});
+  result.notes.push_back({result.path, what + ", not made by this program: moved to " + aside});
   if (Create(result.path, security).ok) Hold(result);
   return result;
 }

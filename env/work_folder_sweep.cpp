@@ -67,6 +67,12 @@ struct Listed {
 };
 
 bool IsLink(DWORD attributes) { return attributes & FILE_ATTRIBUTE_REPARSE_POINT; }
+bool IsPlainFile(const std::optional<DWORD>& attributes) {
+  return attributes && !(*attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(*attributes);
+}
+ULONGLONG Ticks(const FILETIME& time) {
+  return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
 bool IsPlainFolder(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(attributes);
 }
@@ -169,25 +175,24 @@ bool SetDisposition(const NtCalls& nt, HANDLE handle, bool remove) {
 // (one that a running program holds refuses) and checked to be what the
 // listing said. False when any is in use or not what it was.
 bool OpenEntries(const NtCalls& nt, Folder& folder, std::vector<win32::FileHandle>& opened) {
+  const HANDLE held = folder.held.get();
   for (const std::wstring& name : folder.readOnly) {
-    win32::FileHandle entry = OpenBelow(nt, folder.held.get(), name, FILE_WRITE_ATTRIBUTES, kHoldShare);
-    auto attributes = entry ? AttributesOf(entry.get()) : std::nullopt;
-    if (!attributes || (*attributes & FILE_ATTRIBUTE_DIRECTORY) || IsLink(*attributes)) return false;
+    win32::FileHandle entry = OpenBelow(nt, held, name, FILE_WRITE_ATTRIBUTES, kHoldShare);
+    if (!entry || !IsPlainFile(AttributesOf(entry.get()))) return false;
     BasicInformation basic{};
     basic.fileAttributes = FILE_ATTRIBUTE_NORMAL;
     IO_STATUS_BLOCK status{};
     if (nt.set(entry.get(), &status, &basic, sizeof basic, kFileBasicInformation) < 0) return false;
   }
   for (const std::wstring& name : folder.files) {
-    win32::FileHandle entry = OpenBelow(nt, folder.held.get(), name, DELETE | FILE_READ_ATTRIBUTES, 0);
-    auto attributes = entry ? AttributesOf(entry.get()) : std::nullopt;
-    if (!attributes || (*attributes & FILE_ATTRIBUTE_DIRECTORY) || IsLink(*attributes)) return false;
+    win32::FileHandle entry = OpenBelow(nt, held, name, DELETE | FILE_READ_ATTRIBUTES, 0);
+    if (!entry || !IsPlainFile(AttributesOf(entry.get()))) return false;
     opened.push_back(std::move(entry));
   }
   for (const std::wstring& name : folder.links) {
     // Opened as the link itself, the handle shows the link; a handle on
     // what it points to (Wine opens that instead) must not be deleted.
-    win32::FileHandle entry = OpenBelow(nt, folder.held.get(), name, DELETE | FILE_READ_ATTRIBUTES, 0);
+    win32::FileHandle entry = OpenBelow(nt, held, name, DELETE | FILE_READ_ATTRIBUTES, 0);
     auto attributes = entry ? AttributesOf(entry.get()) : std::nullopt;
     if (!attributes || !IsLink(*attributes)) return false;
     opened.push_back(std::move(entry));
@@ -243,17 +248,16 @@ int RemoveOldWorkFolders(const std::string& parent, const FILETIME& now,
   if (IsReparsePoint(base) || IsReparsePoint(win32::FolderOf(base))) return 0;
   auto nt = LookUpNtCalls();
   if (!nt) return 0;
-  win32::FileHandle root(::CreateFileA(base.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                       nullptr));
+  win32::FileHandle root(::CreateFileA(
+      base.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, kHoldShare, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   auto rootAttributes = root ? AttributesOf(root.get()) : std::nullopt;
   if (!rootAttributes || !IsPlainFolder(*rootAttributes)) return 0;
   ULONGLONG ignored = 0;
   auto listed = List(*nt, root.get(), ignored);
   if (!listed) return 0;
 
-  const ULONGLONG nowTicks = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  const ULONGLONG nowTicks = Ticks(now);
   const ULONGLONG limit = nowTicks > kOldWorkFolderAge ? nowTicks - kOldWorkFolderAge : 0;
   std::vector<std::unique_ptr<Folder>> old;
   for (const Listed& entry : *listed) {
@@ -264,10 +268,8 @@ int RemoveOldWorkFolders(const std::string& parent, const FILETIME& now,
     if (!tree) continue;
     // The folder's own time counts too: an empty one just made is new.
     FILETIME written{};
-    if (::GetFileTime(tree->held.get(), nullptr, nullptr, &written)) {
-      const ULONGLONG own = (static_cast<ULONGLONG>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
-      if (own > newest) newest = own;
-    }
+    if (::GetFileTime(tree->held.get(), nullptr, nullptr, &written) && Ticks(written) > newest)
+      newest = Ticks(written);
     if (newest < limit) old.push_back(std::move(tree));
   }
   if (afterListing) afterListing();
