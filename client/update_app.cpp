@@ -3,10 +3,12 @@
 #include <windows.h>
 
 #include <clocale>
+#include <set>
 
 #include "catalogue/safe_path.h"
 #include "client/update_run.h"
 #include "env/folders.h"
+#include "env/instance_lock.h"
 #include "env/logs.h"
 #include "env/os_kind.h"
 #include "env/path_text.h"
@@ -22,6 +24,7 @@
 #include "win32/dialog.h"
 #include "win32/files.h"
 #include "win32/instance_mutex.h"
+#include "win32/security.h"
 #include "win32/help.h"
 #include "win32/resources.h"
 
@@ -43,14 +46,21 @@ void LogCallbackFailure(const char* where, const char* what) {
 bool UpdateApp::InitInstance() {
   win32::InitDialogControls();
 
-  if (!win32::ClaimInstanceMutex(kInstanceMutex, instanceMutex)) return false;
-
   // Once, before any worker thread exists: the C runtime's locale is
   // process-wide, and the long dates of the schedule texts follow the user's.
   std::setlocale(LC_ALL, "");
 
   std::string programFolder = win32::ProgramFolder();
   ::SetCurrentDirectoryA(programFolder.c_str());
+
+  const env::FolderRule rule = env::RunFolderRule();
+  // Where every start of every user comes (XP's Run entry), one that could
+  // not update anyway leaves nothing behind and says nothing.
+  if (env::EndsQuietly(rule, win32::IsAdministrator())) return true;
+  // Without a private folder (Windows 95/98, NT 4.0) the one-copy guard is
+  // the named mutex, as before.
+  if (rule == env::FolderRule::Temp && !win32::ClaimInstanceMutex(kInstanceMutex, instanceMutex))
+    return false;
 
   flags.cleanUpPending = true;
   environment = std::make_unique<env::RunEnvironment>();
@@ -66,21 +76,49 @@ bool UpdateApp::InitInstance() {
     win32::SetHelpPages(programFolder + "\\" + environment->Language());
 
   environment->SetOsKind(env::DetectOsKind(""));
-  // What killed runs left behind would take the hundred numbers one by one.
-  FILETIME now{};
-  ::GetSystemTimeAsFileTime(&now);
-  env::RemoveOldWorkFolders(env::WorkFoldersParent(), now);
+  // The client's folder is made or taken first, once: nothing below it is
+  // touched before it is the client's own.
+  const std::set<std::string> trustedOwners = env::TrustedOwners();
+  folders = std::make_unique<env::RunFolders>(env::ChooseRunFolders(rule, trustedOwners));
+  if (rule == env::FolderRule::Private && !folders->logFolder.empty()) {
+    // A second start learns that it is one before it sweeps, makes a work
+    // folder or opens the logs (the copy log is deleted at its opening).
+    DWORD lockError = ERROR_SUCCESS;
+    if (env::TakeInstanceLock(folders->logFolder, instanceLock, lockError) !=
+        env::InstanceLock::Held) {
+      env::AppendToEventLog(folders->logFolder,
+                            transfer::ErrorCaption(std::string(" ") + env::kInstanceLockName),
+                            lockError == ERROR_SHARING_VIOLATION
+                                ? "another start of the client is running: this one ends"
+                                : "the lock cannot be taken (#" + std::to_string(lockError) +
+                                      "): this start ends");
+      folders.reset();
+      environment.reset();
+      return false;
+    }
+  }
   std::string workFolder;
-  const bool haveWorkFolder = env::MakeWorkFolder(workFolder);
+  bool haveWorkFolder = env::TakeWorkFoldersParent(*folders, trustedOwners);
+  if (haveWorkFolder) {
+    // What killed runs left behind would take the hundred numbers one by one.
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    env::RemoveOldWorkFolders(folders->workFoldersParent, now);
+    haveWorkFolder = env::MakeWorkFolder(*folders, workFolder);
+  }
   if (haveWorkFolder) environment->SetWorkFolder(workFolder + "\\");
   environment->SetSetupFolder(install::InstallSubfolder(environment->InstallFolder()));
   environment->SetIniFile("");
 
-  env::OpenCopyLog(*environment);
-  env::OpenEventLog(*environment);
+  environment->SetLogFolder(folders->logFolder);
+  env::OpenCopyLog(*environment, folders->logFolder);
+  env::OpenEventLog(*environment, folders->logFolder, rule == env::FolderRule::Private);
   errorReport = std::make_unique<transfer::ErrorReport>(environment->LogFile());
   errorReport->SetQuiet(false);
   win32::SetFailureReporter(&LogCallbackFailure);
+  // A level another account made, moved aside or refused.
+  for (const auto& [level, what] : folders->notes)
+    errorReport->LogText(transfer::ErrorCaption(" " + level), what);
 
   if (!haveWorkFolder) {
     // Every path of a run is the work folder's: without one, downloads and
@@ -105,6 +143,8 @@ bool UpdateApp::InitInstance() {
   environment.reset();
   win32::SetFailureReporter(nullptr);
   errorReport.reset();
+  folders.reset();
+  instanceLock.reset();
   instanceMutex.reset();
   return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/command_line.h"
+#include "env/folders.h"
 #include "env/run_environment.h"
 #include "transfer/error_report.h"
 #include "win32/app.h"
@@ -30,7 +31,12 @@ class UpdateApp : public win32::Application {
   std::string tempCataloguePath;
   std::string pluginPath;
   std::string helpFilePath;
+  // The one-copy guard: the lock file in the private folder, or the named
+  // mutex where there is no private folder.
   win32::KernelHandle instanceMutex;
+  win32::FileHandle instanceLock;
+  // The run's folders as this start decided them, held until it ends.
+  std::unique_ptr<env::RunFolders> folders;
 
  private:
   // Loads program folder\language\gelvane.dll and makes it the resource

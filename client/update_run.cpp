@@ -264,7 +264,7 @@ class Run {
 
   // Phase 4: is the server's catalogue newer than the installed one?
   Next CheckForChange() {
-    app_.tempCataloguePath = env::ChooseLogFolder() + "tempvers.ini";
+    app_.tempCataloguePath = run_.LogFolder() + "tempvers.ini";
     const std::string& merged = app_.tempCataloguePath;
     ::DeleteFileA(merged.c_str());
     if (!win32::TouchFile(merged, FILE_SHARE_WRITE)) {

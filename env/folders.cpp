@@ -79,48 +79,6 @@ std::optional<std::string> PrivateFolderPath() {
   return *common + "\\" + kPrivateFolderName;
 }
 
-constexpr const char* kAdministratorsSid = "S-1-5-32-544";
-constexpr const char* kSystemSid = "S-1-5-18";
-constexpr const char* kOwnerProbe = ".owner-";
-
-// Whether a level that was there before this run is one the elevated side
-// made. Users may create folders below the common data folder and own
-// what they create: a folder an unelevated program made before the
-// client's first start must not pass for the client's own. It is taken
-// when it belongs to Administrators or SYSTEM, or to whoever owns a folder
-// this process makes beside it now (the same test on a system whose
-// folders all report one owner).
-bool MadeByTheElevatedSide(const std::string& level) {
-  const std::string owner = win32::FolderOwnerSid(level);
-  if (owner.empty()) return false;
-  if (owner == kAdministratorsSid || owner == kSystemSid) return true;
-  const std::string probe = level + kOwnerProbe + std::to_string(::GetCurrentProcessId());
-  win32::FolderSecurity security(win32::FolderAccess::Private);
-  if (!win32::CreateFolder(probe, {.levels = win32::FolderCreation::Levels::LastOnly,
-                                   .security = security.Attributes(),
-                                   .lastMustBeNew = true})
-           .ok)
-    return false;
-  const std::string ours = win32::FolderOwnerSid(probe);
-  ::RemoveDirectoryA(probe.c_str());
-  return !ours.empty() && ours == owner;
-}
-
-// Makes `level` in its existing parent with the private access list, or
-// takes the one an earlier run made: a folder, not a link, and made by the
-// elevated side.
-bool MakePrivateLevel(const std::string& level) {
-  const bool existed = win32::IsFolder(level);
-  win32::FolderSecurity security(win32::FolderAccess::Private);
-  win32::FolderResult made =
-      win32::CreateFolder(level, {.levels = win32::FolderCreation::Levels::LastOnly,
-                                  .failureCounts = true,
-                                  .keepFolderLimit = true,
-                                  .security = security.Attributes()});
-  return made.ok && win32::IsFolder(level) && !IsReparsePoint(level) &&
-         (!existed || MadeByTheElevatedSide(level));
-}
-
 // qvx1 to qvx100 in `parent` (ending in "\"), the first that this call
 // makes; `security` goes to its creation.
 bool MakeNumberedFolder(const std::string& parent, SECURITY_ATTRIBUTES* security,
@@ -207,15 +165,62 @@ FolderRule RunFolderRule() {
   return DetectOsKind("") == NtAfter4 ? FolderRule::Private : FolderRule::Temp;
 }
 
-std::string ChoosePrivateFolder() {
-  auto folder = PrivateFolderPath();
-  if (!folder || !MakePrivateLevel(*folder)) return {};
-  return *folder + "\\";
+bool EndsQuietly(FolderRule rule, bool administrator) {
+  return rule == FolderRule::Private && !administrator;
 }
 
-std::string ChooseLogFolder(FolderRule rule) {
-  return rule == FolderRule::Private ? ChoosePrivateFolder() : ChooseTempLogFolder();
+RunFolders ChooseRunFolders(FolderRule rule, const std::set<std::string>& trustedOwners) {
+  RunFolders folders;
+  folders.rule = rule;
+  if (rule == FolderRule::Temp) {
+    folders.logFolder = ChooseTempLogFolder();
+    return folders;
+  }
+  auto path = PrivateFolderPath();
+  if (!path) return folders;
+  folders.own = MakePrivateLevel(*path, trustedOwners);
+  folders.notes = folders.own.notes;
+  if (folders.own.ok) folders.logFolder = folders.own.path + "\\";
+  return folders;
 }
+
+bool TakeWorkFoldersParent(RunFolders& folders, const std::set<std::string>& trustedOwners) {
+  if (folders.rule == FolderRule::Temp) {
+    const std::string parent = AddTrailingBackslash(ChooseTempFolder()) + kWorkFoldersName;
+    // The longest name decides before anything is made.
+    if (!win32::FitsFolderLimit(parent + "\\qvx1")) return false;
+    FolderTree tree = MakeFolderTree(parent);
+    if (tree.failed || !win32::IsFolder(tree.path)) return false;
+    folders.workFoldersParent = StripTrailing(tree.path, '\\');
+    return true;
+  }
+  if (!folders.own.ok) return false;
+  const std::string parent = folders.own.path + "\\" + kWorkFoldersName;
+  if (!win32::FitsFolderLimit(parent + "\\qvx1")) return false;
+  folders.workFolders = MakePrivateLevel(parent, trustedOwners);
+  folders.notes.insert(folders.notes.end(), folders.workFolders.notes.begin(),
+                       folders.workFolders.notes.end());
+  if (!folders.workFolders.ok) return false;
+  folders.workFoldersParent = parent;
+  return true;
+}
+
+bool MakeWorkFolder(const RunFolders& folders, std::string& folder) {
+  if (folders.workFoldersParent.empty()) return false;
+  if (folders.rule == FolderRule::Temp)
+    return MakeNumberedFolder(folders.workFoldersParent + "\\", nullptr, folder);
+  // Every level below the system's folder is the client's own, made with
+  // the private access list.
+  win32::FolderSecurity security(win32::FolderAccess::Private);
+  if (!security.Built()) return false;
+  return MakeNumberedFolder(folders.workFoldersParent + "\\", security.Attributes(), folder);
+}
+
+std::string ChoosePrivateFolder() {
+  return ChooseRunFolders(FolderRule::Private).logFolder;
+}
+
+std::string ChooseLogFolder(FolderRule rule) { return ChooseRunFolders(rule).logFolder; }
 
 std::string WorkFoldersParent(FolderRule rule) {
   if (rule == FolderRule::Private)
@@ -224,22 +229,8 @@ std::string WorkFoldersParent(FolderRule rule) {
 }
 
 bool MakeWorkFolder(std::string& folder, FolderRule rule) {
-  if (rule == FolderRule::Temp) {
-    const std::string parent = AddTrailingBackslash(ChooseTempFolder()) + kWorkFoldersName;
-    // The longest name decides before anything is made.
-    if (!win32::FitsFolderLimit(parent + "\\qvx1")) return false;
-    FolderTree tree = MakeFolderTree(parent);
-    if (tree.failed || !win32::IsFolder(tree.path)) return false;
-    return MakeNumberedFolder(tree.path, nullptr, folder);
-  }
-  // Every level below the system's folder is the client's own, made with
-  // the private access list; an earlier run's is taken unless it is a link.
-  const std::string privateFolder = ChoosePrivateFolder();
-  if (privateFolder.empty()) return false;
-  const std::string parent = privateFolder + kWorkFoldersName;
-  if (!win32::FitsFolderLimit(parent + "\\qvx1") || !MakePrivateLevel(parent)) return false;
-  win32::FolderSecurity security(win32::FolderAccess::Private);
-  return MakeNumberedFolder(parent + "\\", security.Attributes(), folder);
+  RunFolders folders = ChooseRunFolders(rule);
+  return TakeWorkFoldersParent(folders) && MakeWorkFolder(folders, folder);
 }
 
 }  // namespace env

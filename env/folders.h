@@ -3,7 +3,12 @@
 // and the creation of folder trees.
 #include <windows.h>
 
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "env/private_levels.h"
 
 namespace env {
 
@@ -40,24 +45,59 @@ enum class FolderRule { Temp, Private };
 // (as for the other differences between the families).
 FolderRule RunFolderRule();
 
-// The client's own folder below the common application data folder, ending
-// in "\": made by the client with the private access list when missing,
-// never used when it is a link. Empty when the system names no such folder
-// or it cannot be made.
+// Under the private rule only an administrator's start makes or uses the
+// private folder; any other start ends quietly: no folder, no log, no
+// message. Windows XP starts the client at every user's logon (the Run
+// entry): a user who is not an administrator could not update anyway, and a
+// folder that user made below the common data folder would not be the
+// client's.
+bool EndsQuietly(FolderRule rule, bool administrator);
+
+// The run's folders as one start decides them, once: where the logs go and
+// where the work folders are made. Under the private rule the client's
+// folder and DUVERUR are made or taken by MakePrivateLevel and held open
+// until the record goes.
+struct RunFolders {
+  FolderRule rule = FolderRule::Temp;
+  std::string logFolder;          // ending in ""; empty: no logs
+  std::string workFoldersParent;  // DUVERUR, without a final ""; empty until taken
+  PrivateLevel own, workFolders;  // the private rule's levels, held
+  // What the start logs once its log is open: levels moved aside, refused.
+  std::vector<std::pair<std::string, std::string>> notes;
+};
+
+// The log folder of `rule`: under the private rule the client's own folder
+// below the common application data folder, made or taken (never a link,
+// never one another account made). `trustedOwners` as for MakePrivateLevel.
+RunFolders ChooseRunFolders(FolderRule rule = RunFolderRule(),
+                            const std::set<std::string>& trustedOwners = TrustedOwners());
+
+// DUVERUR in the folders' place (made or taken like the client's folder
+// under the private rule; under the TMP rule made in the temporary base
+// folder). False when there is none to use.
+bool TakeWorkFoldersParent(RunFolders& folders,
+                           const std::set<std::string>& trustedOwners = TrustedOwners());
+
+// A newly created work folder in the taken DUVERUR, + "\qvx" + the first
+// free number from 1 to 100, without a final ""; false when none could be
+// made or the name would be longer than win32::kMaxFolderPath.
+bool MakeWorkFolder(const RunFolders& folders, std::string& folder);
+
+// The same, each deciding afresh (for one-off uses and tests).
+
+// The client's own folder, ending in ""; empty when the system names no
+// such folder or it cannot be made or taken.
 std::string ChoosePrivateFolder();
 
-// The folder for the logs and the merged catalogue, ending in "\": the
+// The folder for the logs and the merged catalogue, ending in "": the
 // private folder, or the temporary log folder where the TMP rule holds.
 std::string ChooseLogFolder(FolderRule rule = RunFolderRule());
 
-// The folder whose qvxN are the work folders (no final "\"): DUVERUR in
+// The folder whose qvxN are the work folders (no final ""): DUVERUR in
 // the private folder or in the temporary base folder. Not created.
 std::string WorkFoldersParent(FolderRule rule = RunFolderRule());
 
-// A newly created work folder, WorkFoldersParent() + "\qvx" + the first free
-// number from 1 to 100, without a final "\"; false when none could be made,
-// when the name would be longer than win32::kMaxFolderPath, or when a level
-// the client relies on is a link.
+// ChooseRunFolders, TakeWorkFoldersParent and MakeWorkFolder in one.
 bool MakeWorkFolder(std::string& folder, FolderRule rule = RunFolderRule());
 
 }  // namespace env

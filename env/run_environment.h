@@ -34,6 +34,11 @@ class RunEnvironment {
   void SetCopyLogFile(const std::string& file) { copyLogFile_ = file; }
   std::string CopyLogFile() const { return copyLogFile_; }
 
+  // The folder of the logs and the merged catalogue, as the start chose it
+  // (ending in "\"; empty: none).
+  void SetLogFolder(const std::string& folder) { logFolder_ = folder; }
+  std::string LogFolder() const { return logFolder_; }
+
   void SetLogFile(const std::string& file) { logFile_ = file; }
   std::string LogFile() const { return logFile_; }
 
@@ -47,6 +52,7 @@ class RunEnvironment {
   std::string setupFolder_;
   std::string iniFile_;
   std::string copyLogFile_;
+  std::string logFolder_;
   std::string logFile_;
   OsKind osKind_ = NtAfter4;
 };

@@ -84,13 +84,17 @@ FolderResult CreateFolder(const std::string& path, const FolderCreation& how) {
   for (size_t i = 0; i < levels.size(); ++i) {
     const std::string& level = levels[i];
     const bool mustBeNew = how.lastMustBeNew && i + 1 == levels.size();
-    DWORD attributes = ::GetFileAttributesA(level.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !mustBeNew) continue;
-      return {false, level};
+    if (!mustBeNew) {
+      DWORD attributes = ::GetFileAttributesA(level.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        return {false, level, ERROR_ALREADY_EXISTS};
+      }
     }
-    if (!::CreateDirectoryA(level.c_str(), how.security) && (how.failureCounts || mustBeNew))
-      return {false, level};
+    if (!::CreateDirectoryA(level.c_str(), how.security)) {
+      const DWORD error = ::GetLastError();
+      if (how.failureCounts || mustBeNew) return {false, level, error};
+    }
   }
   return {};
 }

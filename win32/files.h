@@ -54,14 +54,16 @@ struct FolderCreation {
   // Given to every CreateDirectoryA call.
   SECURITY_ATTRIBUTES* security = nullptr;
   // The last level must be made by this call: one that exists already, or
-  // that another program makes between the look and the creation, fails.
-  // For a folder that must not be shared with whoever made it first.
+  // that another program makes meanwhile, fails. For a folder that must not
+  // be shared with whoever made it first, so it is asked for at once: the
+  // system's answer, not a look beforehand, says who made it.
   bool lastMustBeNew = false;
 };
 
 struct FolderResult {
   bool ok = true;
   std::string failedLevel;  // the level that ended the walk, when not ok
+  DWORD error = ERROR_SUCCESS;  // the system's code for that level, when it gave one
 };
 
 // The one way our programs create folders (tests may make their own).

@@ -12,7 +12,8 @@ namespace win32 {
 std::string FolderSddl(FolderAccess access, bool withLabel) {
   // P: protected; OICI: files and folders below inherit the entry; FA: full
   // control; GRGX: read and execute.
-  std::string sddl = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+  std::string sddl = access == FolderAccess::Private ? "O:BA" : "";
+  sddl += "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
   if (access == FolderAccess::Installation) sddl += "(A;OICI;GRGX;;;BU)";
   // A process of medium integrity may neither write, read nor run what
   // lies below, whatever the list says; the installation stays readable.
@@ -20,10 +21,28 @@ std::string FolderSddl(FolderAccess access, bool withLabel) {
   return sddl;
 }
 
+std::string LogFileSddl(bool withLabel) {
+  // FR: read (data, attributes, the list itself), nothing that writes.
+  std::string sddl = "O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)";
+  // A protected label of its own: no write up from medium integrity, reads
+  // allowed. Without "P" the folder's NWNRNX label would be inherited too.
+  if (withLabel) sddl += "S:P(ML;;NW;;;HI)";
+  return sddl;
+}
+
+SECURITY_INFORMATION PutBackInformation(bool withLabel) {
+  SECURITY_INFORMATION information =
+      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION;
+  if (withLabel) information |= LABEL_SECURITY_INFORMATION;
+  return information;
+}
+
 bool SystemHasIntegrityLabels() { return IsNtVersionAtLeast(6); }
 
-FolderSecurity::FolderSecurity(FolderAccess access) {
-  const std::string sddl = FolderSddl(access, SystemHasIntegrityLabels());
+FolderSecurity::FolderSecurity(FolderAccess access)
+    : FolderSecurity(FolderSddl(access, SystemHasIntegrityLabels())) {}
+
+FolderSecurity::FolderSecurity(const std::string& sddl) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
                                                               &descriptor, nullptr))
@@ -32,6 +51,18 @@ FolderSecurity::FolderSecurity(FolderAccess access) {
   attributes_.nLength = sizeof attributes_;
   attributes_.lpSecurityDescriptor = descriptor;
   attributes_.bInheritHandle = FALSE;
+}
+
+bool IsAdministrator() {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID administrators = nullptr;
+  if (!::AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
+                                  0, 0, 0, 0, 0, &administrators))
+    return false;
+  BOOL member = FALSE;
+  const BOOL checked = ::CheckTokenMembership(nullptr, administrators, &member);
+  ::FreeSid(administrators);
+  return checked && member;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "env/settings_store.h"
 #include "env/tests/env_guard.h"
 #include "testing/common_data.h"
+#include "testing/limited_token.h"
 #include "testing/process.h"
 #include "testing/scratch.h"
 #include "testing/windows.h"
@@ -195,30 +196,57 @@ TEST_F(Startup, AFileNamedLikeTheFirstWorkFolderTakesItsNumber) {
   EXPECT_FALSE(win32::PathExists(TempPath("DUVERUR\\qvx2")));
 }
 
-// The copy that runs may be in another session: the mutex is the machine's.
+// One client per machine, by a file only administrators can open: the
+// private folder's lock. A second start says so in the event log and ends
+// before it sweeps, makes a work folder or touches the copy log.
 TEST_F(Startup, ASecondStartEndsAtOnceButStillResetsThePluginValues) {
-  ASSERT_EQ(win32::InstanceMutexName("CadrelleProcess"), "Global\\CadrelleProcess");
-  win32::KernelHandle first(::CreateMutexA(nullptr, FALSE, "Global\\CadrelleProcess"));
+  ASSERT_TRUE(win32::CreateFolder(TempPath("")).ok);
+  ASSERT_TRUE(testing_support::WriteFileBytes(TempPath("webcopy.log"), "INSTALL\\A.DLL\r\n"));
+  win32::FileHandle first(::CreateFileA(TempPath("Cadrelle.lck").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        0, nullptr, OPEN_ALWAYS, 0, nullptr));
   ASSERT_TRUE(first);
   ASSERT_EQ(Run("/W"), 0u);
-  // It ended before its logs and work folder: nothing of them exists.
-  EXPECT_FALSE(win32::PathExists(TempPath("quorvex.log")));
+  const std::string log = ReadFileBytes(TempPath("quorvex.log"));
+  EXPECT_TRUE(std::regex_match(log, std::regex(kHeader + "Cadrelle error: Cadrelle.lck : another start "
+                                                         "of the client is running: this one ends\r\n")))
+      << log;
+  EXPECT_EQ(ReadFileBytes(TempPath("webcopy.log")), "INSTALL\\A.DLL\r\n");
   EXPECT_FALSE(win32::PathExists(TempPath("DUVERUR")));
   ExpectPluginValuesReset();
+  first.reset();
+  // Let go, the next start runs.
+  ASSERT_EQ(Run(""), 0u);
+  EXPECT_EQ(CountHeaders(ReadFileBytes(TempPath("quorvex.log"))), 2);
+  EXPECT_EQ(ReadFileBytes(TempPath("webcopy.log")), "");
 }
 
-// A client of another account holds a mutex this account may not open.
-TEST_F(Startup, AMutexOfAnotherAccountAlsoEndsASecondStart) {
+// The named mutex of earlier versions could be made first by any program of
+// any account, and kept every update away: it no longer stops a start.
+TEST_F(Startup, ANamedMutexAnyoneCanMakeNoLongerStopsTheClient) {
+  win32::KernelHandle own(::CreateMutexA(nullptr, FALSE, "Global\\CadrelleProcess"));
+  ASSERT_TRUE(own);
+  ASSERT_EQ(Run(""), 0u);
+  EXPECT_EQ(CountHeaders(ReadFileBytes(TempPath("quorvex.log"))), 1);
+  own.reset();
   win32::KernelHandle other = testing_support::MutexOfAnotherAccount("Global\\CadrelleProcess");
   ASSERT_TRUE(other);
-  // This is what the client meets: no handle, access denied.
-  ASSERT_EQ(::CreateMutexA(nullptr, FALSE, "Global\\CadrelleProcess"), nullptr);
-  ASSERT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ASSERT_EQ(Run(""), 0u);
+  EXPECT_EQ(CountHeaders(ReadFileBytes(TempPath("quorvex.log"))), 2);
+}
 
-  ASSERT_EQ(Run("/W"), 0u);
-  EXPECT_FALSE(win32::PathExists(TempPath("quorvex.log")));
-  EXPECT_FALSE(win32::PathExists(TempPath("DUVERUR")));
-  ExpectPluginValuesReset();
+// XP's Run entry starts the client at every user's logon. A user who is not
+// an administrator could not update: that start makes no folder below the
+// common data folder, writes no log, shows nothing, and ends.
+TEST_F(Startup, AStartByAUserWhoIsNotAnAdministratorLeavesNothingAndSaysNothing) {
+  testing_support::WindowAnswerer error("Cadrelle error: MakeWorkFolder[" + TempPath("DUVERUR") + "]",
+                                        [](HWND box) { testing_support::ClickButton(box, IDOK); }, 3000);
+  for (const char* arguments : {"/S /L:ENGLISH", "/W", ""}) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(testing_support::RunProgramWithoutAdministrators("\"" + Client() + "\" " + arguments), 0u);
+    EXPECT_EQ(Names(common_.Path()), std::vector<std::string>{});
+    EXPECT_EQ(Names(temp_.Path()), std::vector<std::string>{});
+  }
+  EXPECT_FALSE(error.Found());
 }
 
 // A copy of the client whose language folders hold probe libraries that

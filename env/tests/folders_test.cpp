@@ -245,4 +245,20 @@ TEST_F(FoldersCodePage932, TheWorkFolderLiesInATempFolderOfDoubleByteNames) {
   EXPECT_TRUE(win32::IsFolder(tmp + "\\DUVERUR\\qvx1"));
 }
 
+// Under the private rule only an administrator's start goes on.
+TEST(StartRule, OnlyAnAdministratorsStartUsesThePrivateFolder) {
+  struct Case {
+    env::FolderRule rule;
+    bool administrator, endsQuietly;
+  } cases[] = {
+      {env::FolderRule::Private, true, false},
+      {env::FolderRule::Private, false, true},
+      {env::FolderRule::Temp, true, false},
+      {env::FolderRule::Temp, false, false},  // Windows 95/98, NT 4.0: as before
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(env::EndsQuietly(c.rule, c.administrator), c.endsQuietly)
+        << static_cast<int>(c.rule) << " " << c.administrator;
+}
+
 }  // namespace

@@ -103,4 +103,54 @@ TEST_F(Logs, MissingLogFolderLosesTheLinesButNothingElse) {
   EXPECT_FALSE(win32::PathExists(environment.LogFile()));
 }
 
+// The event log is kept to a bounded size: one that has grown past the
+// limit becomes quorvex.old at a start (the copy before that is dropped) and
+// a new log begins; up to the limit it only grows.
+TEST_F(Logs, AnEventLogPastTheLimitIsPassedOnToOneOlderCopy) {
+  const std::string folder = scratch_.Path() + "\\";
+  const std::string log = folder + "quorvex.log", older = folder + "quorvex.old";
+  const std::string header = "----- \\w+, \\w+ \\d\\d, \\d{4} - \\d\\d:\\d\\d:\\d\\d -----\r\n";
+  struct Case {
+    uint64_t size;
+    bool passedOn;
+  } cases[] = {{env::kEventLogLimit - 1, false}, {env::kEventLogLimit, false},
+               {env::kEventLogLimit + 1, true}, {3 * env::kEventLogLimit, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string before(c.size, 'x');
+    ASSERT_TRUE(testing_support::WriteFileBytes(log, before));
+    ASSERT_TRUE(testing_support::WriteFileBytes(older, "the copy before"));
+    env::RunEnvironment environment;
+    env::OpenEventLog(environment, folder, true);
+    EXPECT_EQ(environment.LogFile(), log);
+    const std::string now = ReadFileBytes(log);
+    if (c.passedOn) {
+      EXPECT_TRUE(std::regex_match(now, std::regex(header))) << now.substr(0, 80);
+      EXPECT_EQ(ReadFileBytes(older), before);
+    } else {
+      ASSERT_GT(now.size(), c.size);
+      EXPECT_EQ(now.compare(0, c.size, before), 0);
+      EXPECT_TRUE(std::regex_match(now.substr(c.size), std::regex(header))) << "grown by one header";
+      EXPECT_EQ(ReadFileBytes(older), "the copy before");
+    }
+  }
+}
+
+// A start that ends before it may use the logs adds its line and nothing
+// else: the copy log another start is filling stays as it is.
+TEST_F(Logs, AnEndedStartOnlyAppendsItsLine) {
+  const std::string folder = scratch_.Path() + "\\";
+  ASSERT_TRUE(testing_support::WriteFileBytes(folder + "webcopy.log", "INSTALL\\A.DLL\r\n"));
+  ASSERT_TRUE(testing_support::WriteFileBytes(folder + "quorvex.log", std::string(env::kEventLogLimit + 1, 'x')));
+  env::AppendToEventLog(folder, "Cadrelle error: Cadrelle.lck", "another start");
+  const std::string log = ReadFileBytes(folder + "quorvex.log");
+  const std::string header = "----- \\w+, \\w+ \\d\\d, \\d{4} - \\d\\d:\\d\\d:\\d\\d -----\r\n";
+  ASSERT_GT(log.size(), env::kEventLogLimit + 1);
+  EXPECT_EQ(log.find_first_not_of('x'), env::kEventLogLimit + 1) << "not passed on";
+  EXPECT_TRUE(std::regex_match(log.substr(env::kEventLogLimit + 1),
+                               std::regex(header + "Cadrelle error: Cadrelle.lck : another start\r\n")));
+  EXPECT_EQ(ReadFileBytes(folder + "webcopy.log"), "INSTALL\\A.DLL\r\n");
+  EXPECT_FALSE(win32::PathExists(folder + "quorvex.old"));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "env/folders.h"
+#include "env/level_judgement.h"
 #include "env/path_text.h"
 #include "env/reparse_points.h"
 #include "env/tests/env_guard.h"
@@ -79,56 +80,92 @@ TEST_F(PrivateFolder, EveryLevelBelowTheSystemsFolderIsMadeWithThePrivateAccessL
   std::vector<std::string> levels;
   for (const auto& made : trace.Created()) {
     EXPECT_EQ(made.dacl, testing_support::PrivateDacl()) << made.level;
-    // The folders made only to learn their owner are gone again.
-    if (made.level.find(".owner-") != std::string::npos) {
-      EXPECT_FALSE(win32::IsFolder(made.level)) << made.level;
-      continue;
-    }
     levels.push_back(made.level);
   }
-  // Asked for once each: the levels above are taken as the first call made them.
-  EXPECT_EQ(levels, (std::vector<std::string>{own, own + "\\DUVERUR", first, second}));
+  // Each start asks the system for its levels first (the answer says who
+  // made them) and for no folder made only to learn an owner.
+  // (qvx1 is asked for again by the second: the answer, not a look, says
+  // it is taken.)
+  EXPECT_EQ(levels, (std::vector<std::string>{own, own + "\\DUVERUR", first, own,
+                                              own + "\\DUVERUR", first, second, own}));
   EXPECT_NE(testing_support::PrivateDacl().find("D:P("), std::string::npos);
+  EXPECT_EQ(testing_support::FolderNames(common_.Path()), std::vector<std::string>{"QvxDrevon"});
   EXPECT_TRUE(testing_support::IsEmptyFolder(tmp_.Path()));
 }
 
-// Users may make folders below the common data folder and own them: a
-// client folder that was there before is taken only when the elevated side
-// made it. Wine reports one owner for every file, so the owners here are
-// the test's: "made now" is what this process's new folders report.
-TEST_F(PrivateFolder, AClientFolderOfAnotherOwnerIsNeverTaken) {
+// Users may make folders below the common data folder and own them. Here
+// the levels are another account's: Wine reports the user as every file's
+// owner, and the user is not among the owners given. A level another
+// account made is moved aside, whatever it holds, and made afresh: no user
+// keeps the client from its folder, and nothing of theirs is used.
+TEST_F(PrivateFolder, ALevelAnotherAccountMadeIsMovedAsideAndMadeAfresh) {
   testing_support::CommonDataFolderGuard redirected(common_.Path());
   const std::string own = testing_support::PrivateFolderIn(common_.Path());
-  const std::string user = "S-1-5-21-1-2-3-1001", admins = "S-1-5-32-544";
-  struct Case {
-    std::string ownerThere, ownerMadeNow;
-    bool taken;
-  } cases[] = {
-      {admins, admins, true},
-      {"S-1-5-18", admins, true},   // SYSTEM
-      {user, admins, false},        // an unelevated program made it first
-      {user, user, true},           // a system whose folders all report one owner
-      {"", admins, false},          // the owner cannot be read
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.ownerThere + " / " + c.ownerMadeNow);
-    ASSERT_TRUE(::CreateDirectoryA(own.c_str(), nullptr) || win32::IsFolder(own));
-    win32::SetOwnerLookupForTests([&](const std::string& path) {
-      return path == own ? c.ownerThere : c.ownerMadeNow;
-    });
-    std::string folder;
-    const bool made = env::MakeWorkFolder(folder);
-    const std::string logs = env::ChooseLogFolder();
-    win32::SetOwnerLookupForTests(nullptr);
-    EXPECT_EQ(made, c.taken);
-    EXPECT_EQ(logs, c.taken ? own + "\\" : "");
-    if (!c.taken) {
-      EXPECT_TRUE(testing_support::IsEmptyFolder(own)) << "nothing written in it";
-    }
-    testing_support::RemoveTree(own);
+  ASSERT_TRUE(win32::CreateFolder(own + "\\DUVERUR\\qvx1").ok);
+  ASSERT_TRUE(testing_support::WriteFileBytes(own + "\\quorvex.log", "planted\r\n"));
+  ASSERT_TRUE(testing_support::WriteFileBytes(own + "\\DUVERUR\\qvx1\\setup.exe", "MZ"));
+  {
+    env::RunFolders folders = env::ChooseRunFolders(env::FolderRule::Private, env::ElevatedOwners());
+    ASSERT_TRUE(env::TakeWorkFoldersParent(folders, env::ElevatedOwners()));
+    EXPECT_EQ(folders.logFolder, own + "\\");
+    EXPECT_EQ(folders.workFoldersParent, own + "\\DUVERUR");
+    EXPECT_EQ(testing_support::FolderNames(own), std::vector<std::string>{"DUVERUR"});
+    EXPECT_TRUE(testing_support::IsEmptyFolder(own + "\\DUVERUR"));
+    ASSERT_EQ(folders.notes.size(), 1u);  // DUVERUR was made by this start
+    EXPECT_EQ(folders.notes[0].first, own);
+    EXPECT_NE(folders.notes[0].second.find("moved to " + own + ".aside-"), std::string::npos)
+        << folders.notes[0].second;
   }
-  EXPECT_TRUE(testing_support::IsEmptyFolder(common_.Path()))
-      << "no folder made to learn an owner is left";
+  // Everything it held went with it, untouched.
+  std::vector<std::string> names = testing_support::FolderNames(common_.Path()).value_or(std::vector<std::string>{});
+  ASSERT_EQ(names.size(), 2u);
+  const std::string aside = common_.Path(names[0] == "QvxDrevon" ? names[1] : names[0]);
+  EXPECT_EQ(testing_support::ReadFileBytes(aside + "\\quorvex.log"), "planted\r\n");
+  EXPECT_EQ(testing_support::ReadFileBytes(aside + "\\DUVERUR\\qvx1\\setup.exe"), "MZ");
+}
+
+// With the owners the system gives only itself and administrators (here
+// Wine's one owner, the Windows folder's), an earlier start's levels are
+// taken, their lists put back, and nothing in them is moved.
+TEST_F(PrivateFolder, AnEarlierStartsLevelsAreTaken) {
+  testing_support::CommonDataFolderGuard redirected(common_.Path());
+  const std::string own = testing_support::PrivateFolderIn(common_.Path());
+  ASSERT_TRUE(win32::CreateFolder(own + "\\DUVERUR").ok);
+  ASSERT_TRUE(testing_support::WriteFileBytes(own + "\\quorvex.log", "earlier\r\n"));
+  env::RunFolders folders = env::ChooseRunFolders(env::FolderRule::Private);
+  ASSERT_TRUE(env::TakeWorkFoldersParent(folders));
+  EXPECT_TRUE(folders.notes.empty());
+  EXPECT_EQ(folders.logFolder, own + "\\");
+  EXPECT_EQ(testing_support::ReadFileBytes(own + "\\quorvex.log"), "earlier\r\n");
+  EXPECT_EQ(testing_support::FolderNames(common_.Path()), std::vector<std::string>{"QvxDrevon"});
+}
+
+// Held for the start: nobody can rename a level, or put a link in its place,
+// while the client works below it.
+TEST_F(PrivateFolder, TheLevelsAreHeldAgainstRenamingWhileTheStartLasts) {
+  testing_support::CommonDataFolderGuard redirected(common_.Path());
+  const std::string own = testing_support::PrivateFolderIn(common_.Path());
+  {
+    env::RunFolders folders = env::ChooseRunFolders(env::FolderRule::Private);
+    ASSERT_TRUE(env::TakeWorkFoldersParent(folders));
+    for (const std::string& level : {own, own + "\\DUVERUR"}) {
+      EXPECT_FALSE(::MoveFileExA(level.c_str(), (level + ".moved").c_str(), 0)) << level;
+      EXPECT_TRUE(win32::IsFolder(level));
+    }
+  }
+  EXPECT_TRUE(::MoveFileExA(own.c_str(), (own + ".moved").c_str(), 0)) << "let go at the end";
+}
+
+// Without the private list no level is made: it would get its parent's.
+TEST_F(PrivateFolder, ALevelIsNotMadeWithoutThePrivateList) {
+  testing_support::CommonDataFolderGuard redirected(common_.Path());
+  const std::string own = testing_support::PrivateFolderIn(common_.Path());
+  win32::FolderSecurity refused("D:P(A;OICI;FA;;;nobody)");
+  ASSERT_FALSE(refused.Built());
+  env::PrivateLevel level = env::MakePrivateLevel(own, env::TrustedOwners(), refused);
+  EXPECT_FALSE(level.ok);
+  EXPECT_FALSE(win32::PathExists(own));
+  EXPECT_TRUE(testing_support::IsEmptyFolder(common_.Path()));
 }
 
 // The older TMP rule stays for the systems without the common
@@ -210,6 +247,27 @@ TEST(OldWorkFolders, ALinkInsideIsNeverFollowed) {
   ::GetSystemTimeAsFileTime(&now);
   env::RemoveOldWorkFolders(Links("sweep\\DUVERUR"), now);
   EXPECT_EQ(testing_support::ReadFileBytes(Links("elsewhere-sweep\\precious.txt")), "p\n");
+}
+
+// Another program swaps a folder of an old work folder for one holding a
+// link between the sweep's listing and its deletions (a standard user who
+// made the tree first could, while the client waits on an oplock). The
+// sweep holds every folder it listed: the swap fails, and nothing the link
+// points to is removed.
+TEST(OldWorkFolders, AFolderSwappedForALinkAfterTheListingIsNeverFollowed) {
+  const std::string work = Links("swap\\DUVERUR\\qvx1");
+  ASSERT_EQ(testing_support::ReadFileBytes(Links("elsewhere-swap\\readme.txt")), "p\n");
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  bool swapped = false;
+  const int removed = env::RemoveOldWorkFolders(Links("swap\\DUVERUR"), now, [&] {
+    swapped = ::MoveFileExA((work + "\\Install_").c_str(), Links("swap\\aside").c_str(), 0) &&
+              ::MoveFileExA(Links("swap\\prepared").c_str(), (work + "\\Install_").c_str(), 0);
+  });
+  EXPECT_FALSE(swapped) << "the listed folders are held";
+  EXPECT_EQ(testing_support::ReadFileBytes(Links("elsewhere-swap\\readme.txt")), "p\n");
+  EXPECT_EQ(removed, 1);
+  EXPECT_FALSE(win32::PathExists(work));
 }
 
 }  // namespace

@@ -135,3 +135,107 @@ TEST(FolderSecurity, TheDescriptorHandedToTheSystemIsTheProtectedOne) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string OwnerText(PSECURITY_DESCRIPTOR descriptor) {
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || !owner) return "";
+  return SidText(owner);
+}
+
+// A private folder names its owner: where an administrator's new files
+// would belong to that administrator's own account, a second administrator
+// or the schedule's account would otherwise not find the folder theirs.
+TEST(FolderSecurity, APrivateFolderBelongsToAdministrators) {
+  struct Case {
+    FolderAccess access;
+    const char* owner;
+  } cases[] = {{FolderAccess::Private, "S-1-5-32-544"}, {FolderAccess::Installation, ""}};
+  for (const Case& c : cases) {
+    for (bool label : {false, true}) {
+      PSECURITY_DESCRIPTOR descriptor = nullptr;
+      ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+          win32::FolderSddl(c.access, label).c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+      win32::LocalMem held(descriptor);
+      EXPECT_EQ(OwnerText(descriptor), c.owner) << win32::FolderSddl(c.access, label);
+    }
+  }
+}
+
+// A descriptor that cannot be built gives no attributes: the private
+// folder's maker then makes nothing (see PrivateFolder tests).
+TEST(FolderSecurity, ADescriptorTheSystemRefusesIsNotBuilt) {
+  win32::FolderSecurity refused("D:P(A;OICI;FA;;;nobody)");
+  EXPECT_FALSE(refused.Built());
+  EXPECT_EQ(refused.Attributes(), nullptr);
+  win32::FolderSecurity built(win32::FolderAccess::Private);
+  EXPECT_TRUE(built.Built());
+}
+
+// The event log: error boxes send users to it, so Users may read it and
+// nothing more; its list is its own, not the private folder's.
+TEST(LogFileSecurity, UsersMayReadTheLogAndNothingMore) {
+  for (bool label : {false, true}) {
+    const std::string sddl = win32::LogFileSddl(label);
+    SCOPED_TRACE(sddl);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                                       &descriptor, nullptr));
+    win32::LocalMem held(descriptor);
+    EXPECT_EQ(OwnerText(descriptor), "S-1-5-32-544");
+    bool protectedList = false, onlyAllowed = false;
+    std::vector<Entry> entries = AllowedEntries(descriptor, protectedList, onlyAllowed);
+    EXPECT_TRUE(protectedList) << "nothing of the private folder's list";
+    EXPECT_TRUE(onlyAllowed);
+    ASSERT_EQ(entries.size(), 3u);
+    for (const Entry& entry : entries) {
+      SCOPED_TRACE(entry.sid);
+      EXPECT_EQ(entry.flags, 0) << "a file passes nothing on";
+      if (entry.sid == "S-1-5-32-545") {
+        EXPECT_EQ(entry.mask & kWriting, 0u);
+        EXPECT_EQ(entry.mask & FILE_GENERIC_READ, FILE_GENERIC_READ);
+      } else {
+        EXPECT_TRUE(entry.sid == "S-1-5-18" || entry.sid == "S-1-5-32-544");
+        EXPECT_EQ(entry.mask & FILE_ALL_ACCESS, FILE_ALL_ACCESS);
+      }
+    }
+    // Its own label, protected, so that the folder's no-read-up label is
+    // not inherited: medium integrity may read, not write.
+    // (Wine's reader drops the protection bit of a label list: the text.)
+    EXPECT_EQ(sddl.find("S:P(") != std::string::npos, label);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL sacl = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorSacl(descriptor, &present, &sacl, &defaulted));
+    EXPECT_EQ(present && sacl, label);
+    if (label && sacl) {
+      ASSERT_EQ(sacl->AceCount, 1);
+      void* ace = nullptr;
+      ASSERT_TRUE(::GetAce(sacl, 0, &ace));
+      auto* header = static_cast<ACE_HEADER*>(ace);
+      EXPECT_EQ(header->AceType, SYSTEM_MANDATORY_LABEL_ACE_TYPE);
+      auto* mandatory = static_cast<SYSTEM_MANDATORY_LABEL_ACE*>(ace);
+      EXPECT_EQ(mandatory->Mask, static_cast<ACCESS_MASK>(SYSTEM_MANDATORY_LABEL_NO_WRITE_UP));
+      EXPECT_EQ(SidText(&mandatory->SidStart), "S-1-16-12288");  // high
+    }
+  }
+}
+
+TEST(FolderSecurity, APutBackSetsOwnerProtectedListAndLabel) {
+  struct Case {
+    bool label;
+    SECURITY_INFORMATION expected;
+  } cases[] = {
+      {false, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                  PROTECTED_DACL_SECURITY_INFORMATION},
+      {true, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                 PROTECTED_DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION},
+  };
+  for (const Case& c : cases) EXPECT_EQ(win32::PutBackInformation(c.label), c.expected) << c.label;
+}
+
+// Wine's process is an administrator's (its token holds Administrators).
+TEST(Administrator, WinesProcessIsOne) { EXPECT_TRUE(win32::IsAdministrator()); }
+
+}  // namespace
