@@ -17,7 +17,6 @@ std::string helpFile;
 std::string helpPages;
 std::atomic<HelpFunction> helpFunction{&::WinHelpA};
 
-std::atomic<PageOpener> pageOpener{&OpenPageUnelevated};
 
 std::string Pages() {
   std::lock_guard<std::mutex> hold(helpFileLock);
@@ -27,7 +26,7 @@ std::string Pages() {
 bool OpenPage(HWND window, const std::string& folder, DWORD topic) {
   // A control the map gives no help has none in the pages either.
   if (topic == kNoHelp) return false;
-  return pageOpener.load()(window, HelpPage(folder, topic));
+  return OpenPageUnelevated(window, HelpPage(folder, topic));
 }
 
 DWORD TopicOf(int control, const DWORD* helpMap) {
@@ -62,10 +61,6 @@ std::string HelpPage(const std::string& folder, DWORD topic) {
   std::string page = folder + "\\Torvane";
   if (topic != kContents) page += '_' + std::to_string(topic);  // GCC 12 -O2 misreads "_" + string
   return page + ".htm";
-}
-
-PageOpener SetPageOpener(PageOpener opener) {
-  return pageOpener.exchange(opener ? opener : &OpenPageUnelevated);
 }
 
 HelpFunction SetHelpFunction(HelpFunction function) {

@@ -25,11 +25,6 @@ void SetHelpPages(const std::string& folder);
 // The page a help call opens: the contents page, or the topic's page.
 std::string HelpPage(const std::string& folder, DWORD topic);
 
-// Opens a page; OpenPageUnelevated unless a test puts its own in place.
-using PageOpener = bool (*)(HWND window, const std::string& page);
-// Returns the previous one; null puts OpenPageUnelevated back.
-PageOpener SetPageOpener(PageOpener opener);
-
 // The contents of the help file (HELP_CONTENTS).
 bool ShowHelpContents(HWND window);
 // One fixed topic (HELP_CONTEXT with the topic number).

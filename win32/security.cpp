@@ -3,8 +3,6 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include <mutex>
-
 #include "win32/windows_version.h"
 
 namespace win32 {
@@ -63,39 +61,6 @@ bool IsAdministrator() {
   const BOOL checked = ::CheckTokenMembership(nullptr, administrators, &member);
   ::FreeSid(administrators);
   return checked && member;
-}
-
-namespace {
-
-std::mutex ownerLookupLock;
-OwnerLookup ownerLookup;
-
-std::string SystemOwnerSid(const std::string& path) {
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-    return {};
-  LocalMem held(descriptor);
-  char* text = nullptr;
-  if (!owner || !::ConvertSidToStringSidA(owner, &text)) return {};
-  LocalMem heldText(text);
-  return text;
-}
-
-}  // namespace
-
-std::string FolderOwnerSid(const std::string& path) {
-  {
-    std::lock_guard<std::mutex> hold(ownerLookupLock);
-    if (ownerLookup) return ownerLookup(path);
-  }
-  return SystemOwnerSid(path);
-}
-
-void SetOwnerLookupForTests(OwnerLookup lookup) {
-  std::lock_guard<std::mutex> hold(ownerLookupLock);
-  ownerLookup = std::move(lookup);
 }
 
 }  // namespace win32

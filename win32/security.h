@@ -5,7 +5,6 @@
 // change what the client will run, load or copy into Program Files.
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
 #include "win32/handles.h"
@@ -71,14 +70,5 @@ class FolderSecurity {
 // Control). A limited token's Administrators entry is for denying only and
 // does not count.
 bool IsAdministrator();
-
-// The owner of a file or folder as a SID text ("S-1-5-32-544"); empty when
-// it cannot be read.
-std::string FolderOwnerSid(const std::string& path);
-
-// Tests stand in for the system's answer (Wine gives every file the user as
-// its owner); an empty function restores the system's.
-using OwnerLookup = std::function<std::string(const std::string& path)>;
-void SetOwnerLookupForTests(OwnerLookup lookup);
 
 }  // namespace win32

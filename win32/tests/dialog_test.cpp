@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/import_patch.h"
 #include "win32/help.h"
 #include "win32/message_box.h"
 #include "win32/posted_payload.h"
@@ -519,15 +520,42 @@ TEST(DialogLayer, AnErrorBoxBelongsToTheDialogThatIsUp) {
 
 namespace {
 
-std::vector<std::pair<HWND, std::string>>& OpenedPages() {
-  static std::vector<std::pair<HWND, std::string>> pages;
+std::vector<std::string>& OpenedPages() {
+  static std::vector<std::string> pages;
   return pages;
 }
 
-bool RecordPage(HWND window, const std::string& page) {
-  OpenedPages().push_back({window, page});
-  return true;
+// The pages the help calls hand over, seen where they leave the program: no
+// desktop shell answers, and Explorer's start is recorded instead of made.
+HRESULT WINAPI NoDesktopShell(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID* object) {
+  if (object) *object = nullptr;
+  return REGDB_E_CLASSNOTREG;
 }
+
+BOOL WINAPI RecordExplorerStart(LPCSTR, LPSTR line, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                                BOOL, DWORD, LPVOID, LPCSTR, LPSTARTUPINFOA,
+                                LPPROCESS_INFORMATION started) {
+  // explorer.exe "<page>"
+  std::string text = line ? line : "";
+  const size_t open = text.find('"');
+  const size_t close = text.rfind('"');
+  OpenedPages().push_back(open < close ? text.substr(open + 1, close - open - 1) : text);
+  *started = PROCESS_INFORMATION{};
+  return TRUE;
+}
+
+class PageRecorder {
+ public:
+  PageRecorder()
+      : shell_("ole32.dll", "CoCreateInstance", reinterpret_cast<const void*>(&NoDesktopShell)),
+        start_("kernel32.dll", "CreateProcessA",
+               reinterpret_cast<const void*>(&RecordExplorerStart)) {}
+  bool Ok() const { return shell_.Ok() && start_.Ok(); }
+
+ private:
+  testing_support::ImportPatch shell_;
+  testing_support::ImportPatch start_;
+};
 
 }  // namespace
 
@@ -538,7 +566,8 @@ TEST(HelpPages, EachHelpCallOpensItsPageWithTheBrowser) {
   win32::SetHelpPages("C:\\Q\\FRENCH");
   dialog_testing::RecordedHelp().clear();
   auto previousHelp = win32::SetHelpFunction(&dialog_testing::RecordHelp);
-  auto previousOpener = win32::SetPageOpener(&RecordPage);
+  PageRecorder recorder;
+  ASSERT_TRUE(recorder.Ok());
   static const DWORD map[] = {1043, 101, 1044, 102, 1042, static_cast<DWORD>(-1), 0, 0};
   HWND parent = ::CreateWindowA("STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   HWND control = ::CreateWindowA("BUTTON", "", WS_CHILD, 0, 0, 5, 5, parent,
@@ -573,7 +602,7 @@ TEST(HelpPages, EachHelpCallOpensItsPageWithTheBrowser) {
     EXPECT_EQ(shown, c.page != nullptr);
     if (c.page) {
       ASSERT_EQ(OpenedPages().size(), 1u);
-      EXPECT_EQ(OpenedPages()[0].second, c.page);
+      EXPECT_EQ(OpenedPages()[0], c.page);
     } else {
       EXPECT_TRUE(OpenedPages().empty());
     }
@@ -590,6 +619,5 @@ TEST(HelpPages, EachHelpCallOpensItsPageWithTheBrowser) {
   EXPECT_EQ(dialog_testing::RecordedHelp()[0].file, "C:\\Q\\FRENCH\\Torvane.hlp");
 
   ::DestroyWindow(parent);
-  win32::SetPageOpener(previousOpener);
   win32::SetHelpFunction(previousHelp);
 }
