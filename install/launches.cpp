@@ -6,6 +6,7 @@
 #include "install/launch_table.h"
 #include "install/run_process.h"
 #include "install/work_folder_guard.h"
+#include "env/settings_store.h"
 #include "win32/files.h"
 
 namespace install {
@@ -58,12 +59,14 @@ void RemoveFolderIfPresent(const std::string& path) {
 
 }  // namespace
 
-int CleanUpWorkFolder(const env::RunEnvironment& run) {
+int CleanUpWorkFolder(const env::RunEnvironment& run, const StartCheck& check) {
   const std::string workFolder = run.WorkFolder();
   std::string argument = CleanUpArgument(workFolder);
   if (!argument.empty()) {
     std::string program = run.SetupFolder() + kCleanUpProgram;
-    if (win32::PathExists(program)) RunProcess(program + " " + argument, true, program);
+    if (win32::PathExists(program) &&
+        MayStartProgram(program, env::ReadSetting("InstallDir"), run.LogFile(), check))
+      RunProcess(program + " " + argument, true, program);
   }
 
   if (!IsOwnTemporaryFolder(workFolder)) return 1;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "env/run_environment.h"
+#include "install/installation_check.h"
 
 namespace install {
 
@@ -37,7 +38,8 @@ int OfferLocalInstall(env::RunEnvironment& run, bool unattended, const FailureCh
 // Runs "deqvxtemp.exe" from the setup folder on the work folder, then
 // deletes the run's copies of the installer and clean-up program and removes
 // the emptied folders. Touches nothing whose upper-case path lacks
-// "DUVERUR". Goes on past any step that fails; returns 1.
-int CleanUpWorkFolder(const env::RunEnvironment& run);
+// "DUVERUR". Goes on past any step that fails; returns 1. A clean-up program
+// inside InstallDir runs only when that folder passes the check.
+int CleanUpWorkFolder(const env::RunEnvironment& run, const StartCheck& check = {});
 
 }  // namespace install

@@ -1,6 +1,7 @@
 #include "schedule/schedule.h"
 
 #include "env/settings_store.h"
+#include "install/installation_check.h"
 #include "resources/ids.h"
 #include "schedule/command_text.h"
 #include "schedule/schedule_rules.h"
@@ -75,7 +76,17 @@ bool Schedule::Initialize() {
   return true;
 }
 
+bool Schedule::ProgramFolderTrusted() {
+  std::optional<std::string> program = ClientProgramPath(installFolder_);
+  if (install::RequireInstallationPath(program ? *program : installFolder_, *report_,
+                                       security_ ? *security_ : env::SystemFolderSecurity()))
+    return true;
+  registrationRefused_ = true;
+  return false;
+}
+
 bool Schedule::CreateSchedule() {
+  if (!ProgramFolderTrusted()) return false;
   RemoveSchedule();
   switch (mode_) {
     case SchedulerMode::TaskService:
@@ -91,6 +102,7 @@ bool Schedule::CreateSchedule() {
 }
 
 bool Schedule::UpdateSchedule() {
+  if (!ProgramFolderTrusted()) return false;
   switch (mode_) {
     case SchedulerMode::TaskService:
       return RegisterTask();
