@@ -113,6 +113,16 @@ void ScheduleDialog::ResetFolder() {
   SetItemText(IDC_FOLDER, folder);
 }
 
+bool ScheduleDialog::FolderAccepted() {
+  const std::string refusal = refuseFolder ? refuseFolder(folder) : std::string();
+  if (refusal.empty()) return true;
+  ::MessageBoxA(Handle(), refusal.c_str(),
+                (win32::LoadResString(IDS_ERROR_CAPTION) + " InstallFolder[" + folder + "]").c_str(),
+                MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+  ResetFolder();
+  return false;
+}
+
 void ScheduleDialog::OnOK() {
   UpdateData(true);
   if (!IsAcceptableInstallFolder(folder)) {
@@ -120,7 +130,8 @@ void ScheduleDialog::OnOK() {
     return;
   }
   if (win32::IsFolder(folder)) {
-    EndDialog(IDOK);
+    // A folder that is there already may be anybody's.
+    if (FolderAccepted()) EndDialog(IDOK);
     return;
   }
   ConfirmDialog ask(win32::LoadResString(IDS_FOLDER_CREATE_ASK),
@@ -138,7 +149,9 @@ void ScheduleDialog::OnOK() {
     ResetFolder();
     return;
   }
-  EndDialog(IDOK);
+  // The levels made here are the administrators'; those above them that
+  // were there already may not be.
+  if (FolderAccepted()) EndDialog(IDOK);
 }
 
 }  // namespace dialogs

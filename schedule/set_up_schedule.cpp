@@ -40,7 +40,7 @@ class ScheduleStep {
                const ScheduleStepServices& services)
       : flags_(flags), environment_(environment), services_(services) {
     if (!services_.ui) {
-      ownUi_ = MakeDialogUi();
+      ownUi_ = MakeDialogUi(environment_.LogFile());
       ui_ = ownUi_.get();
     } else {
       ui_ = services_.ui;
