@@ -8,6 +8,7 @@
 #include "install/copy_to_install.h"
 #include "install/launch_table.h"
 #include "install/launches.h"
+#include "install/plugin_call.h"
 #include "install/run_process.h"
 #include "install/tests/expansion_fixture.h"
 #include "testing/folder_security_double.h"
@@ -106,6 +107,21 @@ TEST_F(InstallationCheckTest, TheCleanUpProgramDoesNotStartFromAFolderOthersCanC
   install::CleanUpWorkFolder(run, {&lists_, true});
   EXPECT_TRUE(lists_.WasRead(program));
   EXPECT_TRUE(Refusal(program)) << EventLog();
+}
+
+// The plug-in runs inside the elevated client: from the installation it is
+// loaded only out of a folder that passes the check.
+TEST_F(InstallationCheckTest, ThePluginIsNotLoadedFromAFolderOthersCanChange) {
+  ::CreateDirectoryA((installDir_ + "\\Install\\ENGLISH").c_str(), nullptr);
+  lists_.Set(installDir_ + "\\Install\\ENGLISH", testing_support::kUnsafeSddl);
+  env::RunEnvironment run = run_;
+  run.SetSetupFolder(installDir_ + "\\Install\\");
+  install::PluginCall plugin;
+  plugin.SetPluginPath(run);
+  EXPECT_FALSE(plugin.CallPlugin(run, {}, nullptr, report_, {&lists_, true}));
+  EXPECT_TRUE(lists_.WasRead(plugin.GetPluginPath()));
+  EXPECT_TRUE(Refusal(plugin.GetPluginPath())) << EventLog();
+  EXPECT_EQ(EventLog().find("LoadLibraryEx"), std::string::npos) << EventLog();
 }
 
 }  // namespace
