@@ -5,12 +5,12 @@
 
 #include "dialogs/install_folder.h"
 #include "dialogs/prompt_dialogs.h"
+#include "env/installation_folder.h"
 #include "resources/ids.h"
 #include "win32/files.h"
 #include "win32/handles.h"
 #include "win32/help.h"
 #include "win32/resources.h"
-#include "win32/security.h"
 
 namespace dialogs {
 
@@ -141,9 +141,9 @@ void ScheduleDialog::OnOK() {
     return;
   }
   if (folder.back() != '\\') folder += '\\';
-  // A folder made for an installation gets Program Files' kind of list: the
-  // elevated client will run what lies in it.
-  win32::FolderSecurity security(win32::FolderAccess::Installation);
+  // A folder made for an installation gets Program Files' kind of list, and
+  // Administrators as its owner: the elevated client will run what lies in it.
+  env::InstallationFolderSecurity security;
   if (!CreateFolderLevels(folder, security.Attributes())) {
     ShowFolderMessage(IDS_FOLDER_CREATE_FAILED, IDS_FOLDER_FAILED_CAPTION);
     ResetFolder();

@@ -6,6 +6,7 @@
 
 #include "env/path_text.h"
 #include "win32/handles.h"
+#include "win32/security.h"
 
 namespace env {
 
@@ -128,6 +129,20 @@ FolderVerdict CheckInstallationPath(const std::string& path, const FolderSecurit
   const std::string systemFolder = source.SystemFolder();
   if (!systemFolder.empty()) equivalents = SystemEquivalents(ReadLevels(systemFolder, source));
   return JudgeLevels(ReadLevels(path, source), equivalents);
+}
+
+InstallationFolderSecurity::InstallationFolderSecurity() {
+  const std::string sddl =
+      "O:BA" + win32::FolderSddl(win32::FolderAccess::Installation,
+                                 win32::SystemHasIntegrityLabels());
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+    return;
+  descriptor_.reset(descriptor);
+  attributes_.nLength = sizeof attributes_;
+  attributes_.lpSecurityDescriptor = descriptor;
+  attributes_.bInheritHandle = FALSE;
 }
 
 bool IsInsideFolder(const std::string& path, const std::string& folder) {

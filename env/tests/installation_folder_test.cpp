@@ -124,3 +124,23 @@ TEST(InstallationFolder, TheDecisionOnTheListsASourceGives) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the client gives the folders it makes is what the check accepts:
+// the installation list, and Administrators as owner whoever makes it.
+TEST(InstallationFolder, TheFoldersTheClientMakesPassTheCheck) {
+  env::InstallationFolderSecurity security;
+  ASSERT_TRUE(security.Attributes());
+  char* text = nullptr;
+  ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorA(
+      security.Attributes()->lpSecurityDescriptor, SDDL_REVISION_1,
+      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr));
+  win32::LocalMem held(text);
+  auto record = env::ParseSddl(text);
+  ASSERT_TRUE(record) << text;
+  EXPECT_EQ(record->owner, env::kAdministratorsSid) << text;
+  EXPECT_TRUE(env::UntrustedGrants(*record, env::FolderLevel::Target).empty()) << text;
+}
+
+}  // namespace
