@@ -227,7 +227,8 @@ bool IsTrustedSid(const std::string& sid, const std::set<std::string>& equivalen
 }
 
 std::vector<UntrustedGrant> UntrustedGrants(const SecurityRecord& record, FolderLevel level,
-                                            const std::set<std::string>& equivalents) {
+                                            const std::set<std::string>& equivalents,
+                                            bool ownerRightsHonoured) {
   const uint32_t matters = level == FolderLevel::Target ? kTargetRights : kAboveRights;
   const std::string owner = record.owner.empty() ? std::string("(no owner)") : record.owner;
   std::vector<UntrustedGrant> grants;
@@ -240,7 +241,8 @@ std::vector<UntrustedGrant> UntrustedGrants(const SecurityRecord& record, Folder
   }
   bool ownerRightsApply = false;
   for (const AceRecord& ace : record.dacl) {
-    if (!(ace.flags & kInheritOnly) && ace.sid == kOwnerRightsSid) ownerRightsApply = true;
+    if (ownerRightsHonoured && !(ace.flags & kInheritOnly) && ace.sid == kOwnerRightsSid)
+      ownerRightsApply = true;
   }
   for (const AceRecord& ace : record.dacl) {
     if (ace.kind != AceRecord::Kind::Allow) continue;
@@ -263,7 +265,7 @@ std::vector<UntrustedGrant> UntrustedGrants(const SecurityRecord& record, Folder
 }
 
 FolderVerdict JudgeLevels(const std::vector<LevelState>& levels,
-                          const std::set<std::string>& equivalents) {
+                          const std::set<std::string>& equivalents, bool ownerRightsHonoured) {
   FolderVerdict verdict;
   bool targetFound = false;
   for (const LevelState& level : levels) {
@@ -289,7 +291,8 @@ FolderVerdict JudgeLevels(const std::vector<LevelState>& levels,
                        std::to_string(level.readError) + ")";
       return verdict;
     }
-    std::vector<UntrustedGrant> grants = UntrustedGrants(*level.security, role, equivalents);
+    std::vector<UntrustedGrant> grants =
+        UntrustedGrants(*level.security, role, equivalents, ownerRightsHonoured);
     if (!grants.empty()) {
       verdict.reason = Sentence(level.path, grants);
       return verdict;

@@ -107,9 +107,11 @@ bool IsTrustedSid(const std::string& sid, const std::set<std::string>& equivalen
 // CREATOR GROUP becomes the creator's primary group, which is not
 // trusted. An owner that is not trusted may always read and change the
 // list (implicit READ_CONTROL | WRITE_DAC), unless an OWNER RIGHTS entry
-// applies: then the owner has what those entries give.
+// applies where the system honours one (Windows Vista and later): then the
+// owner has what those entries give.
 std::vector<UntrustedGrant> UntrustedGrants(const SecurityRecord& record, FolderLevel level,
-                                            const std::set<std::string>& equivalents = {});
+                                            const std::set<std::string>& equivalents = {},
+                                            bool ownerRightsHonoured = true);
 
 // One level of a path as the system shows it.
 struct LevelState {
@@ -131,7 +133,8 @@ struct FolderVerdict {
 // deepest level that exists is the target (nobody else may add to it, or a
 // missing level could be made first by someone else).
 FolderVerdict JudgeLevels(const std::vector<LevelState>& levels,
-                          const std::set<std::string>& equivalents = {});
+                          const std::set<std::string>& equivalents = {},
+                          bool ownerRightsHonoured = true);
 
 // The SIDs that can change the system folder as its levels show: they own
 // the system already, and nothing is gained by refusing them an

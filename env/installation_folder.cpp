@@ -7,6 +7,7 @@
 #include "env/path_text.h"
 #include "win32/handles.h"
 #include "win32/security.h"
+#include "win32/windows_version.h"
 
 namespace env {
 
@@ -86,6 +87,8 @@ class SystemSource : public FolderSecuritySource {
     UINT length = ::GetSystemDirectoryA(folder, MAX_PATH);
     return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
   }
+
+  bool OwnerRightsHonoured() const override { return win32::IsNtVersionAtLeast(6); }
 };
 
 std::vector<LevelState> ReadLevels(const std::string& path, const FolderSecuritySource& source) {
@@ -128,7 +131,7 @@ FolderVerdict CheckInstallationPath(const std::string& path, const FolderSecurit
   std::set<std::string> equivalents;
   const std::string systemFolder = source.SystemFolder();
   if (!systemFolder.empty()) equivalents = SystemEquivalents(ReadLevels(systemFolder, source));
-  return JudgeLevels(ReadLevels(path, source), equivalents);
+  return JudgeLevels(ReadLevels(path, source), equivalents, source.OwnerRightsHonoured());
 }
 
 InstallationFolderSecurity::InstallationFolderSecurity() {

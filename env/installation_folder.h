@@ -35,6 +35,9 @@ class FolderSecuritySource {
   // The system's own folder, whose access list says who already controls
   // the system (see SystemEquivalents).
   virtual std::string SystemFolder() const = 0;
+  // Whether the system knows OWNER RIGHTS (S-1-3-4), which takes an owner's
+  // implicit rights away: Windows Vista and later.
+  virtual bool OwnerRightsHonoured() const { return true; }
 };
 
 // Reads with GetNamedSecurityInfoA, without following a link at the level

@@ -173,6 +173,17 @@ LevelState Level(const std::string& path, const char* sddl) {
   return level;
 }
 
+// Windows XP knows no OWNER RIGHTS: the owner keeps its implicit rights.
+TEST(FolderTrust, OwnerRightsCountOnlyWhereTheSystemHonoursThem) {
+  auto record = ParseSddl(kUserOwnedOwnerRightsRead);
+  EXPECT_TRUE(env::UntrustedGrants(*record, FolderLevel::Target, {}, true).empty());
+  auto xp = env::UntrustedGrants(*record, FolderLevel::Target, {}, false);
+  ASSERT_EQ(xp.size(), 1u);
+  EXPECT_EQ(xp[0].sid, BOB);
+  EXPECT_EQ(xp[0].rights, env::kWriteDac);
+  EXPECT_FALSE(env::JudgeLevels({Level("C:\\Q", kUserOwnedOwnerRightsRead)}, {}, false).accepted);
+}
+
 TEST(FolderTrust, TheChainOfFolders) {
   struct ChainCase {
     const char* what;
