@@ -27,6 +27,7 @@
 #include "install/copy_to_install.h"
 #include "install/expand_catalogue.h"
 #include "install/expand_components.h"
+#include "install/installation_check.h"
 #include "install/launch_table.h"
 #include "install/launches.h"
 #include "install/plugin_call.h"
@@ -293,6 +294,13 @@ class Run {
   // folder, for the newer ones to be laid over.
   Next InstalledFilesIntoWorkFolder() {
     app_.downloadBytes = 0;
+    // The installed files are laid under the new ones, and the installer
+    // among them runs elevated from the work folder: they are taken only
+    // from an installation that nobody but administrators can change.
+    if (!flags_.firstInstall &&
+        env::IsInsideFolder(run_.InstallFolder(), env::ReadSetting("InstallDir")) &&
+        !install::RequireInstallationPath(run_.InstallFolder(), report_))
+      return Next::End;
     // Without an installed catalogue every file is the server's; with one,
     // the files the run does not place are still the installed ones.
     otherSetsSource_ = win32::PathExists(localCatalogue_) ? localCatalogue_

@@ -5,12 +5,12 @@
 
 #include "dialogs/install_folder.h"
 #include "dialogs/prompt_dialogs.h"
+#include "env/installation_folder.h"
 #include "resources/ids.h"
 #include "win32/files.h"
 #include "win32/handles.h"
 #include "win32/help.h"
 #include "win32/resources.h"
-#include "win32/security.h"
 
 namespace dialogs {
 
@@ -113,6 +113,16 @@ void ScheduleDialog::ResetFolder() {
   SetItemText(IDC_FOLDER, folder);
 }
 
+bool ScheduleDialog::FolderAccepted() {
+  const std::string refusal = refuseFolder ? refuseFolder(folder) : std::string();
+  if (refusal.empty()) return true;
+  ::MessageBoxA(Handle(), refusal.c_str(),
+                (win32::LoadResString(IDS_ERROR_CAPTION) + " InstallFolder[" + folder + "]").c_str(),
+                MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+  ResetFolder();
+  return false;
+}
+
 void ScheduleDialog::OnOK() {
   UpdateData(true);
   if (!IsAcceptableInstallFolder(folder)) {
@@ -120,7 +130,8 @@ void ScheduleDialog::OnOK() {
     return;
   }
   if (win32::IsFolder(folder)) {
-    EndDialog(IDOK);
+    // A folder that is there already may be anybody's.
+    if (FolderAccepted()) EndDialog(IDOK);
     return;
   }
   ConfirmDialog ask(win32::LoadResString(IDS_FOLDER_CREATE_ASK),
@@ -130,15 +141,17 @@ void ScheduleDialog::OnOK() {
     return;
   }
   if (folder.back() != '\\') folder += '\\';
-  // A folder made for an installation gets Program Files' kind of list: the
-  // elevated client will run what lies in it.
-  win32::FolderSecurity security(win32::FolderAccess::Installation);
+  // A folder made for an installation gets Program Files' kind of list, and
+  // Administrators as its owner: the elevated client will run what lies in it.
+  env::InstallationFolderSecurity security;
   if (!CreateFolderLevels(folder, security.Attributes())) {
     ShowFolderMessage(IDS_FOLDER_CREATE_FAILED, IDS_FOLDER_FAILED_CAPTION);
     ResetFolder();
     return;
   }
-  EndDialog(IDOK);
+  // The levels made here are the administrators'; those above them that
+  // were there already may not be.
+  if (FolderAccepted()) EndDialog(IDOK);
 }
 
 }  // namespace dialogs

@@ -2,6 +2,7 @@
 // Schedule of the automatic updates and the installation folder (template 153).
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "dialogs/stored_schedule.h"
@@ -25,6 +26,11 @@ class ScheduleDialog : public win32::Dialog {
   SYSTEMTIME time{};   // time of day of the scheduled run
   std::string folder;  // installation folder (ends with "\" once created here)
   bool folderLocked = false;  // set before showing: the folder cannot be changed
+  // Set before showing: whether a folder that exists (or was just made)
+  // may hold the installation. Empty when it may; otherwise why not, which
+  // the dialog shows before it offers the default folder again. Without it
+  // every such folder is taken.
+  std::function<std::string(const std::string& folder)> refuseFolder;
 
  protected:
   void DoDataExchange(win32::DataExchange& exchange) override;
@@ -38,6 +44,9 @@ class ScheduleDialog : public win32::Dialog {
   void OnBrowseButton();
   void ResetFolder();
   void ShowFolderMessage(UINT text, UINT caption);
+  // False (after saying why and resetting the folder) when refuseFolder
+  // refuses the folder.
+  bool FolderAccepted();
 
   StoredSchedule stored_;
   std::string defaultFolder_;

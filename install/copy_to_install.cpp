@@ -6,6 +6,7 @@
 
 #include "catalogue/safe_path.h"
 #include "env/settings_store.h"
+#include "install/installation_check.h"
 #include "resources/ids.h"
 #include "win32/files.h"
 #include "win32/resources.h"
@@ -33,13 +34,14 @@ bool CopyToInstallDir(const env::RunEnvironment& run, transfer::ErrorReport& rep
 }
 
 bool CopyListedFiles(const env::RunEnvironment& run, const std::string& installDir,
-                     transfer::ErrorReport& report) {
+                     transfer::ErrorReport& report, const env::FolderSecuritySource& lists) {
   if (installDir.empty()) {
     report.ReportSystemError(ErrorCaption(" CopyToInstallDir[InstallDir]"), ERROR_PATH_NOT_FOUND);
     return false;
   }
+  if (!RequireInstallationPath(installDir, report, lists)) return false;
   // A folder made inside the installation gets Program Files' kind of list.
-  win32::FolderSecurity security(win32::FolderAccess::Installation);
+  env::InstallationFolderSecurity security;
   std::ifstream log(run.CopyLogFile());
   if (!log) {
     report.ReportSystemError(ErrorCaption(" CopyToInstallDir[" + run.CopyLogFile() + "]"),

@@ -2,6 +2,7 @@
 // Placement of the expanded files into the installation folder.
 #include <string>
 
+#include "env/installation_folder.h"
 #include "env/run_environment.h"
 #include "transfer/error_report.h"
 
@@ -20,8 +21,10 @@ namespace install {
 bool CopyToInstallDir(const env::RunEnvironment& run, transfer::ErrorReport& report);
 
 // The same with the installation folder given (InstallDir as read, without
-// a trailing backslash).
+// a trailing backslash). Nothing is copied into a folder that fails the
+// installation folder check (on the access lists `lists` gives).
 bool CopyListedFiles(const env::RunEnvironment& run, const std::string& installDir,
-                     transfer::ErrorReport& report);
+                     transfer::ErrorReport& report,
+                     const env::FolderSecuritySource& lists = env::SystemFolderSecurity());
 
 }  // namespace install

@@ -9,6 +9,7 @@
 #include "install/program_path.h"
 #include "install/run_process.h"
 #include "install/work_folder_guard.h"
+#include "env/settings_store.h"
 #include "win32/files.h"
 
 namespace install {
@@ -67,16 +68,18 @@ std::string CleanUpInstallationFolder(const std::string& installDir) {
   return IsAbsoluteProgramPath(installDir + "\\") ? installDir : std::string();
 }
 
-int CleanUpWorkFolder(const env::RunEnvironment& run) {
-  return CleanUpWorkFolder(run, CleanUpInstallationFolder(env::ReadSetting("InstallDir")));
+int CleanUpWorkFolder(const env::RunEnvironment& run, const StartCheck& check) {
+  return CleanUpWorkFolder(run, CleanUpInstallationFolder(env::ReadSetting("InstallDir")), check);
 }
 
-int CleanUpWorkFolder(const env::RunEnvironment& run, const std::string& installationFolder) {
+int CleanUpWorkFolder(const env::RunEnvironment& run, const std::string& installationFolder,
+                      const StartCheck& check) {
   const std::string workFolder = run.WorkFolder();
   std::string argument = CleanUpArgument(workFolder);
   if (!argument.empty() && IsCleanUpProgramFolder(run.SetupFolder(), workFolder, installationFolder)) {
     std::string program = run.SetupFolder() + kCleanUpProgram;
-    if (win32::PathExists(program))
+    if (win32::PathExists(program) &&
+        MayStartProgram(program, env::ReadSetting("InstallDir"), run.LogFile(), check))
       RunProcess(program + " " + CommandLinePath(argument), true, program);
   }
 

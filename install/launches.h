@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "env/run_environment.h"
+#include "install/installation_check.h"
 
 namespace install {
 
@@ -39,11 +40,13 @@ int OfferLocalInstall(env::RunEnvironment& run, bool unattended, const FailureCh
 // the emptied folders. Touches nothing whose upper-case path lacks
 // "DUVERUR". The program starts only from the work folder's install\ or the
 // installation folder's (IsCleanUpProgramFolder), with the installation
-// folder that CleanUpInstallationFolder gives. Goes on past any step that
-// fails; returns 1.
-int CleanUpWorkFolder(const env::RunEnvironment& run);
+// folder that CleanUpInstallationFolder gives, and one inside InstallDir
+// only when that folder passes the installation folder check. Goes on past
+// any step that fails; returns 1.
+int CleanUpWorkFolder(const env::RunEnvironment& run, const StartCheck& check = {});
 // The same with the installation folder given (empty: none is trusted).
-int CleanUpWorkFolder(const env::RunEnvironment& run, const std::string& installationFolder);
+int CleanUpWorkFolder(const env::RunEnvironment& run, const std::string& installationFolder,
+                      const StartCheck& check = {});
 
 // The installation folder the clean-up program may come from: InstallDir
 // when it is a full path, else none.

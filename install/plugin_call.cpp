@@ -44,8 +44,13 @@ void PluginCall::SetPluginPath(const env::RunEnvironment& run) {
 }
 
 bool PluginCall::CallPlugin(const env::RunEnvironment& run, const PluginValues& values,
-                            transfer::ServerSession* session,
-                            transfer::ErrorReport& report) const {
+                            transfer::ServerSession* session, transfer::ErrorReport& report,
+                            const StartCheck& check) const {
+  // Loaded, it runs inside the elevated client.
+  if (env::IsInsideFolder(pluginPath_, env::ReadSetting("InstallDir")) &&
+      !RequireInstallationPath(pluginPath_, report,
+                               check.security ? *check.security : env::SystemFolderSecurity()))
+    return false;
   // The texts of a failed load are taken before the plug-in's resources
   // could be current.
   win32::Module plugin;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "env/run_environment.h"
+#include "install/installation_check.h"
 #include "install/plugin_export.h"
 #include "transfer/error_report.h"
 
@@ -30,9 +31,12 @@ class PluginCall {
   // calls DownloadAndCall(iniFile, workFolder, installFolder, setupFolder,
   // language, session), then restores the resource module and frees the
   // library. A missing library or export is reported and writes no value.
-  // True only when the export was called and gave non-zero.
+  // True only when the export was called and gave non-zero. A plug-in
+  // inside InstallDir is loaded only when that folder passes the
+  // installation folder check (`check.security` gives the lists).
   bool CallPlugin(const env::RunEnvironment& run, const PluginValues& values,
-                  transfer::ServerSession* session, transfer::ErrorReport& report) const;
+                  transfer::ServerSession* session, transfer::ErrorReport& report,
+                  const StartCheck& check = {}) const;
 
  private:
   std::string pluginPath_;

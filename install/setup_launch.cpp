@@ -1,5 +1,6 @@
 #include "install/setup_launch.h"
 
+#include "env/settings_store.h"
 #include "install/command_line_path.h"
 #include "install/run_process.h"
 
@@ -22,8 +23,14 @@ std::string SetupSwitchLine(const SetupLaunch& launch) {
   return line;
 }
 
-DWORD LaunchSetup(const SetupLaunch& launch, DWORD* startError) {
-  return RunProcess(SetupSwitchLine(launch), launch.wait, SetupProgramPath(launch), startError);
+DWORD LaunchSetup(const SetupLaunch& launch, DWORD* startError, const StartCheck& check) {
+  const std::string program = SetupProgramPath(launch);
+  if (!MayStartProgram(program, env::ReadSetting("InstallDir"), launch.environment.LogFile(),
+                       check)) {
+    if (startError) *startError = ERROR_ACCESS_DENIED;
+    return kProcessNotStarted;
+  }
+  return RunProcess(SetupSwitchLine(launch), launch.wait, program, startError);
 }
 
 }  // namespace install

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "env/run_environment.h"
+#include "install/installation_check.h"
 
 namespace install {
 
@@ -36,8 +37,11 @@ inline std::string SetupProgramPath(const SetupLaunch& launch) {
 }
 
 // Starts the installer by its full path with the switch line; the exit code,
-// or kProcessNotStarted (-1) when it could not start. Reports nothing;
-// `startError` as for RunProcess.
-DWORD LaunchSetup(const SetupLaunch& launch, DWORD* startError = nullptr);
+// or kProcessNotStarted (-1) when it could not start. Reports nothing but a
+// refused installation folder: an installer inside InstallDir starts only
+// when that folder passes the check (`check`), else `startError` is
+// ERROR_ACCESS_DENIED. Otherwise `startError` as for RunProcess.
+DWORD LaunchSetup(const SetupLaunch& launch, DWORD* startError = nullptr,
+                  const StartCheck& check = {});
 
 }  // namespace install

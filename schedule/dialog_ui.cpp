@@ -5,20 +5,39 @@
 #include "dialogs/schedule_dialog.h"
 #include "dialogs/scheduled_run_dialog.h"
 #include "dialogs/stored_schedule.h"
+#include "env/installation_folder.h"
+#include "install/installation_check.h"
 #include "schedule/schedule_ui.h"
+#include "transfer/error_report.h"
 
 namespace schedule {
 
 namespace {
 
+// The dialog's check of the folder the user chose: the refusal is shown by
+// the dialog and logged here.
+std::function<std::string(const std::string&)> FolderRefusal(std::string logFile) {
+  return [logFile](const std::string& folder) -> std::string {
+    const env::FolderVerdict verdict = env::CheckInstallationPath(folder);
+    if (verdict.accepted) return {};
+    const std::string text = install::RefusalText(verdict);
+    transfer::ErrorReport(logFile).LogText(
+        transfer::ErrorCaption(" InstallFolder[" + folder + "]"), text);
+    return text;
+  };
+}
+
 class DialogUi : public ScheduleUi {
  public:
+  explicit DialogUi(std::string logFile) : logFile_(std::move(logFile)) {}
+
   INT_PTR AskFirstRun() override { return dialogs::FirstRunDialog().DoModal(); }
 
   INT_PTR AskSchedule(bool folderLocked, ScheduleChoice& choice) override {
     // The dialogs show what is stored at the moment they open.
     dialogs::ScheduleDialog dialog(dialogs::ReadStoredSchedule(), dialogs::DefaultInstallFolder());
     dialog.folderLocked = folderLocked;
+    dialog.refuseFolder = FolderRefusal(logFile_);
     INT_PTR result = dialog.DoModal();
     if (result == IDOK) {
       choice.frequency = dialog.frequency;
@@ -50,10 +69,15 @@ class DialogUi : public ScheduleUi {
   INT_PTR Confirm(const std::string& text, const std::string& title) override {
     return dialogs::ConfirmDialog(text, title).DoModal();
   }
+
+ private:
+  std::string logFile_;
 };
 
 }  // namespace
 
-std::unique_ptr<ScheduleUi> MakeDialogUi() { return std::make_unique<DialogUi>(); }
+std::unique_ptr<ScheduleUi> MakeDialogUi(const std::string& logFile) {
+  return std::make_unique<DialogUi>(logFile);
+}
 
 }  // namespace schedule

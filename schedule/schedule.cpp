@@ -1,12 +1,12 @@
 #include "schedule/schedule.h"
 
 #include "env/settings_store.h"
+#include "install/installation_check.h"
 #include "resources/ids.h"
 #include "schedule/command_text.h"
 #include "schedule/schedule_rules.h"
 #include "win32/files.h"
 #include "win32/resources.h"
-#include "win32/security.h"
 
 namespace schedule {
 
@@ -75,7 +75,17 @@ bool Schedule::Initialize() {
   return true;
 }
 
+bool Schedule::ProgramFolderTrusted() {
+  std::optional<std::string> program = ClientProgramPath(installFolder_);
+  if (install::RequireInstallationPath(program ? *program : installFolder_, *report_,
+                                       security_ ? *security_ : env::SystemFolderSecurity()))
+    return true;
+  registrationRefused_ = true;
+  return false;
+}
+
 bool Schedule::CreateSchedule() {
+  if (!ProgramFolderTrusted()) return false;
   RemoveSchedule();
   switch (mode_) {
     case SchedulerMode::TaskService:
@@ -91,6 +101,7 @@ bool Schedule::CreateSchedule() {
 }
 
 bool Schedule::UpdateSchedule() {
+  if (!ProgramFolderTrusted()) return false;
   switch (mode_) {
     case SchedulerMode::TaskService:
       return RegisterTask();
@@ -160,8 +171,8 @@ bool Schedule::IsRunDue() const {
 
 void Schedule::CreateFolders() const {
   // The folder the schedule starts the elevated client from: readable by
-  // all, changed only by administrators, as Program Files is.
-  win32::FolderSecurity security(win32::FolderAccess::Installation);
+  // all, owned and changed only by administrators, as Program Files is.
+  env::InstallationFolderSecurity security;
   win32::CreateFolder(installFolder_, {.security = security.Attributes()});
 }
 

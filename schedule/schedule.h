@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "env/installation_folder.h"
 #include "env/run_environment.h"
 #include "schedule/clock.h"
 #include "schedule/schedule_ui.h"
@@ -81,6 +82,9 @@ class Schedule {
   void SetTaskServiceFactory(TaskServiceFactory factory) { serviceFactory_ = std::move(factory); }
   void SetNetworkLibrary(const std::string& name) { networkLibrary_ = name; }
   void SetServiceStartPause(DWORD ms) { serviceStartPauseMs_ = ms; }
+  // Where the installation folder's access lists are read (tests give
+  // those of a real Windows).
+  void SetFolderSecurity(const env::FolderSecuritySource* security) { security_ = security; }
 
   // Makes sure the scheduler runs: the "Schedule" service on Windows NT, the
   // scheduler agent on Windows 95/98. 0, or the system error code.
@@ -88,8 +92,11 @@ class Schedule {
   // Chooses the mechanism; never fails (the Run entry is the last resort).
   bool Initialize();
   // Replaces any existing work item or job with one for this schedule.
+  // Refused, like a refused registration, when the program's folder fails
+  // the installation folder check.
   bool CreateSchedule();
-  // Changes the existing work item or job to this schedule.
+  // Changes the existing work item or job to this schedule; refused the
+  // same way.
   bool UpdateSchedule();
   // Removes the work item or job (in Run-entry mode: the Run entry).
   bool RemoveSchedule();
@@ -118,6 +125,10 @@ class Schedule {
   const std::string& InstallFolder() const { return installFolder_; }
 
  private:
+  // The scheduler starts the client elevated from the installation, with
+  // no prompt: the program's folder, and the folders above it, must be the
+  // administrators' alone. Reports and sets registrationRefused_ otherwise.
+  bool ProgramFolderTrusted();
   bool RegisterTask();
   bool RemoveTask();
   // A work item of the task's name left by an earlier version would start
@@ -167,6 +178,7 @@ class Schedule {
   TaskServiceFactory serviceFactory_ = OpenSystemTaskService;
   std::string networkLibrary_ = "netapi32.dll";
   DWORD serviceStartPauseMs_ = 3000;
+  const env::FolderSecuritySource* security_ = nullptr;
 };
 
 // Deletes the Run entry; errors are ignored.

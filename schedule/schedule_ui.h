@@ -33,7 +33,9 @@ class ScheduleUi {
   virtual INT_PTR Confirm(const std::string& text, const std::string& title) = 0;
 };
 
-// The client's own dialogs.
-std::unique_ptr<ScheduleUi> MakeDialogUi();
+// The client's own dialogs. The schedule dialog refuses an installation
+// folder that fails the installation folder check, and logs the refusal
+// into `logFile`.
+std::unique_ptr<ScheduleUi> MakeDialogUi(const std::string& logFile = {});
 
 }  // namespace schedule

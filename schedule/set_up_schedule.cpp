@@ -6,6 +6,7 @@
 #include "env/path_text.h"
 #include "env/settings_store.h"
 #include "env/settings_values.h"
+#include "install/installation_check.h"
 #include "resources/ids.h"
 #include "schedule/command_text.h"
 #include "schedule/schedule_rules.h"
@@ -39,7 +40,7 @@ class ScheduleStep {
                const ScheduleStepServices& services)
       : flags_(flags), environment_(environment), services_(services) {
     if (!services_.ui) {
-      ownUi_ = MakeDialogUi();
+      ownUi_ = MakeDialogUi(environment_.LogFile());
       ui_ = ownUi_.get();
     } else {
       ui_ = services_.ui;
@@ -52,6 +53,7 @@ class ScheduleStep {
   std::unique_ptr<Schedule> NewSchedule() {
     auto schedule = std::make_unique<Schedule>(environment_.LogFile());
     schedule->SetUi(ui_);
+    schedule->SetFolderSecurity(services_.folderSecurity);
     if (services_.prepare) services_.prepare(*schedule);
     return schedule;
   }
@@ -133,6 +135,13 @@ bool ScheduleStep::SetUp() {
   TakeChoice(*schedule, choice);
   schedule->SetInstallFolder(StoredFolder(choice.folder));
   schedule->CreateFolders();
+  // The folder chosen in the dialog, made there or already there: nothing
+  // is placed into it, and no schedule made for it, unless only
+  // administrators can change it.
+  if (!install::RequireInstallationPath(
+          schedule->InstallFolder(), schedule->Report(),
+          services_.folderSecurity ? *services_.folderSecurity : env::SystemFolderSecurity()))
+    return false;
   schedule->SetOsKind(environment_.GetOsKind());
   if (flags_.firstInstall) {
     if (!StartScheduler(*schedule)) return false;

@@ -5,6 +5,7 @@
 // the update run goes ahead.
 #include <functional>
 
+#include "env/installation_folder.h"
 #include "env/start_flags.h"
 #include "env/run_environment.h"
 #include "schedule/client_files.h"
@@ -16,6 +17,9 @@ namespace schedule {
 struct ScheduleStepServices {
   ScheduleUi* ui = nullptr;                   // null: the client's dialogs
   ClientFilesPlacement* placement = nullptr;  // null: placement without a window
+  // Where the installation folder's access lists are read; null: the
+  // system's.
+  const env::FolderSecuritySource* folderSecurity = nullptr;
   // Called on every Schedule the step makes, before it is used (tests put
   // their clock and doubles in place here).
   std::function<void(Schedule&)> prepare;

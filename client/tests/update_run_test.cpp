@@ -685,5 +685,39 @@ TEST_F(UpdateRun, ACopyOfTheClientOutsideInstallDirMeasuresTheInstallation) {
   EXPECT_EQ(ReadFileBytes(copy + "\\versions.ini"), beside);
 }
 
+// An installation reached through a junction is not the folder its path
+// names (Wine shows a Unix symbolic link as one, and keeps no access lists
+// that could be refused): the run takes no installed file from it, starts
+// nothing and installs nothing, and says why.
+TEST_F(UpdateRun, AnInstallationBehindAJunctionIsRefused) {
+  const char* build = std::getenv("QV_BUILD");
+  ASSERT_TRUE(build);
+  installDir_ = testing_support::WinePath(build) + "\\trust-links\\link\\Printer";
+  testing_support::RemoveTree(installDir_);
+  ASSERT_TRUE(::CreateDirectoryA(installDir_.c_str(), nullptr));
+  SettingsGuard::Text("InstallDir", installDir_);
+  std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
+  ASSERT_TRUE(testing_support::CopyInto(dist + "Cadrelle.exe", Client()));
+  ASSERT_TRUE(testing_support::CopyInto(dist + "ENGLISH\\gelvane.dll",
+                                        Installed("Cadrelle\\ENGLISH\\gelvane.dll")));
+  Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  InstallAndPublish(installed, MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"}));
+  ClientDriver driver;
+  auto requests = RunClient(driver, kStart);
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  int refusals = 0;
+  for (const SeenWindow& window : driver.Seen())
+    if (window.title.find(" InstallFolder[" + installDir_ + "\\]") != std::string::npos &&
+        window.text.find("junction") != std::string::npos)
+      ++refusals;
+  EXPECT_EQ(refusals, 1) << driver.Transcript();
+  EXPECT_NE(ReadFileBytes(EventLogPath()).find(" InstallFolder[" + installDir_ + "\\]"),
+            std::string::npos);
+  EXPECT_TRUE(ComponentRequests(requests).empty());
+  EXPECT_EQ(SetupLog(), "");
+  ExpectInstallationUnchanged(installed, catalogueBefore_);
+  testing_support::RemoveTree(installDir_);
+}
+
 }  // namespace
 }  // namespace update_run_testing

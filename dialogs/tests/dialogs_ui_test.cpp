@@ -497,6 +497,61 @@ TEST_F(DialogsTest, ScheduleDialogRefusesADriveRoot) {
   EXPECT_EQ(caption, LoadResString(IDS_FOLDER_CAPTION));
 }
 
+// A folder that exists, or that the dialog has just made below folders that
+// were there, is asked about before the dialog closes: a refused one is
+// explained (caption 1059 and the folder) and the default offered again.
+TEST_F(DialogsTest, ScheduleDialogAsksWhetherTheFolderMayHoldTheInstallation) {
+  testing_support::ScratchFolder scratch;
+  const struct {
+    const char* name;
+    std::string folder;
+    bool made;  // the dialog makes it after asking
+  } cases[] = {
+      {"there already", scratch.Path("there"), false},
+      {"made here", scratch.Path("made\\below"), true},
+  };
+  ::CreateDirectoryA(scratch.Path("there").c_str(), nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver driver;
+    dialogs::ScheduleDialog dialog({}, kDefaultFolder);
+    std::vector<std::string> asked;
+    dialog.refuseFolder = [&](const std::string& folder) {
+      asked.push_back(folder);
+      return std::string("others may change it");
+    };
+    std::string message, caption, folderAfter;
+    bool stillOpen = false;
+    INT_PTR result = driver.Run([&] { return dialog.DoModal(); }, [&](Driver& d) {
+      HWND w = d.WaitForDialog(IDC_FREQUENCY);
+      ASSERT_TRUE(w);
+      Driver::Type(w, IDC_FOLDER, c.folder);
+      Driver::Click(w, IDOK);
+      if (c.made) {
+        HWND ask = d.WaitForDialog(IDC_PROMPT_TEXT, w);
+        ASSERT_TRUE(ask);
+        Driver::Click(ask, IDOK);
+      }
+      HWND box = d.WaitForMessageBox(w);
+      ASSERT_TRUE(box);
+      message = Driver::Text(box, 0xFFFF);
+      caption = Driver::Title(box);
+      Driver::Key(box, VK_RETURN);
+      EXPECT_TRUE(Driver::WaitClosed(box));
+      stillOpen = ::IsWindowVisible(w);
+      folderAfter = Driver::Text(w, IDC_FOLDER);
+      Driver::Click(w, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(stillOpen);
+    const std::string chosen = c.made ? c.folder + "\\" : c.folder;
+    EXPECT_EQ(asked, std::vector<std::string>{chosen});
+    EXPECT_EQ(message, "others may change it");
+    EXPECT_EQ(caption, LoadResString(IDS_ERROR_CAPTION) + " InstallFolder[" + chosen + "]");
+    EXPECT_EQ(folderAfter, kDefaultFolder);
+  }
+}
+
 // A folder may have 248 characters; typing stops there.
 TEST_F(DialogsTest, ScheduleDialogFolderTakesNoMoreThanTheFolderLimit) {
   Driver driver;

@@ -5,6 +5,7 @@
 #include "schedule/set_up_schedule.h"
 #include "schedule/tests/fake_task_scheduler.h"
 #include "schedule/tests/schedule_fixture.h"
+#include "testing/folder_security_double.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
 
@@ -255,6 +256,69 @@ TEST_F(Step, SwitchOffRemovesTheScheduleAndChangeMakesItAgain) {
   EXPECT_EQ(env::ReadSetting("InstallDir"), scratch_.Path("installed"));
   EXPECT_EQ(RunEntry(), scratch_.Path("installed") + "\\Cadrelle\\Cadrelle.exe /S /L:ENGLISH");
   EXPECT_EQ(ui_.folderLocked, std::vector<bool>{true});
+}
+
+// The folder chosen in the schedule dialog is the installation the
+// scheduler starts the client from, elevated and without a prompt: a folder
+// others can change gets neither the client's files nor a schedule, and the
+// refusal says why.
+TEST_F(Step, AChosenFolderOthersCanChangeIsRefused) {
+  testing_support::FakeFolderSecurity lists;
+  services_.folderSecurity = &lists;
+  std::string target = scratch_.Path("chosen");
+  ::CreateDirectoryA(target.c_str(), nullptr);
+  lists.Set(target, testing_support::kUnsafeSddl);
+  flags_.setUpMode = true;
+  ui_.schedule = {IDOK};
+  ui_.scheduleChoices = {Choice(target)};
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(win32::PathExists(target + "\\Cadrelle"));
+  EXPECT_EQ(env::ReadSetting("InstallDir"), "");
+  EXPECT_FALSE(RunEntryExists());
+  EXPECT_EQ(fake_->items.count(ItemName()), 0u);
+  std::string log = testing_support::ReadFileBytes(environment_.LogFile());
+  EXPECT_NE(log.find("InstallFolder[" + target + "] : " + target + ": Authenticated Users"),
+            std::string::npos)
+      << log;
+}
+
+// Checked again right before the registration, on the program's own
+// folder: one that others could change since (here the client's folder the
+// placement filled) registers nothing and stores nothing. The same holds for
+// a change of the schedule, which registers the task anew.
+TEST_F(Step, TheProgramsFolderIsCheckedBeforeTheScheduleIsRegistered) {
+  testing_support::FakeFolderSecurity lists;
+  services_.folderSecurity = &lists;
+  std::string target = scratch_.Path("chosen");
+  lists.Set(target + "\\Cadrelle", testing_support::kUnsafeSddl);
+  flags_.setUpMode = true;
+  ui_.schedule = {IDOK};
+  ui_.scheduleChoices = {Choice(target)};
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(win32::PathExists(target + "\\Cadrelle\\Cadrelle.exe"));
+  EXPECT_TRUE(lists.WasRead(target + "\\Cadrelle\\Cadrelle.exe"));
+  EXPECT_EQ(env::ReadSetting("InstallDir"), "");
+  EXPECT_FALSE(RunEntryExists());
+  EXPECT_EQ(fake_->items.count(ItemName()), 0u);
+  std::string log = testing_support::ReadFileBytes(environment_.LogFile());
+  EXPECT_NE(log.find("InstallFolder[" + target + "\\Cadrelle\\Cadrelle.exe]"),
+            std::string::npos)
+      << log;
+
+  // A change at a scheduled start: refused, what is stored stays.
+  env::WriteSetting("InstallDir", target);
+  StoreNextRun(2026, 12, 1);
+  flags_ = StartFlags{};
+  flags_.scheduledRun = true;
+  ui_.scheduledRun = {IDOK, IDOK};
+  ui_.scheduledRunChoices = {3, 1};
+  ui_.schedule = {IDOK};
+  ScheduleChoice change = Choice("C:\\ignored");
+  change.frequency = 2;
+  ui_.scheduleChoices = {change};
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(fake_->items.count(ItemName()), 0u);
+  EXPECT_EQ(env::ReadSmallNumber(env::kSettingsKey, "Frequency", HKEY_LOCAL_MACHINE), -1);
 }
 
 TEST_F(Step, CancelAtTheScheduledChoiceEndsWithoutARun) {

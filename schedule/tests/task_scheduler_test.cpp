@@ -9,6 +9,7 @@
 
 #include "schedule/tests/fake_task_scheduler.h"
 #include "schedule/tests/schedule_fixture.h"
+#include "testing/folder_security_double.h"
 #include "testing/scratch.h"
 
 namespace schedule_testing {
@@ -264,6 +265,10 @@ TEST_F(WorkItem, SaveFailures) {
 
 TEST_F(WorkItem, AProgramPathThatDoesNotFitMakesNoItem) {
   UseFake();
+  // Past the installation folder check (which refuses a path it cannot
+  // read), to the work item's own refusal.
+  testing_support::FakeFolderSecurity lists;
+  schedule_->SetFolderSecurity(&lists);
   schedule_->SetInstallFolder("C:\\" + std::string(297, 'x'));
   ASSERT_TRUE(schedule_->Initialize());
   EXPECT_FALSE(schedule_->CreateSchedule());
