@@ -267,6 +267,7 @@ TEST_F(SignedUpdate, TheKeyIsTheInstallationsWhicheverCopyOfTheClientRuns) {
   ASSERT_TRUE(MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
   InstallKey();
   testing_support::ScratchFolder disc;
+  ASSERT_TRUE(MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(disc.Path("Disc")));
   ASSERT_TRUE(testing_support::CopyInto(Client(), disc.Path("Disc\\Cadrelle\\Cadrelle.exe")));
   ASSERT_TRUE(testing_support::CopyInto(Installed("Cadrelle\\ENGLISH\\gelvane.dll"),
                                         disc.Path("Disc\\Cadrelle\\ENGLISH\\gelvane.dll")));
