@@ -252,8 +252,10 @@ FileResult Downloader::Attempts(const std::string& relativePath, const std::stri
         kept_.reset();
         return FileResult::TransferFailed;
       case FetchedCopy::TooLong:
-        Refuse(relativePath, "longer than the " + std::to_string(limit) +
-                                 " bytes its catalogue entry lists");
+        // An error page past the size is no file of the server's refused.
+        if (copy.fetch.statusCode == 200 || copy.from > 0)
+          Refuse(relativePath, "longer than the " + std::to_string(limit) +
+                                   " bytes its catalogue entry lists");
         break;
       default:
         break;
