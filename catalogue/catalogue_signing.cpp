@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_signing.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "catalogue/catalogue_text.h"
 
@@ -80,6 +81,39 @@ DigestTable DigestTable::FromCatalogue(const CatalogueIndex& catalogue, std::str
     }
   }
   return table;
+}
+
+bool IsPublicationName(std::string_view name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+          c == '-' || c == '_'))
+      return false;
+  return true;
+}
+
+std::string PublicationLines(const Publication& publication) {
+  return std::string("[") + kPublicationSection + "]\r\n" + kProductKey + "=" + publication.product +
+         "\r\n" + kChannelKey + "=" + publication.channel + "\r\n";
+}
+
+std::optional<Publication> CataloguePublication(const CatalogueIndex& catalogue,
+                                                std::string& problem) {
+  Publication publication;
+  for (auto [key, target] : {std::pair{kProductKey, &publication.product},
+                             std::pair{kChannelKey, &publication.channel}}) {
+    auto value = catalogue.Value(kPublicationSection, key);
+    if (!value) {
+      problem = std::string("no [") + kPublicationSection + "] " + key + " entry";
+      return std::nullopt;
+    }
+    if (!IsPublicationName(*value)) {
+      problem = std::string("malformed ") + key + " entry: " + std::string(value->substr(0, 70));
+      return std::nullopt;
+    }
+    *target = std::string(*value);
+  }
+  return publication;
 }
 
 std::string ExpiryLines(uint64_t expiresFileTime) {

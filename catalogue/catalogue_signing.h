@@ -30,6 +30,34 @@ inline constexpr const char* kExpirySection = "Expiry";
 inline constexpr const char* kExpiresKey = "Expires";
 inline constexpr uint64_t kFileTimeDay = 864000000000ull;  // 100 ns units
 
+// The product and channel a signed catalogue is for: "[Publication]" with
+// "Product=" and "Channel=". Signed with the rest of the catalogue, so that
+// one the maker signed for another product, or for its beta channel, cannot
+// be served to this product's clients. A section no set can name either.
+inline constexpr const char* kPublicationSection = "Publication";
+inline constexpr const char* kProductKey = "Product";
+inline constexpr const char* kChannelKey = "Channel";
+
+// A product or channel name: 1 to 64 of letters, digits, ".", "-", "_".
+// Nothing that a catalogue line, a log line or a command line could read
+// two ways.
+bool IsPublicationName(std::string_view name);
+// What the publisher signs and the client takes when neither is told
+// otherwise (the client's CMake options QV_PRODUCT and QV_CHANNEL).
+inline constexpr const char* kDefaultProduct = "quorvex.printer";
+inline constexpr const char* kDefaultChannel = "release";
+
+struct Publication {
+  std::string product;
+  std::string channel;
+};
+// The section as the publisher writes it.
+std::string PublicationLines(const Publication& publication);
+// The catalogue's product and channel; nothing, with `problem` set, when
+// the section, an entry, or a well-formed name is missing.
+std::optional<Publication> CataloguePublication(const CatalogueIndex& catalogue,
+                                                std::string& problem);
+
 // The section as the publisher writes it.
 std::string ExpiryLines(uint64_t expiresFileTime);
 // The catalogue's expiry; nothing, with `problem` set, when the section or

@@ -67,6 +67,18 @@ bool AcceptKey(const std::string& key, const std::string& directory,
   return false;
 }
 
+bool IsDirectoryOfSet(std::string_view directory, std::string_view setFolder) {
+  if (setFolder.empty()) return false;
+  return FoldCase(directory) == FoldCase(setFolder) || IsKeyInDirectory(directory, setFolder);
+}
+
+bool AcceptSetDirectory(const std::string& directory, const std::string& setFolder,
+                        const UnsafePathReport& report) {
+  if (IsDirectoryOfSet(directory, setFolder)) return true;
+  if (report) report(directory + " (a directory of the set outside " + setFolder + ")");
+  return false;
+}
+
 bool IsSingleFolderName(std::string_view name) {
   return IsSafeRelativePath(name) && win32::FindChar(name, win32::kEitherSlash) == std::string_view::npos;
 }

@@ -39,6 +39,19 @@ bool IsKeyInDirectory(std::string_view key, std::string_view directory);
 bool AcceptKey(const std::string& key, const std::string& directory,
                const UnsafePathReport& report);
 
+// A directory of the set that names the installation's own folders (the
+// directory map's "[Install_]"): used only when it is the set's folder
+// ("Install_") or lies below it, compared as the catalogue compares names.
+// Any other ("Cadrelle", the client's own folder, where a library dropped
+// beside the program would be loaded by every later run of it) is not the
+// set's to fetch, expand or copy.
+bool IsDirectoryOfSet(std::string_view directory, std::string_view setFolder);
+
+// IsDirectoryOfSet, with anything else reported (the directory and the
+// folder it should lie in) and refused.
+bool AcceptSetDirectory(const std::string& directory, const std::string& setFolder,
+                        const UnsafePathReport& report);
+
 // One folder name, as a language given on the command line must be: a safe
 // path without "\" or "/". Anything else ("..", "..\x", "C:x") could make
 // a library path lead out of the program's folder.

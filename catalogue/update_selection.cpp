@@ -27,6 +27,17 @@ void Append(AppendCheck* check, const std::string& fileName, const std::string& 
     AppendCatalogueLine(fileName, text);
 }
 
+// The group's directories that lie in `setFolder` (all of them without
+// one); the others reported when `report` is given.
+void KeepDirectoriesOfSet(TextList& directories, const std::string& setFolder,
+                          const UnsafePathReport& report) {
+  if (setFolder.empty()) return;
+  TextList kept;
+  for (const std::string& directory : directories)
+    if (AcceptSetDirectory(directory, setFolder, report)) kept.push_back(directory);
+  directories = std::move(kept);
+}
+
 }  // namespace
 
 bool CompareCatalogueEntry(const std::string& serverCatalogue, const std::string& localCatalogue,
@@ -54,12 +65,13 @@ bool SelectComponents(const env::RunEnvironment& environment,
                       const std::string& mergedCatalogueFile, TextList& selected,
                       const std::string& group, int64_t& runningTotal,
                       const UnsafePathReport& report, const KeySet& forced,
-                      AppendCheck* check) {
+                      AppendCheck* check, const std::string& setFolder) {
   const std::string workFolder = environment.WorkFolder();
   TextList directories;
   if (!ReadDirectoryList(group, workFolder + "directories.ini", environment.Language(),
                          directories))
     return false;
+  KeepDirectoriesOfSet(directories, setFolder, report);
 
   // Each catalogue is read once; the decisions are the same as with a
   // lookup in the files for every key.
@@ -76,16 +88,19 @@ bool SelectComponents(const env::RunEnvironment& environment,
 }
 
 void ListComponentFiles(const std::string& folder, TextList& list, const std::string& group,
-                        const std::string& language, const UnsafePathReport& report) {
+                        const std::string& language, const UnsafePathReport& report,
+                        const std::string& setFolder) {
   TextList directories;
   if (!ReadDirectoryList(group, folder + "directories.ini", language, directories)) return;
+  KeepDirectoriesOfSet(directories, setFolder, report);
   const CatalogueIndex index = CatalogueIndex::FromFile(folder + "versions.ini");
   AppendDirectoryKeys(index, directories, list, report);
 }
 
 bool AppendOtherSetSections(const env::RunEnvironment& environment,
                             const std::string& mergedCatalogueFile, const std::string& group,
-                            const std::string& sourceCatalogue, const UnsafePathReport& report) {
+                            const std::string& sourceCatalogue, const UnsafePathReport& report,
+                            const std::string& setFolder) {
   const std::string mapFile = environment.WorkFolder() + "directories.ini";
   std::string mapText;
   if (std::FILE* file = std::fopen(mapFile.c_str(), "rb")) {
@@ -101,6 +116,7 @@ bool AppendOtherSetSections(const env::RunEnvironment& environment,
   std::set<std::string> written{win32::ToUpper("Root")};
   TextList groupDirectories;
   ReadDirectoryList(group, mapFile, environment.Language(), groupDirectories);
+  KeepDirectoriesOfSet(groupDirectories, setFolder, {});  // reported by the selection
   for (const std::string& directory : groupDirectories) written.insert(win32::ToUpper(directory));
 
   std::vector<std::string> setNames;

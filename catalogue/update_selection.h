@@ -37,18 +37,22 @@ bool CompareCatalogueEntry(const std::string& serverCatalogue, const std::string
 // `forced` are selected whatever their versions (see PlanSelection). False
 // when the group is missing (nothing is written) or nothing was selected.
 // The lines go through `check` when given, as for CompareCatalogueEntry.
+// With a `setFolder`, a directory of the group that is not that folder or
+// below it (IsDirectoryOfSet) is skipped and reported as well.
 bool SelectComponents(const env::RunEnvironment& environment,
                       const std::string& mergedCatalogueFile, TextList& selected,
                       const std::string& group, int64_t& runningTotal,
                       const UnsafePathReport& report = {}, const KeySet& forced = {},
-                      AppendCheck* check = nullptr);
+                      AppendCheck* check = nullptr, const std::string& setFolder = {});
 
 // Appends every key of every directory of `group` named by folder +
 // "directories.ini" and folder + "versions.ini" ("$(LANGUAGE)" replaced), in
 // directory order and, within each, in reverse file order. Unsafe directories
-// and keys are skipped and reported.
+// and keys are skipped and reported, and with a `setFolder` the directories
+// outside it, as in SelectComponents.
 void ListComponentFiles(const std::string& folder, TextList& list, const std::string& group,
-                        const std::string& language, const UnsafePathReport& report = {});
+                        const std::string& language, const UnsafePathReport& report = {},
+                        const std::string& setFolder = {});
 
 // The selection writes only the sections of `group`; the new local
 // catalogue must still describe what the other sets of the directory map
@@ -58,10 +62,13 @@ void ListComponentFiles(const std::string& folder, TextList& list, const std::st
 // language and system of `environment`, each once, none of `group`'s and
 // not "Root"), its header and the lines of its section in
 // `sourceCatalogue`. A directory that catalogue has no section for is left
-// out. False when the merged catalogue could not be written.
+// out. False when the merged catalogue could not be written. With a
+// `setFolder`, the group's directories outside it count as not written (the
+// selection skipped them): another set that names them still gets them.
 bool AppendOtherSetSections(const env::RunEnvironment& environment,
                             const std::string& mergedCatalogueFile, const std::string& group,
                             const std::string& sourceCatalogue,
-                            const UnsafePathReport& report = {});
+                            const UnsafePathReport& report = {},
+                            const std::string& setFolder = {});
 
 }  // namespace catalogue

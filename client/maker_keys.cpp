@@ -31,4 +31,12 @@ std::vector<std::vector<uint8_t>> BuiltInMakerKeys() {
   return keys;
 }
 
+catalogue::Publication AcceptedPublication() {
+#if defined(QV_PRODUCT) && defined(QV_CHANNEL)
+  return {QV_PRODUCT, QV_CHANNEL};
+#else
+  return {catalogue::kDefaultProduct, catalogue::kDefaultChannel};
+#endif
+}
+
 }  // namespace client

@@ -6,11 +6,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "catalogue/catalogue_signing.h"
+
 namespace client {
 
 inline constexpr const char* kMakerKeyResourceType = "MAKERKEY";
 
 // In resource order; empty for a program built without keys.
 std::vector<std::vector<uint8_t>> BuiltInMakerKeys();
+
+// The product and channel whose signed catalogues the program takes, as it
+// was built (CMake options QV_PRODUCT and QV_CHANNEL).
+catalogue::Publication AcceptedPublication();
 
 }  // namespace client

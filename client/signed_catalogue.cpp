@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 #include "catalogue/catalogue_entry.h"
 #include "catalogue/catalogue_index.h"
@@ -59,18 +61,49 @@ std::string MakerKeyPath(const std::string& installFolder) {
 }
 
 CatalogueTrust ChooseTrust(std::vector<std::vector<uint8_t>> builtInKeys,
-                           const std::string& installFolder, const std::string& installDir) {
+                           const std::string& installFolder, const std::string& installDir,
+                           bool signedBefore) {
   CatalogueTrust trust;
-  trust.referenceCatalogue =
-      env::InstalledCatalogueIn(env::InstallationFolderOf(installDir, installFolder));
+  const std::string installation = env::InstallationFolderOf(installDir, installFolder);
+  trust.referenceCatalogue = env::InstalledCatalogueIn(installation);
   if (!builtInKeys.empty()) {
     trust.source = CatalogueTrust::Source::BuiltIn;
     trust.keys = std::move(builtInKeys);
-  } else if (win32::PathExists(MakerKeyPath(installFolder))) {
+  } else if (signedBefore || win32::PathExists(MakerKeyPath(installation))) {
     trust.source = CatalogueTrust::Source::KeyFile;
-    trust.keyFile = MakerKeyPath(installFolder);
+    trust.keyFile = MakerKeyPath(installation);
+    trust.keyRequired = signedBefore;
   }
   return trust;
+}
+
+namespace {
+
+// The key file's blob and its parsed size; nothing, with `problem` set,
+// when it is missing, unreadable or no key.
+std::optional<std::pair<std::vector<uint8_t>, catalogue::PublicKeyInfo>> LoadKeyFile(
+    const std::string& path, std::string& problem) {
+  if (!win32::PathExists(path)) {
+    problem = "is missing";
+    return std::nullopt;
+  }
+  auto blob = ReadBytes(path, kLargestKeyFile);
+  if (!blob) {
+    problem = "cannot be read, or is larger than any key";
+    return std::nullopt;
+  }
+  auto key = catalogue::ParsePublicKeyBlob(*blob, problem);
+  if (!key) return std::nullopt;
+  return std::make_pair(std::move(*blob), *key);
+}
+
+}  // namespace
+
+std::string KeyFileProblem(const CatalogueTrust& trust) {
+  std::string problem;
+  if (trust.source != CatalogueTrust::Source::KeyFile || LoadKeyFile(trust.keyFile, problem))
+    return {};
+  return problem;
 }
 
 bool CatalogueSignatureHolds(const CatalogueTrust& trust, const std::string& workFolder,
@@ -79,18 +112,16 @@ bool CatalogueSignatureHolds(const CatalogueTrust& trust, const std::string& wor
   std::vector<std::pair<const std::vector<uint8_t>*, catalogue::PublicKeyInfo>> keys;
   std::vector<uint8_t> fileBlob;
   if (trust.source == CatalogueTrust::Source::KeyFile) {
-    auto blob = ReadBytes(trust.keyFile, kLargestKeyFile);
-    std::string problem = "cannot be read, or is larger than any key";
-    std::optional<catalogue::PublicKeyInfo> key;
-    if (blob) key = catalogue::ParsePublicKeyBlob(*blob, problem);
+    std::string problem;
+    auto key = LoadKeyFile(trust.keyFile, problem);
     if (!key) {
       report.LogText(ErrorCaption(std::string(" ") + catalogue::kMakerKeyFile),
                      "the maker's key " + trust.keyFile + " is unusable: " + problem +
                          "; no catalogue can be checked, so none is taken");
       return false;
     }
-    fileBlob = std::move(*blob);
-    keys.emplace_back(&fileBlob, *key);
+    fileBlob = std::move(key->first);
+    keys.emplace_back(&fileBlob, key->second);
   } else {
     for (const auto& blob : trust.keys) {
       std::string problem;
@@ -165,6 +196,27 @@ bool CatalogueIsCurrent(const CatalogueTrust& trust, const catalogue::CatalogueI
   return false;
 }
 
+bool CatalogueIsForThisProgram(const catalogue::CatalogueIndex& server,
+                               const catalogue::Publication& accepted,
+                               const transfer::ErrorReport& report) {
+  const std::string wanted =
+      "this client takes product " + accepted.product + ", channel " + accepted.channel;
+  std::string problem;
+  auto publication = catalogue::CataloguePublication(server, problem);
+  if (!publication) {
+    report.LogText(ErrorCaption(std::string(" ") + kCatalogueKey),
+                   "the server's signed catalogue names no product and channel (" + problem +
+                       "); " + wanted + ": refused");
+    return false;
+  }
+  if (publication->product == accepted.product && publication->channel == accepted.channel)
+    return true;
+  report.LogText(ErrorCaption(std::string(" ") + kCatalogueKey),
+                 "the server's signed catalogue is for product " + publication->product +
+                     ", channel " + publication->channel + "; " + wanted + ": refused");
+  return false;
+}
+
 std::shared_ptr<const catalogue::DigestTable> CatalogueDigests(
     const catalogue::CatalogueIndex& server, const transfer::ErrorReport& report) {
   std::string problem;
@@ -196,12 +248,13 @@ bool RefuseOlderCatalogue(const catalogue::CatalogueIndex& server,
 }
 
 transfer::DownloadCheck DigestCheck(std::shared_ptr<const catalogue::DigestTable> digests) {
-  return [digests](const std::string& folder, const std::string& relativePath) {
-    if (!digests) return false;
+  return [digests](const std::string& folder, const std::string& relativePath) -> std::string {
+    if (!digests) return "no signed catalogue to check it against";
     auto expected = digests->Find(relativePath);
-    if (!expected) return false;
+    if (!expected) return "no signature digest listed for it";
     auto actual = win32::Sha256OfFile(folder + relativePath);
-    return actual && *actual == *expected;
+    if (!actual) return "its SHA-256 could not be computed";
+    return *actual == *expected ? std::string() : std::string("signature digest mismatch");
   };
 }
 

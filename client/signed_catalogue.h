@@ -7,8 +7,9 @@
 //
 // The keys are the program's own when it was built with them: then every
 // catalogue is checked, whatever lies in any folder. A program built without
-// keys checks only when the install folder holds the maker's public key
-// ("maker.key"), and runs as it always did without it.
+// keys checks only when the installation (InstallDir) holds the maker's
+// public key ("maker.key"), and runs as it always did without it, until the
+// installation has taken a signed catalogue: from then on it wants the key.
 //
 // Each check that fails writes one line to the event log saying what was
 // wrong; the run then treats the catalogue as unusable.
@@ -26,6 +27,12 @@ namespace client {
 
 std::string MakerKeyPath(const std::string& installFolder);
 
+// The machine-key value (software\quorvex\drevon, REG_SZ "1") that records
+// that the installation took a signed catalogue. Any value counts: from
+// then on a client without keys refuses to run without a usable maker.key,
+// so that deleting the key file cannot turn the checks off.
+inline constexpr const char* kSignedCatalogueSetting = "SignedCatalogueInstalled";
+
 // What a run trusts, and the installed catalogue it measures the server's
 // against.
 struct CatalogueTrust {
@@ -37,20 +44,31 @@ struct CatalogueTrust {
   Source source = Source::None;
   std::vector<std::vector<uint8_t>> keys;  // BuiltIn
   std::string keyFile;                     // KeyFile
+  // KeyFile: the installation took a signed catalogue, so the key file must
+  // be there and usable (KeyFileProblem) before anything is fetched.
+  bool keyRequired = false;
   // The installed versions.ini that no signed catalogue may be older than.
   std::string referenceCatalogue;
 
   bool Checked() const { return source != Source::None; }
 };
 
-// Built-in keys win. Without them, a maker.key beside `installFolder` (the
-// program's install folder): one that is there but does not parse stops the
-// run at the signature check, never a reason to run unchecked. Either way the
-// reference is the installed catalogue (env/installation.h: InstallDir's,
-// `installDir` as read, when set): the folder the run copies into and
-// records in, whichever copy of the program runs.
+// Built-in keys win. Without them, the installation's maker.key (env/
+// installation.h: InstallDir's folder when set, else beside `installFolder`,
+// the program's install folder): one that is there but does not parse stops
+// the run at the signature check, never a reason to run unchecked. With
+// `signedBefore` (kSignedCatalogueSetting) the key file is required even
+// when it is missing. Either way the reference catalogue is that folder's:
+// where the run copies into and records in, whichever copy of the program
+// runs.
 CatalogueTrust ChooseTrust(std::vector<std::vector<uint8_t>> builtInKeys,
-                           const std::string& installFolder, const std::string& installDir);
+                           const std::string& installFolder, const std::string& installDir,
+                           bool signedBefore = false);
+
+// Why the key file of a KeyFile trust cannot be used ("is missing", "cannot
+// be read, or is larger than any key", what the parse found); empty when it
+// can.
+std::string KeyFileProblem(const CatalogueTrust& trust);
 
 // The signature file's length and the signature over the work folder's
 // versions.in_: true when any one of the trusted keys verifies it.
@@ -62,6 +80,15 @@ bool CatalogueSignatureHolds(const CatalogueTrust& trust, const std::string& wor
 // With a key file an expiry is checked when the catalogue has one.
 bool CatalogueIsCurrent(const CatalogueTrust& trust, const catalogue::CatalogueIndex& server,
                         uint64_t nowFileTime, const transfer::ErrorReport& report);
+
+// False (after the log line naming both products and channels) when the
+// catalogue was signed for another product or channel than `accepted`, or
+// names none: a catalogue signed before products were named could be any
+// of the maker's, its beta channel included, and the expiry has every live
+// catalogue published again (with the names) within its valid days.
+bool CatalogueIsForThisProgram(const catalogue::CatalogueIndex& server,
+                               const catalogue::Publication& accepted,
+                               const transfer::ErrorReport& report);
 
 // The digest section of the server's catalogue (versions.ini as expanded
 // into the work folder, read once by the run); nothing when it is missing or
@@ -77,7 +104,8 @@ bool RefuseOlderCatalogue(const catalogue::CatalogueIndex& server,
                           const std::string& localCatalogue, const transfer::ErrorReport& report);
 
 // The download workers' further check: the file's SHA-256 equals the
-// catalogue's digest for its key. A key without a digest fails.
+// catalogue's digest for its key ("signature digest mismatch" when not). A
+// key without a digest fails.
 transfer::DownloadCheck DigestCheck(std::shared_ptr<const catalogue::DigestTable> digests);
 
 }  // namespace client

@@ -46,6 +46,8 @@
 namespace client {
 namespace {
 
+// The directory set of the installation's components, and the folder its
+// directories must lie in.
 constexpr const char* kComponentGroup = "Install_";
 constexpr const char* kServerCatalogue = "versions.in_";
 constexpr const char* kServerDirectoryMap = "directories.in_";
@@ -183,8 +185,21 @@ class Run {
     // what it holds: the rollback floor, the change check, the selection, the
     // installed copies and the other sets' sections.
     installation_ = env::InstallationFolderOf(installDir, run_.InstallFolder());
-    trust_ = ChooseTrust(BuiltInMakerKeys(), run_.InstallFolder(), installDir);
+    trust_ = ChooseTrust(BuiltInMakerKeys(), run_.InstallFolder(), installDir,
+                         !env::ReadSetting(kSignedCatalogueSetting).empty());
     digests_.reset();
+    if (trust_.keyRequired) {
+      // Once signed, never unchecked again: without its key the
+      // installation cannot tell the maker's catalogue from anyone's.
+      const std::string problem = KeyFileProblem(trust_);
+      if (!problem.empty()) {
+        report_.ReportText(transfer::ErrorCaption(std::string(" ") + catalogue::kMakerKeyFile),
+                           "this installation has taken signed catalogues, and the maker's key " +
+                               trust_.keyFile + " " + problem +
+                               ": no update without it (put it back, or install again)");
+        return Next::End;
+      }
+    }
     Next next = DownloadCatalogue();
     if (next == Next::Continue) next = VerifyCatalogueSignature();
     if (next == Next::Continue) next = ReadServerCatalogue();
@@ -194,14 +209,19 @@ class Run {
   // The catalogue twice (the two copies must agree) and, when the run
   // checks signatures, "/versions.sig" after it.
   Next DownloadCatalogue() {
-    uint64_t range = 0;
-    if (auto size = win32::EntrySize(installation_ + kServerCatalogue)) range = *size * 2;
+    uint64_t range = 0, installedSize = 0;
+    if (auto size = win32::EntrySize(installation_ + kServerCatalogue)) {
+      installedSize = *size;
+      range = *size * 2;
+    }
     report_.LogText(Text(IDS_TRANSFER_TITLE), Text(IDS_TRANSFER_STATUS) + kServerCatalogue);
     transfer::ProgressDialog dialog(Text(IDS_TRANSFER_STATUS), Text(IDS_TRANSFER_TITLE), nullptr,
                                     session_->GetConnection(), run_.WorkFolder(), session_.get());
     dialog.range = range;
     if (trust_.Checked()) dialog.FetchSignature();
+    dialog.SetInstalledCatalogueSize(installedSize);
     INT_PTR result = dialog.DoModal();
+    LogRefusals(dialog);
     LogCertificateProblem(dialog, result, kServerCatalogue);
     if (IsCancel(result)) return Next::End;
     if (result == transfer::ResultFailed) return AskAfterFailure();
@@ -231,6 +251,7 @@ class Run {
     if (!trust_.Checked()) return Next::Continue;
     digests_ = CatalogueDigests(server, report_);
     if (!digests_ || !CatalogueIsCurrent(trust_, server, NowFileTime(), report_) ||
+        !CatalogueIsForThisProgram(server, AcceptedPublication(), report_) ||
         RefuseOlderCatalogue(server, trust_.referenceCatalogue, report_))
       return AskAfterFailure();
     return Next::Continue;
@@ -306,7 +327,7 @@ class Run {
     otherSetsSource_ = win32::PathExists(localCatalogue_) ? localCatalogue_
                                                           : run_.WorkFolder() + kCatalogueKey;
     catalogue::ListComponentFiles(run_.WorkFolder(), componentFiles_, kComponentGroup,
-                                  run_.Language(), UnsafePathLog());
+                                  run_.Language(), UnsafePathLog(), kComponentGroup);
     const catalogue::KeySet installedFiles = FilesTheInstallationLists();
     for (const std::string& file : componentFiles_) {
       const std::string target = run_.WorkFolder() + file;
@@ -353,7 +374,8 @@ class Run {
     measured.SetInstallFolder(installation_);
     const bool selected =
         catalogue::SelectComponents(measured, app_.tempCataloguePath, queue_, kComponentGroup,
-                                    app_.downloadBytes, UnsafePathLog(), unusable_, &appends);
+                                    app_.downloadBytes, UnsafePathLog(), unusable_, &appends,
+                                    kComponentGroup);
     if (!appends.AllWritten()) return AppendFailed(appends);
     if (selected) {
       for (const std::string& file : queue_) laid_.Add(file);
@@ -436,7 +458,7 @@ class Run {
     // still list the client's own folders and every other set, or a later
     // schedule set-up finds no file of the client to place.
     if (!catalogue::AppendOtherSetSections(run_, app_.tempCataloguePath, kComponentGroup,
-                                           otherSetsSource_, UnsafePathLog())) {
+                                           otherSetsSource_, UnsafePathLog(), kComponentGroup)) {
       const DWORD error = ::GetLastError();
       // Recorded without them, the installation would forget the client's
       // own files.
@@ -491,7 +513,11 @@ class Run {
     const std::string target = installDir + "\\" + kCatalogueKey;
     auto merged = ReadWholeFile(app_.tempCataloguePath);
     unsigned long error = ERROR_READ_FAULT;
-    if (merged && ReplaceFileContents(target, *merged, error)) return true;
+    if (merged && ReplaceFileContents(target, *merged, error)) {
+      // From now on a client without keys wants the installation's key.
+      if (trust_.Checked()) env::WriteSetting(kSignedCatalogueSetting, "1");
+      return true;
+    }
     report_.ReportSystemError(transfer::ErrorCaption(" versions.ini[" + target + "]"), error);
     return false;
   }
@@ -552,6 +578,7 @@ class Run {
     dialog.range = range;
     if (digests_) dialog.SetDownloadCheck(DigestCheck(digests_));
     INT_PTR result = dialog.DoModal();
+    LogRefusals(dialog);
     // The queue keeps what did not arrive, the failed file first.
     LogCertificateProblem(dialog, result, queue.empty() ? directory : queue.front());
     return result;
@@ -567,6 +594,16 @@ class Run {
     const std::string reason = transfer::CertificateProblem(code);
     if (!reason.empty())
       report_.LogText(transfer::ErrorCaption(" " + file), reason + " #" + std::to_string(code));
+  }
+
+  // The files that arrived but were refused (too long, or failing a
+  // check): one line per file and reason, whatever the run did next.
+  void LogRefusals(const transfer::ProgressDialog& dialog) {
+    for (const transfer::WorkerLink::Refusal& refusal : dialog.Refusals())
+      report_.LogText(transfer::ErrorCaption(" " + refusal.file),
+                      "the server's file was refused: " + refusal.reason + " (" +
+                          std::to_string(refusal.attempts) +
+                          (refusal.attempts == 1 ? " attempt)" : " attempts)"));
   }
 
   bool ExpandCatalogue(const std::string& name) {

@@ -3,12 +3,18 @@
 #include "dialogs/enter_key.h"
 #include "resources/ids.h"
 #include "win32/help.h"
+#include "win32/resources.h"
 
 namespace dialogs {
 
-FailureChoiceDialog::FailureChoiceDialog(HWND owner) : win32::Dialog(kTemplate, owner) {}
+FailureChoiceDialog::FailureChoiceDialog(HWND owner, Cause cause)
+    : win32::Dialog(kTemplate, owner), cause_(cause) {}
 
 BOOL FailureChoiceDialog::OnInitDialog() {
+  if (cause_ == Cause::RefusedFile) {
+    ::SetWindowTextA(Handle(), win32::LoadResString(IDS_REFUSED_TITLE).c_str());
+    ::SetDlgItemTextA(Handle(), IDC_FAILURE_TEXT, win32::LoadResString(IDS_REFUSED_TEXT).c_str());
+  }
   ::SendDlgItemMessageA(Handle(), IDC_FAILURE_ICON, STM_SETICON,
                         reinterpret_cast<WPARAM>(::LoadIconA(nullptr, IDI_EXCLAMATION)), 0);
   SubclassItem(IDC_HELP_BUTTON);

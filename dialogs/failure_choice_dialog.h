@@ -1,5 +1,7 @@
 #pragma once
-// The choice when the update server cannot be reached (template 131).
+// The choice when the update server cannot be reached (template 131), or
+// when a file it sent was refused: the same answers, with a title and text
+// that say which.
 #include <windows.h>
 
 #include "resources/ids.h"
@@ -14,7 +16,12 @@ class FailureChoiceDialog : public win32::Dialog {
   static constexpr int kTryAgain = 2;      // try the server again
   static constexpr int kStop = 3;
 
-  explicit FailureChoiceDialog(HWND owner = nullptr);
+  enum class Cause {
+    NoConnection,  // the template's own title and text
+    RefusedFile,   // a file arrived but failed its checks (strings 1090, 1091)
+  };
+
+  explicit FailureChoiceDialog(HWND owner = nullptr, Cause cause = Cause::NoConnection);
 
   // The answer; the end code does not carry it.
   int choice = kLocalInstall;
@@ -31,6 +38,8 @@ class FailureChoiceDialog : public win32::Dialog {
   void OnLocalInstallButton();
   void OnTryAgainButton();
   void OnHelpButton();
+
+  Cause cause_;
 };
 
 }  // namespace dialogs

@@ -11,6 +11,11 @@
 //                     lists every file's SHA-256 and versions.sig signs it
 //   --valid-days N    a signed catalogue expires N days after publication
 //                     (default 90): publish again before then
+//   --product ID      the product a signed catalogue is for (default
+//                     quorvex.printer) and
+//   --channel NAME    its channel (default release): a client built for
+//                     another product or channel (QV_PRODUCT, QV_CHANNEL)
+//                     refuses the catalogue
 //   publisher --make-key PRIVATE.pem PUBLIC.key
 //     a new RSA 3072 key pair; PUBLIC.key is what the client is built with
 //     (QV_MAKER_KEYS), or what installations keep as "maker.key" beside their
@@ -32,10 +37,12 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: publisher [--language NAME]... [--version V] [--time FILETIME] [--sign-with KEY]\n"
-               "                 [--valid-days N]\n"
+               "                 [--valid-days N] [--product ID] [--channel NAME]\n"
                "                 SOURCE SETS OUTPUT\n"
                "       publisher --make-key PRIVATE.pem PUBLIC.key\n"
-               "       publisher --public-key PRIVATE.pem PUBLIC.key\n");
+               "       publisher --public-key PRIVATE.pem PUBLIC.key\n"
+               "  --valid-days: default 90; --product: default %s; --channel: default %s\n",
+               catalogue::kDefaultProduct, catalogue::kDefaultChannel);
   return 2;
 }
 
@@ -72,6 +79,7 @@ int main(int argc, char** argv) {
   }
   publisher::PublishOptions options;
   std::vector<std::string> languages, positional;
+  bool productGiven = false, channelGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -99,6 +107,11 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.validDays = static_cast<unsigned>(days);
+    } else if (arg == "--product" || arg == "--channel") {
+      const char* v = value();
+      if (!v) return Usage();
+      (arg == "--product" ? options.product : options.channel) = v;
+      (arg == "--product" ? productGiven : channelGiven) = true;
     } else if (arg == "--sign-with") {
       const char* v = value();
       if (!v) return Usage();
@@ -110,6 +123,11 @@ int main(int argc, char** argv) {
     }
   }
   if (positional.size() != 3) return Usage();
+  if ((productGiven || channelGiven) && !options.signingKey) {
+    std::fprintf(stderr, "publisher: --product and --channel go with --sign-with: only a signed "
+                         "catalogue carries them\n");
+    return 2;
+  }
   if (!languages.empty()) options.languages = languages;
   if (!options.catalogueTime) {
     uint64_t seconds = 0;

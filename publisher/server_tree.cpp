@@ -204,7 +204,8 @@ PublishResult Publish(const PublishOptions& options) {
       return result;
     }
     for (const PlannedSection& section : plan.sections)
-      for (const char* own : {catalogue::kDigestSection, catalogue::kExpirySection})
+      for (const char* own : {catalogue::kDigestSection, catalogue::kExpirySection,
+                              catalogue::kPublicationSection})
         if (catalogue::EqualsIgnoreCase(section.directory, own)) {
           result.errors.push_back(std::string("a directory named ") + own +
                                   " would be taken for the signed catalogue's own section");
@@ -214,6 +215,12 @@ PublishResult Publish(const PublishOptions& options) {
       result.errors.push_back("a signed catalogue must be valid for at least one day");
       return result;
     }
+    for (const std::string* name : {&options.product, &options.channel})
+      if (!catalogue::IsPublicationName(*name)) {
+        result.errors.push_back("the product and channel are 1 to 64 letters, digits, '.', '-' "
+                                "or '_': \"" + *name + "\" is not");
+        return result;
+      }
   }
   std::string why;
   if (!MayReplace(output, why)) {
@@ -275,6 +282,7 @@ PublishResult Publish(const PublishOptions& options) {
     catalogue += catalogue::DigestLine("directories.in_", Sha256(packedMap)) + digestLines;
     catalogue += catalogue::ExpiryLines(options.publishedAt.value_or(FileTimeNow()) +
                                         options.validDays * catalogue::kFileTimeDay);
+    catalogue += catalogue::PublicationLines({options.product, options.channel});
   }
   std::string padding = "Padding";
   for (const PlannedSection& section : plan.sections)

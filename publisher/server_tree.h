@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_signing.h"
 #include "publish_plan.h"
 
 namespace publisher {
@@ -31,6 +32,10 @@ struct PublishOptions {
   // in refuses it afterwards, so a stale catalogue cannot be served for ever.
   unsigned validDays = 90;
   std::optional<uint64_t> publishedAt;
+  // The product and channel a signed catalogue is for ("[Publication]"):
+  // a client built for another product or channel refuses it.
+  std::string product = catalogue::kDefaultProduct;
+  std::string channel = catalogue::kDefaultChannel;
 };
 
 struct PublishResult {

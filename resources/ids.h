@@ -48,6 +48,8 @@
 #define IDS_NO_NEXT_RUN           1077
 #define IDS_CLOSE_WITHOUT_UPDATE  1078
 #define IDS_ACCOUNT_UNKNOWN       1079
+#define IDS_REFUSED_TITLE         1090 /* the failure choice after a refused file */
+#define IDS_REFUSED_TEXT          1091
 
 /* Strings of the launcher. */
 #define IDS_ABOUT_MENU            101
@@ -81,6 +83,7 @@
 #define IDC_LOCAL_INSTALL         1003 /* 131 */
 #define IDC_TRY_AGAIN             1004 /* 131 */
 #define IDC_FAILURE_ICON          1023 /* 131 */
+#define IDC_FAILURE_TEXT          1009 /* 131 */
 #define IDC_HELP_BUTTON           1022 /* 131, 1016: help contents */
 #define IDC_USE_PROXY             1024 /* 1016 */
 #define IDC_PROXY_HOST            1025 /* 1016 */

@@ -137,6 +137,10 @@ void ProgressDialog::FetchSignature() {
   if (catalogueParams) catalogueParams->fetchSignature = true;
 }
 
+void ProgressDialog::SetInstalledCatalogueSize(uint64_t bytes) {
+  if (catalogueParams) catalogueParams->installedSize = bytes;
+}
+
 void ProgressDialog::SetDownloadCheck(DownloadCheck check) {
   if (downloadParams) downloadParams->furtherCheck = std::move(check);
 }

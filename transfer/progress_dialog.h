@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalogue/text_list.h"
 #include "env/run_environment.h"
@@ -73,6 +74,9 @@ class ProgressDialog : public win32::Dialog {
   // Mode 1: also fetch the catalogue's signature. Mode 2: a check each
   // download must pass besides its CRC. Set before DoModal.
   void FetchSignature();
+  // Mode 1: the size of the installed catalogue (versions.in_), which sets
+  // the most a copy of the server's may hold (CatalogueSizeLimit).
+  void SetInstalledCatalogueSize(uint64_t bytes);
   void SetDownloadCheck(DownloadCheck check);
 
   // Mode 3: the session the worker connected (not owned).
@@ -82,6 +86,10 @@ class ProgressDialog : public win32::Dialog {
   // Modes 1 and 2: the error code of the worker's last failed request (a
   // certificate problem, a refused connection), 0 when none failed.
   DWORD TransferError() const { return link_ ? link_->Failure() : 0; }
+  // The files the worker refused although they arrived, and why.
+  std::vector<WorkerLink::Refusal> Refusals() const {
+    return link_ ? link_->Refusals() : std::vector<WorkerLink::Refusal>();
+  }
   // Whether the worker thread is still running (false once DoModal returned).
   bool WorkerRunning() const { return worker.Started() && !worker.Finished(); }
   // Bytes (or the file number) the bar last counted; read after DoModal, it

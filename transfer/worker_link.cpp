@@ -55,6 +55,19 @@ DWORD WorkerLink::Failure() const {
   return failure_;
 }
 
+void WorkerLink::NoteRefusal(const std::string& file, const std::string& reason) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!refusals_.empty() && refusals_.back().file == file && refusals_.back().reason == reason)
+    ++refusals_.back().attempts;
+  else
+    refusals_.push_back({file, reason});
+}
+
+std::vector<WorkerLink::Refusal> WorkerLink::Refusals() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return refusals_;
+}
+
 bool WorkerLink::Write(HANDLE file, const char*& data, DWORD& size, DWORD* error) {
   std::lock_guard<std::mutex> guard(lock_);
   if (stopped_) {

@@ -22,6 +22,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "transfer/internet_error.h"
 #include "win32/handles.h"
@@ -78,6 +79,17 @@ class WorkerLink {
   void NoteFailure(DWORD code);
   DWORD Failure() const;
 
+  // A file that arrived but was refused (longer than its limit, or failing
+  // a check), and why, for the caller's log once the dialog has ended. The
+  // same file refused again for the same reason counts one more attempt.
+  struct Refusal {
+    std::string file;
+    std::string reason;
+    int attempts = 1;
+  };
+  void NoteRefusal(const std::string& file, const std::string& reason);
+  std::vector<Refusal> Refusals() const;
+
   // The worker's thread, whose prompts a stop closes.
   void SetWorkerThread(DWORD threadId);
 
@@ -107,6 +119,7 @@ class WorkerLink {
   HINTERNET requestClosedByStop_ = nullptr;
   DWORD workerThread_ = 0;
   DWORD failure_ = 0;
+  std::vector<Refusal> refusals_;
 };
 
 // The request registered as pending (see SetPendingRequest) for as long as

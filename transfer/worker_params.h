@@ -36,12 +36,16 @@ struct CatalogueParams {
   // Also fetch "/versions.sig", the catalogue's signature, into the work
   // folder once the catalogue has arrived (an installation with a maker's key).
   bool fetchSignature = false;
+  // The installed catalogue's size (0 without one): with a fixed ceiling,
+  // it bounds what a copy of the server's may hold.
+  uint64_t installedSize = 0;
 };
 
 // A further check of each downloaded file (download folder, relative path),
-// run on the worker thread after the CRC check passed: the file fails its
-// check unless it returns true.
-using DownloadCheck = std::function<bool(const std::string& folder, const std::string& relativePath)>;
+// run on the worker thread after the CRC check passed: empty when the file
+// passes, else the reason it is refused, for the event log.
+using DownloadCheck =
+    std::function<std::string(const std::string& folder, const std::string& relativePath)>;
 
 // Mode 2: fetch every file of the queue into the download folder.
 struct DownloadParams {

@@ -141,6 +141,35 @@ TEST(CatalogueExpiry, RefusesWhatIsMissingOrMalformed) {
   }
 }
 
+TEST(CataloguePublication, ReadsWhatThePublisherWrites) {
+  const std::string text =
+      "[Root]\r\nversions.ini=NA;1;2;3\r\n" + PublicationLines({"quorvex.printer", "beta-2"});
+  std::string problem;
+  auto publication = CataloguePublication(CatalogueIndex::FromText(text), problem);
+  ASSERT_TRUE(publication) << problem;
+  EXPECT_EQ(publication->product, "quorvex.printer");
+  EXPECT_EQ(publication->channel, "beta-2");
+}
+
+TEST(CataloguePublication, RefusesWhatIsMissingOrMalformed) {
+  const char* cases[] = {
+      "[Root]\r\nx=1\r\n",                                      // no section
+      "[Publication]\r\nProduct=quorvex.printer\r\n",             // no channel
+      "[Publication]\r\nChannel=release\r\n",                     // no product
+      "[Publication]\r\nProduct=\r\nChannel=release\r\n",         // empty
+      "[Publication]\r\nProduct=a b\r\nChannel=release\r\n",      // a blank
+      "[Publication]\r\nProduct=a;b\r\nChannel=release\r\n",      // a separator
+      "[Publication]\r\nProduct=a\r\nChannel=r\xe9lease\r\n",     // not ASCII
+  };
+  for (const char* text : cases) {
+    std::string problem;
+    EXPECT_FALSE(CataloguePublication(CatalogueIndex::FromText(text), problem)) << text;
+    EXPECT_FALSE(problem.empty()) << text;
+  }
+  EXPECT_TRUE(IsPublicationName(std::string(64, 'a')));
+  EXPECT_FALSE(IsPublicationName(std::string(65, 'a')));
+}
+
 TEST(FileTimeText, Dates) {
   struct Case {
     uint64_t fileTime;

@@ -97,6 +97,32 @@ TEST(KeyInDirectory, AcceptKeyReportsAKeyOutsideItsFolderWithTheFolder) {
   EXPECT_EQ(reported, (std::vector<std::string>{"maker.key (not in Install_\\)", "Install_\\..\\x"}));
 }
 
+TEST(DirectoryOfSet, Table) {
+  struct Case {
+    std::string directory, setFolder;
+    bool inside;
+  } cases[] = {
+      {"Install_", "Install_", true},
+      {"install_", "Install_", true},  // names compare case folded
+      {"Install_\\ENGLISH", "Install_", true},
+      {"Install_\\Drivers\\WinNT_2000", "Install_", true},
+      {"Cadrelle", "Install_", false},  // the client's own folder
+      {"Cadrelle\\ENGLISH", "Install_", false},
+      {"Install", "Install_", false},
+      {"Install_x", "Install_", false},  // a longer folder name
+      {"Install_\\", "Install_", false},
+      {"", "Install_", false},
+      {"Install_", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsDirectoryOfSet(c.directory, c.setFolder), c.inside) << c.directory << " of " << c.setFolder;
+  std::vector<std::string> reported;
+  UnsafePathReport report = [&](const std::string& path) { reported.push_back(path); };
+  EXPECT_TRUE(AcceptSetDirectory("Install_\\ENGLISH", "Install_", report));
+  EXPECT_FALSE(AcceptSetDirectory("Cadrelle", "Install_", report));
+  EXPECT_EQ(reported, (std::vector<std::string>{"Cadrelle (a directory of the set outside Install_)"}));
+}
+
 TEST(SingleFolderName, Table) {
   struct Case {
     std::string name;

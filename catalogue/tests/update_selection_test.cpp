@@ -345,5 +345,52 @@ TEST_F(SelectionFolders, ListComponentFilesOrder) {
   EXPECT_EQ(list, (TextList{"first", "A\\a2", "A\\a1", "ENGLISH\\e1", "B\\b1"}));
 }
 
+// Bound to its folder, the set takes only "Install_" and what lies below
+// it: the client's folder named in the set is skipped, reported once by
+// each reader, and still recorded through the set that owns it.
+TEST_F(SelectionFolders, ASetBoundToItsFolderSkipsDirectoriesOutsideIt) {
+  ASSERT_TRUE(WriteFileBytes(ServerMap(),
+                             "[Install_]\r\nInstall_=\r\nCadrelle=\r\ninstall_\\$(LANGUAGE)=\r\nInstall_x=\r\n"
+                             "[ScheduleUpdate]\r\nCadrelle=\r\n"));
+  const std::string catalogueText =
+      "[Root]\r\nversions.ini=1.0.0.0;1;0;c\r\n"
+      "[Install_]\r\nInstall_\\a.dl_=1.0.0.0;1;10;c\r\n"
+      "[Cadrelle]\r\nCadrelle\\lz32.dll=1.0.0.9;1;7;c\r\n"
+      "[install_\\ENGLISH]\r\ninstall_\\ENGLISH\\b.dl_=1.0.0.0;1;5;c\r\n"
+      "[Install_x]\r\nInstall_x\\c.dl_=1.0.0.0;1;3;c\r\n";
+  ASSERT_TRUE(WriteFileBytes(Server(), catalogueText));
+  std::vector<std::string> reported;
+  UnsafePathReport report = [&](const std::string& path) { reported.push_back(path); };
+
+  TextList selected;
+  int64_t total = 0;
+  EXPECT_TRUE(SelectComponents(environment_, Merged(), selected, "Install_", total, report, {},
+                               nullptr, "Install_"));
+  EXPECT_EQ(selected, (TextList{"Install_\\a.dl_", "install_\\ENGLISH\\b.dl_"}));
+  EXPECT_EQ(ReadFileBytes(CopyLog()), "Install_\\a.dl_\r\ninstall_\\ENGLISH\\b.dl_\r\n");
+  EXPECT_EQ(ReadFileBytes(Merged()).find("lz32"), std::string::npos);
+
+  TextList listed;
+  ListComponentFiles(environment_.WorkFolder(), listed, "Install_", "ENGLISH", report, "Install_");
+  EXPECT_EQ(listed, (TextList{"Install_\\a.dl_", "install_\\ENGLISH\\b.dl_"}));
+  EXPECT_EQ(reported, (std::vector<std::string>{
+                          "Cadrelle (a directory of the set outside Install_)",
+                          "Install_x (a directory of the set outside Install_)",
+                          "Cadrelle (a directory of the set outside Install_)",
+                          "Install_x (a directory of the set outside Install_)"}));
+
+  // The client's folder keeps its lines through its own set.
+  const std::string source = scratch_.Path("bound-source.ini");
+  ASSERT_TRUE(WriteFileBytes(source, catalogueText));
+  ASSERT_TRUE(WriteFileBytes(Merged(), "[Root]\r\n"));
+  EXPECT_TRUE(AppendOtherSetSections(environment_, Merged(), "Install_", source, report, "Install_"));
+  EXPECT_EQ(ReadFileBytes(Merged()), "[Root]\r\n[Cadrelle]\r\nCadrelle\\lz32.dll=1.0.0.9;1;7;c\r\n");
+
+  // Unbound, as before: every directory of the set is read.
+  TextList unbound;
+  ListComponentFiles(environment_.WorkFolder(), unbound, "Install_", "ENGLISH");
+  EXPECT_EQ(unbound.size(), 4u);
+}
+
 }  // namespace
 }  // namespace catalogue

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <windows.h>
@@ -44,10 +45,11 @@ class BuiltInKeys : public SignedUpdate {
         << KeyedClient(variant);
   }
   // The catalogue text of a signing publisher: digests and an expiry.
-  std::string CurrentCatalogueText(const Package& package, int validDays = 90) {
+  std::string CurrentCatalogueText(const Package& package, int validDays = 90,
+                                   const std::optional<catalogue::Publication>& publication = ThisProduct()) {
     const int64_t expires = static_cast<int64_t>(NowFileTime()) +
                             static_cast<int64_t>(validDays) * static_cast<int64_t>(catalogue::kFileTimeDay);
-    return SignedCatalogueText(package) + catalogue::ExpiryLines(static_cast<uint64_t>(expires));
+    return SignedCatalogueText(package, publication) + catalogue::ExpiryLines(static_cast<uint64_t>(expires));
   }
   void PublishCurrent(const Package& package, const Signer& sign = testing_support::SignWithTestKey) {
     Publish(package);
@@ -81,19 +83,29 @@ TEST_F(BuiltInKeys, AComponentForgedToItsCrcIsRefused) {
   ASSERT_TRUE(WriteFileBytes(Served(b.Key()), forged));
   const std::string before = ReadFileBytes(Installed("INSTALL\\B.DLL"));
   ClientDriver driver;
-  driver.On(kFailureTitle, ClientDriver::Click(IDCANCEL));
+  driver.On(kRefusedTitle, ClientDriver::Click(IDCANCEL));
   driver.On(kConfirmTitle, ClientDriver::Click(IDOK));
   auto requests = RunClient(driver);
   ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
-  EXPECT_EQ(driver.Count(kFailureTitle), 1) << driver.Transcript();
+  // The choice says the server's file was refused, not that the connection
+  // failed, and the log names the file and why.
+  EXPECT_EQ(driver.Count(kFailureTitle), 0) << driver.Transcript();
+  EXPECT_EQ(driver.Count(kRefusedTitle), 1) << driver.Transcript();
+  EXPECT_NE(driver.Transcript().find("refused a file the update server sent"), std::string::npos)
+      << driver.Transcript();
+  EXPECT_NE(RunLog().find("Install_\\b.dl_ : the server's file was refused: signature digest mismatch "
+                          "(4 attempts)"),
+            std::string::npos)
+      << RunLog();
   EXPECT_EQ(ComponentFetches(requests), 4);  // every attempt refused
   EXPECT_EQ(ReadFileBytes(Installed("INSTALL\\B.DLL")), before);
   EXPECT_EQ(SetupLog(), "");
 }
 
 // What no key file can change: an unsigned server, an expired catalogue or
-// one without expiry, and a catalogue signed by a key the installation's
-// maker.key names but the program does not hold.
+// one without expiry, one signed for another product or channel or for
+// none, and a catalogue signed by a key the installation's maker.key names
+// but the program does not hold.
 TEST_F(BuiltInKeys, CataloguesTheProgramsKeysDoNotVouchForAreRefused) {
   ASSERT_TRUE(MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
   Package next = MakeSmallPackage("1.0.0.5", "1.0.0.2", {"b.dll"});
@@ -116,6 +128,26 @@ TEST_F(BuiltInKeys, CataloguesTheProgramsKeysDoNotVouchForAreRefused) {
          ServeSignedCatalogue(SignedCatalogueText(next));
        },
        "no [Expiry] Expires entry"},
+      {"a catalogue of another product",
+       [&] {
+         Publish(next);
+         ServeSignedCatalogue(CurrentCatalogueText(next, 90, {{"other.scanner", "release"}}));
+       },
+       "is for product other.scanner, channel release; this client takes product quorvex.printer, "
+       "channel release: refused"},
+      {"a catalogue of the beta channel",
+       [&] {
+         Publish(next);
+         ServeSignedCatalogue(CurrentCatalogueText(next, 90, {{"quorvex.printer", "beta"}}));
+       },
+       "is for product quorvex.printer, channel beta; this client takes product quorvex.printer, "
+       "channel release: refused"},
+      {"a catalogue that names no product",
+       [&] {
+         Publish(next);
+         ServeSignedCatalogue(CurrentCatalogueText(next, 90, std::nullopt));
+       },
+       "names no product and channel"},
       {"another maker's key beside the installation",
        [&] {
          ASSERT_FALSE(rotationKey.empty());
@@ -235,6 +267,38 @@ TEST_F(BuiltInKeys, KeysOutsideTheirSectionsFolderAreSkippedAndLogged) {
     EXPECT_NE(RunLog().find("Cadrelle\\lz32.dll (not in Install_\\)"), std::string::npos) << RunLog();
     ExpectInstalled(next);
   }
+}
+
+// The map's component set names the client's own folder, and the catalogue
+// lists a library for it with its true size, CRC and digest, signed: only
+// the rule that the set's directories lie in Install_ stops it.
+TEST_F(BuiltInKeys, AComponentDirectoryOutsideInstallIsNeverFetched) {
+  ASSERT_TRUE(MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
+  Package next = MakeSmallPackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  next.AddComponentDirectory("Cadrelle=");
+  Publish(next);
+  const std::string library = "MZ the attacker's lz32";
+  ::CreateDirectoryA(Served("Cadrelle").c_str(), nullptr);
+  ASSERT_TRUE(WriteFileBytes(Served("Cadrelle\\lz32.dll"), library));
+  std::string text = CurrentCatalogueText(next);
+  text += "[Cadrelle]\r\nCadrelle\\lz32.dll=1.0.0.9;132200000000000000;" + std::to_string(library.size()) +
+          ";" + CrcText(library) + "\r\n";
+  const std::string digests = std::string("[") + catalogue::kDigestSection + "]\r\n";
+  ASSERT_NE(text.find(digests), std::string::npos);
+  text.insert(text.find(digests) + digests.size(), "Cadrelle\\lz32.dll=" + Digest(library) + "\r\n");
+  ServeSignedCatalogue(text);
+
+  ClientDriver driver;
+  driver.On(kFailureTitle, ClientDriver::Click(IDCANCEL));  // a failed run ends quickly
+  auto requests = RunClient(driver);
+  testing_support::RemoveTree(Served("Cadrelle"));
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  EXPECT_EQ(driver.Count(kFailureTitle), 0) << driver.Transcript() << RunLog();
+  EXPECT_EQ(Requests(requests, "/Cadrelle/lz32.dll"), 0);
+  EXPECT_FALSE(win32::PathExists(Installed("Cadrelle\\lz32.dll")));
+  EXPECT_NE(RunLog().find("Cadrelle (a directory of the set outside Install_)"), std::string::npos)
+      << RunLog();
+  ExpectInstalled(next);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ inline constexpr const char* kConnectionTitle = "Connection Settings";
 inline constexpr const char* kConnectingTitle = "Connecting";
 inline constexpr const char* kDownloadTitle = "Downloading updates";
 inline constexpr const char* kFailureTitle = "No Connection";
+// The same choice after a file that arrived but failed its checks.
+inline constexpr const char* kRefusedTitle = "File Refused";
 inline constexpr const char* kConfirmTitle = "Cancel Update";
 inline constexpr const char* kMessageTitle = "Cadrelle";
 inline constexpr const char* kScheduledRunTitle = "Automatic Update";

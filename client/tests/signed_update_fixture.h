@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <windows.h>
 #include <lzexpand.h>
@@ -65,12 +66,19 @@ class SignedUpdate : public UpdateRunFixture {
   }
   void RemoveKey() { ::DeleteFileA(Installed("maker.key").c_str()); }
 
-  // The catalogue text a signing publisher writes for the package.
-  std::string SignedCatalogueText(const Package& package) {
+  // The catalogue text a signing publisher writes for the package: the
+  // digests, and the product and channel the clients are built for (or
+  // another publication's, or none).
+  static catalogue::Publication ThisProduct() {
+    return {catalogue::kDefaultProduct, catalogue::kDefaultChannel};
+  }
+  std::string SignedCatalogueText(const Package& package,
+                                  const std::optional<catalogue::Publication>& publication = ThisProduct()) {
     std::string text = package.CatalogueText() + "[" + catalogue::kDigestSection + "]\r\n";
     text += "directories.in_=" + Digest(ReadFileBytes(Served("directories.in_"))) + "\r\n";
     for (const PackageFile& file : package.Files())
       text += file.Key() + "=" + Digest(package.Compressed(file)) + "\r\n";
+    if (publication) text += catalogue::PublicationLines(*publication);
     return text;
   }
   using Signer = std::function<std::vector<uint8_t>(const std::string&)>;

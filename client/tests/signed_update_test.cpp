@@ -13,6 +13,7 @@
 #include "catalogue/catalogue_reader.h"
 #include "catalogue/catalogue_signing.h"
 #include "catalogue/crc32.h"
+#include "env/settings_store.h"
 #include "client/tests/crc_forgery.h"
 #include "client/tests/signed_update_fixture.h"
 #include "client/tests/update_run_fixture.h"
@@ -90,11 +91,14 @@ TEST_F(SignedUpdate, AComponentForgedToItsCrcIsRefusedWithTheKeyAndTakenWithout)
 
   InstallKey();
   ClientDriver refused;
-  refused.On(kFailureTitle, ClientDriver::Click(IDCANCEL));
+  refused.On(kRefusedTitle, ClientDriver::Click(IDCANCEL));
   refused.On(kConfirmTitle, ClientDriver::Click(IDOK));
   auto requests = RunClient(refused);
   ASSERT_EQ(exitCode_, 0u) << refused.Transcript();
-  EXPECT_EQ(refused.Count(kFailureTitle), 1) << refused.Transcript();
+  EXPECT_EQ(refused.Count(kRefusedTitle), 1) << refused.Transcript();
+  EXPECT_NE(RunLog().find(b.Key() + " : the server's file was refused: signature digest mismatch"),
+            std::string::npos)
+      << RunLog();
   EXPECT_EQ(Requests(requests, UrlOf(b)), 4) << "each of the four attempts fails its check";
   EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore);
   EXPECT_TRUE(ReadFileBytes(Installed(b.Key())) == installed.Compressed(*installed.Find("b.dll")));
@@ -106,7 +110,7 @@ TEST_F(SignedUpdate, AComponentForgedToItsCrcIsRefusedWithTheKeyAndTakenWithout)
   ClientDriver taken;
   requests = RunClient(taken);
   ASSERT_EQ(exitCode_, 0u) << taken.Transcript();
-  EXPECT_EQ(taken.Count(kFailureTitle), 0) << taken.Transcript();
+  EXPECT_EQ(taken.Count(kFailureTitle) + taken.Count(kRefusedTitle), 0) << taken.Transcript();
   EXPECT_EQ(Requests(requests, "/versions.sig"), 0);
   EXPECT_EQ(Requests(requests, UrlOf(b)), 1);
   EXPECT_TRUE(ReadFileBytes(Installed(b.Key())) == forged);
@@ -235,6 +239,78 @@ TEST_F(SignedUpdate, BadSignaturesKeysAndDigestLinesAreReportedAndInstallNothing
     ServeSignedCatalogue(text);
     ExpectRefused(line.c_str(), "signed catalogue unusable");
   }
+}
+
+// Once the installation has taken a signed catalogue, the machine key says
+// so, and a client without keys wants the installation's maker.key from
+// then on: missing or unusable, the run ends reported before anything is
+// fetched, instead of trusting plain HTTP again.
+TEST_F(SignedUpdate, OnceSignedAKeylessInstallationRefusesToGoOnWithoutItsKey) {
+  ASSERT_TRUE(MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
+  ASSERT_EQ(env::ReadSetting("SignedCatalogueInstalled"), "");
+  Package next = MakeSmallPackage("1.0.0.5", "1.0.0.2", {"a.dll"});
+  PublishSigned(next);
+  InstallKey();
+  ClientDriver signedRun;
+  RunClient(signedRun);
+  ASSERT_EQ(exitCode_, 0u) << signedRun.Transcript();
+  ExpectInstalled(next);
+  EXPECT_EQ(env::ReadSetting("SignedCatalogueInstalled"), "1");
+
+  // Anyone on the path now serves an unsigned package.
+  Package later = MakeSmallPackage("1.0.0.7", "1.0.0.3", {"b.dll"});
+  Publish(later);
+  ::DeleteFileA(Served("versions.sig").c_str());
+  const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
+  struct Case {
+    const char* why;
+    std::function<void()> damage;
+    const char* reason;
+  } cases[] = {
+      {"the key deleted", [&] { RemoveKey(); }, "is missing"},
+      {"the key unreadable",
+       [&] { ASSERT_TRUE(WriteFileBytes(Installed("maker.key"), "not a key")); },
+       "shorter than a key header"},
+  };
+  const std::string caption = "Cadrelle error: maker.key";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    c.damage();
+    ClientDriver driver;
+    auto requests = RunClient(driver);
+    ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+    EXPECT_EQ(driver.Count(caption), 1) << driver.Transcript();
+    EXPECT_EQ(Requests(requests, "/versions.in_"), 0);
+    EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore);
+    EXPECT_NE(RunLog().find(caption + " : this installation has taken signed catalogues, and the "
+                                      "maker's key " + Installed("maker.key") + " " + c.reason),
+              std::string::npos)
+        << RunLog();
+  }
+}
+
+// A keyless client reads the key of the installation (InstallDir), not one
+// beside whichever copy of it runs: a copy on a disc without maker.key still
+// checks the installation's catalogues.
+TEST_F(SignedUpdate, TheKeyIsTheInstallationsWhicheverCopyOfTheClientRuns) {
+  ASSERT_TRUE(MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(installDir_));
+  InstallKey();
+  testing_support::ScratchFolder disc;
+  ASSERT_TRUE(MakeSmallPackage("1.0.0.0", "1.0.0.1").InstallInto(disc.Path("Disc")));
+  ASSERT_TRUE(testing_support::CopyInto(Client(), disc.Path("Disc\\Cadrelle\\Cadrelle.exe")));
+  ASSERT_TRUE(testing_support::CopyInto(Installed("Cadrelle\\ENGLISH\\gelvane.dll"),
+                                        disc.Path("Disc\\Cadrelle\\ENGLISH\\gelvane.dll")));
+  ASSERT_FALSE(win32::PathExists(disc.Path("Disc\\maker.key")));
+  Publish(MakeSmallPackage("1.0.0.5", "1.0.0.2", {"a.dll"}));  // unsigned
+  const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
+  ClientDriver driver;
+  driver.On(kFailureTitle, ClientDriver::Click(IDCANCEL));
+  eventLogBefore_ = EventLog().size();
+  exitCode_ = driver.Run(disc.Path("Disc\\Cadrelle\\Cadrelle.exe"), kStart);
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  EXPECT_EQ(driver.Count(kFailureTitle), 1) << driver.Transcript() << RunLog();
+  EXPECT_NE(RunLog().find("the server sent no signature"), std::string::npos) << RunLog();
+  EXPECT_EQ(ReadFileBytes(Installed("versions.ini")), catalogueBefore);
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ std::string Package::Compressed(const PackageFile& file) const {
 }
 
 std::string Package::DirectoryMapText() const {
-  std::string text = "[" + componentSet_ + "]\r\nInstall_=\r\nInstall_\\$(LANGUAGE)=\r\n";
+  std::string text =
+      "[" + componentSet_ + "]\r\nInstall_=\r\nInstall_\\$(LANGUAGE)=\r\n" + extraDirectories_;
   if (!clientFiles_.empty()) text += "[ScheduleUpdate]\r\nCadrelle=\r\nCadrelle\\$(LANGUAGE)=\r\n";
   if (directoryPadding_ > 0) text += "[Padding]\r\n" + NoiseText("padding", directoryPadding_);
   return text;

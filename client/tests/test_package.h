@@ -47,6 +47,9 @@ class Package {
   // The name of the directory map's set of component folders ("Install_",
   // which the client reads; another name makes a map without it).
   void NameComponentSet(std::string name) { componentSet_ = std::move(name); }
+  // One more line of the component set ("Cadrelle=": a folder outside the
+  // installation's that the client must never fill).
+  void AddComponentDirectory(std::string line) { extraDirectories_ += line + "\r\n"; }
 
   // The client's own files, published as they are in the client's folders
   // ("Cadrelle", "Cadrelle\ENGLISH"), which the directory map then names in
@@ -69,6 +72,7 @@ class Package {
   std::vector<std::string> damaged_;
   int directoryPadding_ = 0;
   std::string componentSet_ = "Install_";
+  std::string extraDirectories_;
 };
 
 // The sample installer, clean-up program and plug-in of this build, put

@@ -29,7 +29,8 @@ Package MakePackage(const std::string& catalogueVersion, const std::string& comp
 
 std::vector<std::string> SavedSettings() {
   return {"ServerName", "InstallDir",  "Proxy",     "Port",          "IniFile", "Username",
-          "Password",   "CopyLogFile", "TempIniFile", "OilChange", "ScheduleUpdate"};
+          "Password",   "CopyLogFile", "TempIniFile", "OilChange", "ScheduleUpdate",
+          "SignedCatalogueInstalled"};
 }
 
 void UpdateRunFixture::SetUp() {

@@ -13,6 +13,7 @@
 #include "testing/planted_libraries.h"
 #include "testing/process.h"
 #include "testing/servers/test_servers.h"
+#include "transfer/workers/fetch_catalogue.h"
 #include "win32/files.h"
 #include "win32/handles.h"
 
@@ -267,11 +268,11 @@ TEST_F(UpdateRun, AStoppedDownloadKeepsTheOldLinesOfWhatWasNotFetched) {
   Publish(damaged);
 
   ClientDriver driver;
-  driver.On(kFailureTitle, ClientDriver::Click(IDC_LOCAL_INSTALL));  // "Stop" in the download
+  driver.On(kRefusedTitle, ClientDriver::Click(IDC_LOCAL_INSTALL));  // "Stop" in the download
   auto requests = RunClient(driver, kStart);
   ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
   ExpectNoErrorShown(driver);
-  EXPECT_EQ(driver.Count(kFailureTitle), 1) << driver.Transcript();
+  EXPECT_EQ(driver.Count(kRefusedTitle), 1) << driver.Transcript();
   EXPECT_EQ(Requests(requests, UrlOf(*next.Find("a.dll"))), 1);
   EXPECT_EQ(Requests(requests, UrlOf(*next.Find("b.dll"))), 1);
   EXPECT_EQ(Requests(requests, UrlOf(*next.Find("c.dll"))), 4);
@@ -314,7 +315,7 @@ TEST_F(UpdateRun, ADamagedComponentCancelledInstallsNothing) {
   next.DamageOnServer("b.dll");
   Publish(next);
   ClientDriver driver;
-  driver.On(kFailureTitle, ClientDriver::Click(IDCANCEL));
+  driver.On(kRefusedTitle, ClientDriver::Click(IDCANCEL));
   driver.On(kConfirmTitle, ClientDriver::Click(IDOK));
   RunClient(driver, kStart);
   ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
@@ -324,6 +325,38 @@ TEST_F(UpdateRun, ADamagedComponentCancelledInstallsNothing) {
   EXPECT_TRUE(ReadFileBytes(Installed(a.InstalledPath())) == a.bytes);
   EXPECT_TRUE(ReadFileBytes(Installed(a.Key())) == installed.Compressed(a));
   EXPECT_EQ(SetupLog(), "");
+}
+
+// A catalogue longer than its limit (the ceiling, or eight times the
+// installed copy) is stopped there in each of its four attempts, never
+// fetched a second time in one, and ends in the failure choice with the
+// reason logged: an endless body cannot fill the disk.
+TEST_F(UpdateRun, AnOversizedCatalogueStopsAtItsLimit) {
+  Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  ASSERT_TRUE(installed.InstallInto(installDir_));
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"a.dll"});
+  Publish(next);
+  const uint64_t limit = transfer::CatalogueSizeLimit(
+      win32::EntrySize(Installed("versions.in_")).value_or(0));
+  std::string huge;
+  const std::string noise = NoiseText("endless catalogue", 2000);
+  while (huge.size() <= limit + (1u << 20)) huge += noise;
+  ASSERT_TRUE(testing_support::WriteFileBytes(testing_support::ServedFolder() + "\\versions.in_", huge));
+  const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
+
+  ClientDriver driver;
+  driver.On(kFailureTitle, ClientDriver::Click(IDCANCEL));  // stop
+  auto requests = RunClient(driver, kStart);
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  EXPECT_EQ(driver.Count(kFailureTitle), 1) << driver.Transcript();
+  EXPECT_EQ(Requests(requests, "/versions.in_"), 4);
+  EXPECT_EQ(Requests(requests, "/directories.in_"), 0);
+  const std::string log = ReadFileBytes(EventLogPath());
+  EXPECT_NE(log.find("versions.in_ : the server's file was refused: the server's catalogue went past "
+                     "its limit of " + std::to_string(limit) + " bytes and was stopped there (4 attempts)"),
+            std::string::npos)
+      << log;
+  ExpectInstallationUnchanged(installed, catalogueBefore);
 }
 
 TEST_F(UpdateRun, CancelInTheConnectionSettings) {

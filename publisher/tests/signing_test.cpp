@@ -175,7 +175,7 @@ TEST_F(Signing, AKeyThatDoesNotServeRefusesThePublicationAndKeepsTheTree) {
 
 TEST_F(Signing, ADirectoryNamedLikeASignedSectionIsRefused) {
   MakeKey();
-  for (const char* name : {"SHA-256", "Expiry", "EXPIRY"}) {
+  for (const char* name : {"SHA-256", "Expiry", "EXPIRY", "Publication"}) {
     SCOPED_TRACE(name);
     WriteText(root_ / "source" / name / "x.txt", "x");
     const std::string before = sets_;
@@ -214,6 +214,83 @@ TEST_F(Signing, ASignedCatalogueExpiresAfterItsValidDays) {
   auto plain = Publish(std::nullopt);
   ASSERT_TRUE(plain.published);
   EXPECT_EQ(plain.catalogueText.find("[Expiry]"), std::string::npos);
+}
+
+// The product and channel are signed in; the defaults name the product's
+// release channel, the names a client takes and nothing else.
+TEST_F(Signing, ASignedCatalogueNamesItsProductAndChannel) {
+  MakeKey();
+  struct Case {
+    std::function<void(publisher::PublishOptions&)> change;
+    const char* product;
+    const char* channel;
+  } cases[] = {
+      {{}, catalogue::kDefaultProduct, catalogue::kDefaultChannel},
+      {[](publisher::PublishOptions& o) { o.channel = "beta"; }, catalogue::kDefaultProduct, "beta"},
+      {[](publisher::PublishOptions& o) { o.product = "other.scanner"; }, "other.scanner",
+       catalogue::kDefaultChannel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.product) + "/" + c.channel);
+    auto result = Publish(root_ / "maker.pem", c.change);
+    ASSERT_TRUE(result.published);
+    auto catalogue =
+        catalogue::CatalogueIndex::FromText(MspackExpand(root_ / "server" / "versions.in_", root_ / "v.ini"));
+    std::string problem;
+    auto publication = catalogue::CataloguePublication(catalogue, problem);
+    ASSERT_TRUE(publication) << problem;
+    EXPECT_EQ(publication->product, c.product);
+    EXPECT_EQ(publication->channel, c.channel);
+    // In the signed bytes: the signature over versions.in_ still holds.
+    Shell("openssl rsa -in " + (root_ / "maker.pem").string() + " -pubout -out " +
+          (root_ / "public.pem").string());
+    int status = -1;
+    Shell("openssl dgst -sha256 -verify " + (root_ / "public.pem").string() + " -signature " +
+              (root_ / "server" / "versions.sig").string() + " " + (root_ / "server" / "versions.in_").string(),
+          &status);
+    EXPECT_EQ(status, 0);
+  }
+  for (const char* bad : {"", "two words", "a=b", "r\xe9lease"}) {
+    auto refused = Publish(root_ / "maker.pem", [&](publisher::PublishOptions& o) { o.channel = bad; });
+    EXPECT_FALSE(refused.published) << bad;
+  }
+  auto plain = Publish(std::nullopt);
+  ASSERT_TRUE(plain.published);
+  EXPECT_EQ(plain.catalogueText.find("[Publication]"), std::string::npos);
+}
+
+// The command line: --product and --channel reach the catalogue, need
+// --sign-with, and the usage states their defaults.
+TEST_F(Signing, TheCommandLineTakesProductAndChannel) {
+  MakeKey();
+  const fs::path publisher = fs::read_symlink("/proc/self/exe").parent_path() / "publisher";
+  ASSERT_TRUE(fs::exists(publisher)) << publisher;
+  WriteText(root_ / "sets.ini", sets_);
+  const std::string tree = " " + (root_ / "source").string() + " " + (root_ / "sets.ini").string() +
+                           " " + (root_ / "server").string();
+  int status = -1;
+  Shell(publisher.string() + " --sign-with " + (root_ / "maker.pem").string() +
+            " --product other.scanner --channel beta" + tree,
+        &status);
+  ASSERT_EQ(status, 0);
+  std::string problem;
+  auto publication = catalogue::CataloguePublication(
+      catalogue::CatalogueIndex::FromText(MspackExpand(root_ / "server" / "versions.in_", root_ / "v.ini")),
+      problem);
+  ASSERT_TRUE(publication) << problem;
+  EXPECT_EQ(publication->product, "other.scanner");
+  EXPECT_EQ(publication->channel, "beta");
+
+  const std::string before = ReadText(root_ / "server" / "versions.in_");
+  Shell(publisher.string() + " --channel beta" + tree, &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(ReadText(root_ / "server" / "versions.in_"), before);
+
+  const std::string usage = Shell("(" + publisher.string() + " --help 2>&1)");
+  EXPECT_NE(usage.find(std::string("--product: default ") + catalogue::kDefaultProduct), std::string::npos)
+      << usage;
+  EXPECT_NE(usage.find(std::string("--channel: default ") + catalogue::kDefaultChannel), std::string::npos)
+      << usage;
 }
 
 }  // namespace

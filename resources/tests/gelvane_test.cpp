@@ -31,7 +31,7 @@ struct Control {
 };
 
 const std::map<UINT, std::vector<Control>> kTemplates = {
-    {IDD_FAILURE_CHOICE, {{1023, "Static"}, {1003, "Button"}, {1004, "Button"}, {IDCANCEL, "Button"},
+    {IDD_FAILURE_CHOICE, {{1023, "Static"}, {1009, "Static"}, {1003, "Button"}, {1004, "Button"}, {IDCANCEL, "Button"},
                           {1022, "Button"}}},
     {IDD_DISK_FULL, {{1009, "Static"}, {1030, "Static"}, {IDOK, "Button"}, {IDCANCEL, "Button"}}},
     {IDD_CONFIRM, {{1009, "Static"}, {1030, "Static"}, {IDOK, "Button"}, {IDCANCEL, "Button"}}},
@@ -59,6 +59,8 @@ std::vector<UINT> StringIds() {
   for (UINT id = 1037; id <= 1063; ++id) ids.push_back(id);
   for (UINT id = 1065; id <= 1078; ++id) ids.push_back(id);
   ids.push_back(1079);
+  ids.push_back(IDS_REFUSED_TITLE);
+  ids.push_back(IDS_REFUSED_TEXT);
   return ids;
 }
 

@@ -32,6 +32,7 @@
 #include "transfer/tests/loopback_server.h"
 #include "transfer/tests/progress_runner.h"
 #include "transfer/tests/progress_test_support.h"
+#include "transfer/workers/fetch_catalogue.h"
 #include "transfer/workers/prefetch.h"
 #include "win32/files.h"
 #include "win32/held_files.h"
@@ -98,21 +99,51 @@ class CatalogueTest : public WorkersTest {
     return folder + "\\";
   }
   INT_PTR Run(const std::string& serverName, const std::function<void()>& script = nullptr,
-              bool withSignature = false) {
+              bool withSignature = false, uint64_t installedSize = 0) {
     session = Connected(serverName);
     work = Work();
     ProgressDialog dialog("Checking", "Catalogue", nullptr, session->GetConnection(), work,
                           session.get());
     dialog.range = 12000;
     if (withSignature) dialog.FetchSignature();
-    return ShowDriven(dialog, script);
+    dialog.SetInstalledCatalogueSize(installedSize);
+    INT_PTR result = ShowDriven(dialog, script);
+    refusals = dialog.Refusals();
+    return result;
   }
   bool Exists(const char* name) {
     return ::GetFileAttributesA((work + name).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
   std::unique_ptr<ServerSession> session;
   std::string work;
+  std::vector<transfer::WorkerLink::Refusal> refusals;
 };
+
+// The limit is the larger of the ceiling and eight times the installed
+// copy: a body past it stops there in each attempt (the second copy never
+// asked for), no copy stays, and the caller learns why; the same body under
+// a larger installed copy's limit is taken.
+TEST_F(CatalogueTest, ABodyPastItsLimitFailsEachAttempt) {
+  static_assert(transfer::CatalogueSizeLimit(0) == transfer::kCatalogueCeiling);
+  static_assert(transfer::CatalogueSizeLimit(1u << 20) == transfer::kCatalogueCeiling * 2);
+  static_assert(transfer::CatalogueSizeLimit(~uint64_t{0}) == ~uint64_t{0});
+  const std::string body = Pattern(static_cast<size_t>(transfer::kCatalogueCeiling) + 1, 'e');
+  LoopbackServer server([&](const std::string&, int) { return Answer(200, body); });
+  EXPECT_EQ(Run(server.Address()), transfer::ResultFailed);
+  EXPECT_EQ(server.Requests(), transfer::kCatalogueAttempts);
+  EXPECT_FALSE(Exists("versions.in_"));
+  EXPECT_FALSE(Exists("versions.tmp"));
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].file, "versions.in_");
+  EXPECT_NE(refusals[0].reason.find("limit of " + std::to_string(transfer::kCatalogueCeiling) + " bytes"),
+            std::string::npos)
+      << refusals[0].reason;
+  EXPECT_EQ(refusals[0].attempts, transfer::kCatalogueAttempts);
+
+  EXPECT_EQ(Run(server.Address(), nullptr, false, 1u << 20), transfer::ResultDone);
+  EXPECT_TRUE(ReadFileBytes(work + "versions.in_") == body);
+  EXPECT_TRUE(refusals.empty());
+}
 
 TEST_F(CatalogueTest, TwoCopiesThatAgreeAreKept) {
   const std::string body = Pattern(6000, 'a');
@@ -280,9 +311,16 @@ class DownloadTest : public WorkersTest {
     INT_PTR result = ShowDriven(dialog, script);
     workerRunningAfter = dialog.WorkerRunning();
     meterAfter = dialog.MeterPosition();
+    refusalsAfter = dialog.Refusals();
     return result;
   }
+  static std::string TitleOf(HWND window) {
+    char text[256] = {};
+    ::GetWindowTextA(window, text, sizeof text);
+    return text;
+  }
   std::string folder;
+  std::vector<transfer::WorkerLink::Refusal> refusalsAfter;
   std::unique_ptr<ServerSession> session;
   bool workerRunningAfter = true;
   uint64_t meterAfter = 0;  // the bytes the bar counted when the step ended
@@ -482,19 +520,29 @@ TEST_F(DownloadTest, AFileRefusedByTheFurtherCheckIsRetriedThenOffered) {
     ++checks[relativePath];
     checkedFolder = where;
     // The file is there, whole, when it is checked.
-    return ReadFileBytes(where + relativePath) == body && relativePath != "c\\refused.bin";
+    const bool passes = ReadFileBytes(where + relativePath) == body && relativePath != "c\\refused.bin";
+    return passes ? std::string() : std::string("the test's reason");
   };
   TextList queue{"c\\kept.bin", "c\\refused.bin"};
   int requestsAtChoice = 0;
+  std::string title;
   INT_PTR result = Run(
       queue,
       [&] {
         HWND choice = WaitForFailureChoice();
         ASSERT_TRUE(choice);
         requestsAtChoice = server.Requests();
+        title = TitleOf(choice);
         Click(choice, kStopButton);
       },
       1000000, check);
+  // The server answered: the choice says its file was refused, and the
+  // caller learns which and why, once for the four attempts.
+  EXPECT_EQ(title, "File Refused");
+  ASSERT_EQ(refusalsAfter.size(), 1u);
+  EXPECT_EQ(refusalsAfter[0].file, "c\\refused.bin");
+  EXPECT_EQ(refusalsAfter[0].reason, "the test's reason");
+  EXPECT_EQ(refusalsAfter[0].attempts, 4);
   EXPECT_EQ(result, transfer::ResultStopped);
   EXPECT_EQ(checkedFolder, folder);
   EXPECT_EQ(checks["c\\kept.bin"], 1);
@@ -512,10 +560,11 @@ TEST_F(DownloadTest, CancelInTheFailureQuestionIsConfirmedFirst) {
   session = Connected(server.Address());
   TextList queue{"c\\a.bin"};
   bool askedAgain = false;
-  std::string confirmText;
+  std::string confirmText, title;
   INT_PTR result = Run(queue, [&] {
     HWND choice = WaitForFailureChoice();
     ASSERT_TRUE(choice);
+    title = TitleOf(choice);  // a 404 refuses no file: the server's answer was no file
     ::PostMessageA(choice, WM_COMMAND, IDCANCEL, 0);
     HWND confirm = WaitForPrompt();
     ASSERT_TRUE(confirm);
@@ -534,6 +583,8 @@ TEST_F(DownloadTest, CancelInTheFailureQuestionIsConfirmedFirst) {
   EXPECT_TRUE(askedAgain);
   EXPECT_EQ(confirmText, win32::LoadResString(IDS_CANCEL_CONFIRM_TEXT));
   EXPECT_EQ(queue, (TextList{"c\\a.bin"}));
+  EXPECT_EQ(title, "No Connection");
+  EXPECT_TRUE(refusalsAfter.empty());
 }
 
 TEST_F(DownloadTest, AnUnsafeEntryIsNeverFetchedNorWritten) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "catalogue/catalogue_index.h"
@@ -48,8 +49,11 @@ class Downloader {
   bool Reconnect();
   bool PassesCrcCheck(const std::string& relativePath);
   // The arrived file held against writers, then checked; let go when a
-  // check fails.
+  // check fails, and a failed check noted as a refusal.
   bool HeldAndChecked(const std::string& relativePath, const std::string& localPath);
+  // A file that arrived was refused: the log says why, and the user's
+  // choice that the server's file, not the connection, failed.
+  void Refuse(const std::string& relativePath, const std::string& reason);
   const catalogue::CatalogueIndex& Catalogue();
 
   // The bytes of this file an earlier attempt left; nothing for another.
@@ -86,6 +90,9 @@ class Downloader {
     bool counted = false;  // on the bar since the file last started or rolled back
   };
   std::optional<Kept> kept_;
+  // An attempt of the file being fetched was refused since it started or
+  // since the last Try again.
+  bool refused_ = false;
 };
 
 void Downloader::StartFetchingAhead() {
@@ -125,6 +132,7 @@ void Downloader::Run() {
       link_.Post(WMU_PROGRESS, 0, kStepNewFile);
     }
     again = false;
+    refused_ = false;
     link_.PostFileName(current);
     FileResult result = Fetch(current);
     switch (result) {
@@ -243,6 +251,12 @@ FileResult Downloader::Attempts(const std::string& relativePath, const std::stri
       case FetchedCopy::WriteFailed:
         kept_.reset();
         return FileResult::TransferFailed;
+      case FetchedCopy::TooLong:
+        // An error page past the size is no file of the server's refused.
+        if (copy.fetch.statusCode == 200 || copy.from > 0)
+          Refuse(relativePath, "longer than the " + std::to_string(limit) +
+                                   " bytes its catalogue entry lists");
+        break;
       default:
         break;
     }
@@ -310,11 +324,24 @@ void Downloader::DropKept() {
 bool Downloader::HeldAndChecked(const std::string& relativePath, const std::string& localPath) {
   // Held before its checks read it, and until its expansion has read it:
   // no other program can change a file between its check and its use.
-  if (win32::HeldDownloads().Hold(localPath) && PassesCrcCheck(relativePath) &&
-      (!params_.furtherCheck || params_.furtherCheck(params_.downloadFolder, relativePath)))
+  std::string refusal;
+  if (!win32::HeldDownloads().Hold(localPath)) {
+    // Not the server's doing: no refusal.
+  } else if (!PassesCrcCheck(relativePath)) {
+    refusal = "size or CRC-32 mismatch";
+  } else if (!params_.furtherCheck) {
     return true;
+  } else if ((refusal = params_.furtherCheck(params_.downloadFolder, relativePath)).empty()) {
+    return true;
+  }
   win32::HeldDownloads().Release(localPath);
+  if (!refusal.empty()) Refuse(relativePath, refusal);
   return false;
+}
+
+void Downloader::Refuse(const std::string& relativePath, const std::string& reason) {
+  refused_ = true;
+  link_.NoteRefusal(relativePath, reason);
 }
 
 const catalogue::CatalogueIndex& Downloader::Catalogue() {
@@ -331,7 +358,10 @@ bool Downloader::PassesCrcCheck(const std::string& relativePath) {
 NextStep Downloader::AskUser(FileResult failure) {
   for (;;) {
     if (link_.StopRequested()) return NextStep::Stopped;
-    dialogs::FailureChoiceDialog prompt(link_.Dialog());
+    dialogs::FailureChoiceDialog prompt(
+        link_.Dialog(), failure == FileResult::CheckFailed && refused_
+                            ? dialogs::FailureChoiceDialog::Cause::RefusedFile
+                            : dialogs::FailureChoiceDialog::Cause::NoConnection);
     prompt.DoModal();
     if (link_.StopRequested()) return NextStep::Stopped;
     switch (prompt.choice) {

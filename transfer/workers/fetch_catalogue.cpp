@@ -1,6 +1,7 @@
 #include "transfer/workers/fetch_catalogue.h"
 
 #include <algorithm>
+#include <string>
 
 #include "catalogue/file_crc.h"
 #include "transfer/internet_error.h"
@@ -26,9 +27,16 @@ bool Usable(const FetchedCopy& copy) {
          copy.fetch.Complete();
 }
 
-// What ends an attempt early: stop, cancel or failing writes.
-bool EndsAttempt(const FetchedCopy& copy, Outcome& outcome) {
+// What ends an attempt early: stop, cancel or failing writes, and a body
+// past the limit (the attempt failed: the other copy is not fetched).
+bool EndsAttempt(const FetchedCopy& copy, uint64_t limit, WorkerLink& link, Outcome& outcome) {
   switch (copy.kind) {
+    case FetchedCopy::TooLong:
+      link.NoteRefusal(kCataloguePath,
+                       "the server's catalogue went past its limit of " + std::to_string(limit) +
+                           " bytes and was stopped there");
+      outcome = Outcome::TryAgain;
+      return true;
     case FetchedCopy::Stopped:
       outcome = Outcome::Stopped;
       return true;
@@ -46,22 +54,23 @@ bool EndsAttempt(const FetchedCopy& copy, Outcome& outcome) {
 Outcome Attempt(const CatalogueParams& params, const std::string& first,
                 const std::string& second, WorkerLink& link) {
   Outcome outcome = Outcome::TryAgain;
+  const uint64_t limit = CatalogueSizeLimit(params.installedSize);
   FetchedCopy firstCopy;
   {
     WorkerRequest request(params.connection, kCataloguePath, link);
     SendRequest(request.request, link);
     link.Post(WMU_STATUS_TEXT, kFileNamesFollow);
     link.PostFileName("versions.ini");
-    firstCopy = FetchIntoFile(request.request, false, first, link);
-    if (EndsAttempt(firstCopy, outcome)) return outcome;
+    firstCopy = FetchIntoFile(request.request, false, first, link, limit);
+    if (EndsAttempt(firstCopy, limit, link, outcome)) return outcome;
   }
   FetchedCopy secondCopy;
   {
     WorkerRequest request(params.connection, kCataloguePath, link);
     SendRequest(request.request, link);
     link.PostFileName("versions.tmp");
-    secondCopy = FetchIntoFile(request.request, false, second, link);
-    if (EndsAttempt(secondCopy, outcome)) return outcome;
+    secondCopy = FetchIntoFile(request.request, false, second, link, limit);
+    if (EndsAttempt(secondCopy, limit, link, outcome)) return outcome;
     link.Post(WMU_PROGRESS, 0, kStepNewFile);
   }
   // A copy that was never written is not a catalogue, even though the CRC
