@@ -11,6 +11,7 @@
 #include "win32/handles.h"
 #include "win32/help.h"
 #include "win32/resources.h"
+#include "win32/security.h"
 
 namespace dialogs {
 
@@ -143,7 +144,7 @@ void ScheduleDialog::OnOK() {
   if (folder.back() != '\\') folder += '\\';
   // A folder made for an installation gets Program Files' kind of list, and
   // Administrators as its owner: the elevated client will run what lies in it.
-  env::InstallationFolderSecurity security;
+  win32::FolderSecurity security(win32::FolderAccess::Installation);
   if (!CreateFolderLevels(folder, security.Attributes())) {
     ShowFolderMessage(IDS_FOLDER_CREATE_FAILED, IDS_FOLDER_FAILED_CAPTION);
     ResetFolder();

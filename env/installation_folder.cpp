@@ -134,20 +134,6 @@ FolderVerdict CheckInstallationPath(const std::string& path, const FolderSecurit
   return JudgeLevels(ReadLevels(path, source), equivalents, source.OwnerRightsHonoured());
 }
 
-InstallationFolderSecurity::InstallationFolderSecurity() {
-  const std::string sddl =
-      "O:BA" + win32::FolderSddl(win32::FolderAccess::Installation,
-                                 win32::SystemHasIntegrityLabels());
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
-                                                              &descriptor, nullptr))
-    return;
-  descriptor_.reset(descriptor);
-  attributes_.nLength = sizeof attributes_;
-  attributes_.lpSecurityDescriptor = descriptor;
-  attributes_.bInheritHandle = FALSE;
-}
-
 bool IsInsideFolder(const std::string& path, const std::string& folder) {
   const std::string top = ToUpper(StripTrailing(folder, '\\'));
   if (top.empty()) return false;

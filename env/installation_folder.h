@@ -55,24 +55,6 @@ std::vector<std::string> PathLevels(const std::string& path);
 FolderVerdict CheckInstallationPath(const std::string& path,
                                     const FolderSecuritySource& source = SystemFolderSecurity());
 
-// The descriptor of a folder the client makes for the installation: owner
-// Administrators and the installation list. The owner is given, not left to
-// the token: Windows XP makes an administrator's folders that user's own,
-// and a user's SID is not among the trusted (on later systems it is in the
-// same user's programs that run without elevation). Attributes() is null
-// when the system could not build it.
-class InstallationFolderSecurity {
- public:
-  InstallationFolderSecurity();
-  InstallationFolderSecurity(const InstallationFolderSecurity&) = delete;
-  InstallationFolderSecurity& operator=(const InstallationFolderSecurity&) = delete;
-  SECURITY_ATTRIBUTES* Attributes() { return descriptor_ ? &attributes_ : nullptr; }
-
- private:
-  win32::LocalMem descriptor_;
-  SECURITY_ATTRIBUTES attributes_{};
-};
-
 // True when `path` lies inside `folder` (or is it), compared without regard
 // to case on whole names. An empty folder contains nothing.
 bool IsInsideFolder(const std::string& path, const std::string& folder);

@@ -41,7 +41,7 @@ bool CopyListedFiles(const env::RunEnvironment& run, const std::string& installD
   }
   if (!RequireInstallationPath(installDir, report, lists)) return false;
   // A folder made inside the installation gets Program Files' kind of list.
-  env::InstallationFolderSecurity security;
+  win32::FolderSecurity security(win32::FolderAccess::Installation);
   std::ifstream log(run.CopyLogFile());
   if (!log) {
     report.ReportSystemError(ErrorCaption(" CopyToInstallDir[" + run.CopyLogFile() + "]"),

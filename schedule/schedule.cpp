@@ -7,6 +7,7 @@
 #include "schedule/schedule_rules.h"
 #include "win32/files.h"
 #include "win32/resources.h"
+#include "win32/security.h"
 
 namespace schedule {
 
@@ -172,7 +173,7 @@ bool Schedule::IsRunDue() const {
 void Schedule::CreateFolders() const {
   // The folder the schedule starts the elevated client from: readable by
   // all, owned and changed only by administrators, as Program Files is.
-  env::InstallationFolderSecurity security;
+  win32::FolderSecurity security(win32::FolderAccess::Installation);
   win32::CreateFolder(installFolder_, {.security = security.Attributes()});
 }
 

@@ -10,8 +10,11 @@ namespace win32 {
 std::string FolderSddl(FolderAccess access, bool withLabel) {
   // P: protected; OICI: files and folders below inherit the entry; FA: full
   // control; GRGX: read and execute.
-  std::string sddl = access == FolderAccess::Private ? "O:BA" : "";
-  sddl += "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+  // The owner is named: where an administrator's new folders would belong
+  // to that administrator's own account (XP, or the built-in Administrator),
+  // a second administrator or the schedule's account would not find them
+  // theirs, and the installation folder check trusts no single account.
+  std::string sddl = "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
   if (access == FolderAccess::Installation) sddl += "(A;OICI;GRGX;;;BU)";
   // A process of medium integrity may neither write, read nor run what
   // lies below, whatever the list says; the installation stays readable.

@@ -12,6 +12,7 @@
 #include "testing/folder_security_double.h"
 #include "testing/scratch.h"
 #include "win32/handles.h"
+#include "win32/security.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ namespace {
 // What the client gives the folders it makes is what the check accepts:
 // the installation list, and Administrators as owner whoever makes it.
 TEST(InstallationFolder, TheFoldersTheClientMakesPassTheCheck) {
-  env::InstallationFolderSecurity security;
+  win32::FolderSecurity security(win32::FolderAccess::Installation);
   ASSERT_TRUE(security.Attributes());
   char* text = nullptr;
   ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorA(

@@ -145,14 +145,16 @@ std::string OwnerText(PSECURITY_DESCRIPTOR descriptor) {
   return SidText(owner);
 }
 
-// A private folder names its owner: where an administrator's new files
+// Both kinds of folder name their owner: where an administrator's new files
 // would belong to that administrator's own account, a second administrator
-// or the schedule's account would otherwise not find the folder theirs.
-TEST(FolderSecurity, APrivateFolderBelongsToAdministrators) {
+// or the schedule's account would otherwise not find the folder theirs, and
+// the installation folder check would refuse it.
+TEST(FolderSecurity, TheFoldersBelongToAdministrators) {
   struct Case {
     FolderAccess access;
     const char* owner;
-  } cases[] = {{FolderAccess::Private, "S-1-5-32-544"}, {FolderAccess::Installation, ""}};
+  } cases[] = {{FolderAccess::Private, "S-1-5-32-544"},
+               {FolderAccess::Installation, "S-1-5-32-544"}};
   for (const Case& c : cases) {
     for (bool label : {false, true}) {
       PSECURITY_DESCRIPTOR descriptor = nullptr;
