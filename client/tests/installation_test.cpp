@@ -49,10 +49,12 @@ TEST(Installation, TheRollbackFloorIsTheInstallationsCatalogueWhateverIsTrusted)
   EXPECT_EQ(builtIn.source, client::CatalogueTrust::Source::BuiltIn);
   EXPECT_EQ(builtIn.referenceCatalogue, expected);
 
+  // A key beside the running copy is not the installation's: it vouches
+  // for nothing there.
   ASSERT_TRUE(testing_support::WriteFileBytes(copy.Path("maker.key"), std::string(key.begin(), key.end())));
-  client::CatalogueTrust keyFile = client::ChooseTrust({}, copyFolder, installDir);
-  EXPECT_EQ(keyFile.source, client::CatalogueTrust::Source::KeyFile);
-  EXPECT_EQ(keyFile.referenceCatalogue, expected);
+  client::CatalogueTrust besideTheCopy = client::ChooseTrust({}, copyFolder, installDir);
+  EXPECT_EQ(besideTheCopy.source, client::CatalogueTrust::Source::None);
+  EXPECT_EQ(besideTheCopy.referenceCatalogue, expected);
 
   // Nothing installed yet: the run's own install folder.
   EXPECT_EQ(client::ChooseTrust({}, copyFolder, "").referenceCatalogue, copyFolder + "versions.ini");

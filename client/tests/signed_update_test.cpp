@@ -157,9 +157,9 @@ TEST_F(SignedUpdate, AnOlderSignedCatalogueIsRefused) {
   ExpectRefused("older", "older than the installed one");
 }
 
-// A copy of the client kept outside InstallDir, with the maker's key and an
-// older catalogue beside it: the floor is still the installation's own
-// catalogue, so a signed catalogue older than that is refused.
+// A copy of the client kept outside InstallDir, with an older catalogue
+// beside it: the key and the floor are still the installation's own, so a
+// signed catalogue older than the installed one is refused.
 TEST_F(SignedUpdate, ACopyOfTheClientOutsideInstallDirKeepsTheInstallationsFloor) {
   ASSERT_TRUE(MakeSmallPackage("2.0.0.0", "1.0.0.1").InstallInto(installDir_));
   const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
@@ -169,8 +169,7 @@ TEST_F(SignedUpdate, ACopyOfTheClientOutsideInstallDirKeepsTheInstallationsFloor
   ASSERT_TRUE(testing_support::CopyInto(dist + "Cadrelle.exe", copy + "\\Cadrelle\\Cadrelle.exe"));
   ASSERT_TRUE(testing_support::CopyInto(dist + "ENGLISH\\gelvane.dll",
                                         copy + "\\Cadrelle\\ENGLISH\\gelvane.dll"));
-  const std::vector<uint8_t> key = testing_support::TestPublicKeyBlob();
-  ASSERT_TRUE(WriteFileBytes(copy + "\\maker.key", std::string(key.begin(), key.end())));
+  InstallKey();
   ASSERT_TRUE(WriteFileBytes(copy + "\\versions.ini",
                              MakeSmallPackage("0.5.0.0", "1.0.0.1").CatalogueText()));
   PublishSigned(MakeSmallPackage("1.0.0.0", "1.0.0.1"));
