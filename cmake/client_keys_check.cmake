@@ -8,7 +8,7 @@ if(NOT QV_MAKER_KEYS AND NOT QV_ALLOW_UNSIGNED)
   message(FATAL_ERROR "Cadrelle.exe would be built without the maker's public keys and would "
     "trust any server on its path. Give them with -DQV_MAKER_KEYS=/path/maker.key (several: "
     "-DQV_MAKER_KEYS=\"a.key;b.key\"; make a pair with "
-    "`build/native/publisher/publisher --make-key maker.pem maker.key`; README, \"Signed "
+    "`build/native/publisher/publisher --make-key maker.pem maker.key`; docs/makers.md, \"Signed "
     "publications\"), or state -DQV_ALLOW_UNSIGNED=ON for a build that is never shipped "
     "(tools/setup does, for the tests' build).")
 endif()

@@ -7,7 +7,7 @@
 #   helpers by ordinal (win32/subclass_imports.cpp), which XP has by no name;
 # - for a program (EXECUTION_LEVEL required there): embeds the application
 #   manifest made from cmake/program.manifest.in as resource 1 of type 24,
-#   with the execution level given (README, "Windows versions and
+#   with the execution level given (docs/administrators.md, "Windows versions and
 #   elevation", says which level each program has and why).
 # Checked by the tests shipped_imports and shipped_manifests.
 set(QV_MANIFEST_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/program.manifest.in)
