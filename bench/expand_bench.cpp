@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   win32::AppendText(run.CopyLogFile(), "");
   ::DeleteFileA(run.CopyLogFile().c_str());
   start = std::chrono::steady_clock::now();
-  bool ok = install::ExpandComponentFiles(run, list, [] { return false; }, report);
+  bool ok = install::ExpandComponentFiles(run, list, [](DWORD) { return false; }, report);
   double seconds = Seconds(start);
   if (!ok) {
     std::fprintf(stderr, "expand_bench: ExpandComponentFiles failed\n");

@@ -117,7 +117,7 @@ bool ExpandCatalogueFile(const env::RunEnvironment& run, const std::string& name
       result = ExpandThroughHandles(held.get(), target);
     if (result == ERROR_SUCCESS) return true;
     if (result == ERROR_DISK_FULL) {
-      if (retry()) continue;
+      if (retry(result)) continue;
       return false;
     }
     report.ReportSystemError(ErrorCaption("pfnSetupDecompressOrCopyFile"), result);

@@ -83,7 +83,6 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
   for (;;) {
     DWORD cause = ERROR_SUCCESS;
     std::string failed;
-    bool openFailed = true;
     if (!from) from = OpenExpansionSource(source);
     if (!from) {
       cause = ::GetLastError();
@@ -93,18 +92,13 @@ Outcome ExpandOne(const env::RunEnvironment& run, const std::string& entry,
       failed = "CreateFile[" + relativeTarget + "]";
     } else {
       targetWritten = true;
-      openFailed = false;
       copied = LzCopyHandles(from.get(), to.get(), &cause);
       if (copied < 0) failed = "LZCopy[" + entry + "]";
     }
     if (copied >= 0) break;
-    // A file that will not open is no full disk: the user is told the
-    // system's cause before the prompt; a failed copy is logged.
-    if (openFailed)
-      report.ReportSystemError(ErrorCaption(" " + failed), cause);
-    else
-      report.LogText(ErrorCaption(" " + failed), transfer::ErrorReport::SystemErrorText(cause));
-    if (!retry()) {
+    // The prompt names the system's cause; the log keeps which file met it.
+    report.LogText(ErrorCaption(" " + failed), transfer::ErrorReport::SystemErrorText(cause));
+    if (!retry(cause)) {
       // What a failed copy left is no file of the package.
       if (targetWritten) ::DeleteFileA(written.c_str());
       return Outcome::GaveUp;

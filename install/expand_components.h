@@ -17,7 +17,7 @@ namespace install {
 // "Install" of the work folder's versions.ini when that key exists.
 //
 // A source or target that will not open, or a failing copy, is logged with
-// the system's cause and asks `retry`; giving up ends the whole operation
+// the system's cause and asks `retry` with that cause; giving up ends the whole operation
 // with false, later entries untouched. An entry that is not a safe relative path
 // (or whose target is not) is skipped with a log line. A compressed file
 // that expands to another length than its header gives is damaged: it is

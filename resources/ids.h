@@ -50,6 +50,8 @@
 #define IDS_ACCOUNT_UNKNOWN       1079
 #define IDS_REFUSED_TITLE         1090 /* the failure choice after a refused file */
 #define IDS_REFUSED_TEXT          1091
+#define IDS_EXPAND_FAILED_TITLE   1092 /* the retry prompt for any other cause than a full disk */
+#define IDS_EXPAND_FAILED_TEXT    1093
 
 /* Strings of the launcher. */
 #define IDS_ABOUT_MENU            101

@@ -51,7 +51,7 @@ class HeldCatalogue : public ::testing::Test {
   }
   std::string Catalogue() const { return work_ + "versions.in_"; }
   bool Expand() {
-    return install::ExpandCatalogueFile(run_, "versions.in_", [] { return false; }, report_);
+    return install::ExpandCatalogueFile(run_, "versions.in_", [](DWORD) { return false; }, report_);
   }
   std::string EventLog() const { return ReadFileBytes(scratch_.Path("quorvex.log")); }
 

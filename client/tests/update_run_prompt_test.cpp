@@ -21,6 +21,8 @@ namespace update_run_testing {
 namespace {
 
 constexpr const char* kDiskFullTitle = "Disk Full";
+// The same prompt when the system's cause is not a full disk.
+constexpr const char* kExpandFailedTitle = "Cannot Expand File";
 
 // A folder made by the test fixture, holding `file` as a link to
 // /dev/full; each is used up by one move. The first one still there is
@@ -111,8 +113,8 @@ TEST_F(DiskFullRun, ThePromptShowsRetryAsksAgainCancelEndsTheRun) {
 
 // A component's copy in the work folder that will not open when the
 // expansion comes to it (another program holds it without sharing): the
-// retry prompt, the system's cause in the event log, and Cancel ends the run
-// with the installation as it was.
+// retry prompt names the system's cause (no full disk), the event log names
+// the file, and Cancel ends the run with the installation as it was.
 TEST_F(DiskFullRun, AWorkFolderCopyThatWillNotOpenAsksAndCancelEndsTheRunReported) {
   const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
   Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
@@ -135,12 +137,17 @@ TEST_F(DiskFullRun, AWorkFolderCopyThatWillNotOpenAsksAndCancelEndsTheRunReporte
                   ? "CreateFile " + copy + ": " + std::to_string(::GetLastError())
                   : "";
   });
-  driver.On(kDiskFullTitle, ClientDriver::Click(IDCANCEL));
+  driver.On(kExpandFailedTitle, ClientDriver::Click(IDCANCEL));
   RunClient(driver, kStart);
   if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
   ASSERT_EQ(holding, "");
   ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
-  EXPECT_EQ(driver.Count(kDiskFullTitle), 1) << driver.Transcript();
+  EXPECT_EQ(driver.Count(kExpandFailedTitle), 1) << driver.Transcript();
+  EXPECT_EQ(driver.Count(kDiskFullTitle), 0) << driver.Transcript();
+  for (const SeenWindow& window : driver.Seen()) {
+    if (window.title != kExpandFailedTitle) continue;
+    EXPECT_NE(window.text.find(" #32"), std::string::npos) << window.text;
+  }
   const std::string log = testing_support::ReadFileBytes(EventLogPath());
   // The file and the system's cause: a sharing violation, code 32.
   EXPECT_NE(log.find("CreateFile[" + a.Key() + "] : "), std::string::npos) << log;

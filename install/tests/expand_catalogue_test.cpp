@@ -25,7 +25,7 @@ class ExpandCatalogue : public ExpansionFixture {
   ExpandCatalogue() { SettingsGuard::Remove("InstallDir"); }
   SettingsGuard settings_{{"InstallDir"}};
   bool Expand(const std::string& name, const install::SetupLibraryNames& libraries = {}) {
-    return install::ExpandCatalogueFile(run_, name, [this] { return ++prompts_, false; }, report_,
+    return install::ExpandCatalogueFile(run_, name, [this](DWORD) { return ++prompts_, false; }, report_,
                                         libraries);
   }
   int prompts_ = 0;

@@ -6,6 +6,8 @@
 
 #include <lzexpand.h>
 
+#include <vector>
+
 #include "install/expansion_target.h"
 #include "install/tests/expansion_fixture.h"
 #include "szdd_cases.h"
@@ -88,13 +90,15 @@ TEST(SzddThroughTheLzLibrary, OurExpandedNameIsTheLibrarys) {
 class ExpandComponents : public ExpansionFixture {
  protected:
   bool Expand(const catalogue::TextList& list) {
-    return install::ExpandComponentFiles(run_, list, [this] {
+    return install::ExpandComponentFiles(run_, list, [this](DWORD cause) {
       ++prompts_;
+      causes_.push_back(cause);
       return retries_-- > 0;
     }, report_);
   }
   int prompts_ = 0;
   int retries_ = 0;
+  std::vector<DWORD> causes_;  // what each prompt was asked with
 };
 
 TEST_F(ExpandComponents, TargetsCopyLogAndTimeStamps) {
@@ -195,6 +199,9 @@ TEST_F(ExpandComponents, EachRetryPromptIsLoggedWithTheSystemsCause) {
   EXPECT_NE(EventLog().find("CreateFile[INSTALL\\SUB\\DEEP.TXT] : "), std::string::npos)
       << EventLog();
   EXPECT_NE(EventLog().find(" #3\r\n"), std::string::npos) << EventLog();
+  // The prompt is asked with the same cause, for it to name.
+  EXPECT_EQ(causes_, (std::vector<DWORD>{ERROR_FILE_NOT_FOUND, ERROR_SHARING_VIOLATION,
+                                         ERROR_PATH_NOT_FOUND}));
 }
 
 TEST_F(ExpandComponents, TwoEntriesToOneTargetTheLaterWinsBothAreLogged) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
 #include "install/copy_to_install.h"
 #include "install/expand_components.h"
 #include "install/launches.h"
@@ -11,8 +15,12 @@
 #include "install/tests/build_files.h"
 #include "install/tests/expansion_fixture.h"
 #include "resources/ids.h"
+#include "testing/file_holder.h"
 #include "testing/scratch.h"
+#include "testing/window_picture.h"
+#include "transfer/error_report.h"
 #include "win32/files.h"
+#include "win32/message_box.h"
 #include "win32/resources.h"
 #include "win32/tests/dialog_driver.h"
 
@@ -62,10 +70,95 @@ TEST_F(InstallPrompts, RetryThenCancelOnTheThirdOfFiveFiles) {
         EXPECT_TRUE(Driver::WaitClosed(second));
       });
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(text, win32::LoadResString(IDS_DISK_FULL_TEXT));
-  EXPECT_EQ(title, win32::LoadResString(IDS_DISK_FULL_TITLE));
+  // THREE.TX_ is not there: the prompt says so, and no full disk.
+  EXPECT_NE(text.find(transfer::ErrorReport::SystemErrorText(ERROR_FILE_NOT_FOUND)), std::string::npos)
+      << text;
+  EXPECT_EQ(title, win32::LoadResString(IDS_EXPAND_FAILED_TITLE));
   EXPECT_EQ(CopyLog(), "INSTALL\\ONE.TXT\r\nINSTALL\\TWO.TXT\r\n");
   EXPECT_FALSE(win32::PathExists(work_ + "INSTALL\\FOUR.TXT"));
+}
+
+// The retry prompt says what the system met, so that a file another program
+// holds or one that is missing is not taken for a full disk. Each case is
+// answered Cancel through the prompt's own controls. The disk is really
+// full: the target is a link to /dev/full made by the install_diskfull
+// fixture. Pictures of the prompts are kept in <build>\screenshots.
+TEST_F(InstallPrompts, TheRetryPromptNamesTheSystemsCause) {
+  const char* build = std::getenv("QV_BUILD");
+  ASSERT_TRUE(build);
+  const std::string buildFolder = testing_support::WinePath(build);
+  const std::string fullWork = buildFolder + "\\install-diskfull\\DUVERUR\\";
+  ASSERT_TRUE(win32::PathExists(fullWork + "INSTALL\\FULL.TXT")) << "the disk-full fixture did not run";
+  const std::string shots = buildFolder + "\\screenshots";
+  ::CreateDirectoryA(shots.c_str(), nullptr);
+  ::CreateDirectoryA((work_ + "INSTALL").c_str(), nullptr);
+
+  struct Case {
+    const char* name;
+    std::string workFolder;
+    const char* entry;  // written there compressed unless `missing`
+    bool held;          // by another process, without sharing, all along
+    bool missing;
+    DWORD cause;        // what the system says
+    const char* picture;
+  } cases[] = {
+      {"held by another program", work_, "INSTALL_\\HELD.TX_", true, false,
+       ERROR_SHARING_VIOLATION, "retry-prompt-held.png"},
+      {"missing source", work_, "INSTALL_\\GONE.TX_", false, true, ERROR_FILE_NOT_FOUND,
+       "retry-prompt-missing.png"},
+      {"disk full", fullWork, "INSTALL_\\FULL.TX_", false, false, ERROR_DISK_FULL,
+       "retry-prompt-disk-full.png"},
+  };
+  const std::string diskFullText = win32::LoadResString(IDS_DISK_FULL_TEXT);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = c.workFolder + c.entry;
+    if (!c.missing) {
+      std::vector<uint8_t> packed = szdd::Compress({'a', 'b', 'c'}, 'T');
+      ASSERT_TRUE(testing_support::WriteFileBytes(source, std::string(packed.begin(), packed.end())));
+    }
+    std::unique_ptr<testing_support::FileHolder> holder;
+    if (c.held) {
+      holder = std::make_unique<testing_support::FileHolder>(source, 0);
+      ASSERT_TRUE(holder->Holding());
+    }
+    run_.SetWorkFolder(c.workFolder);
+    const std::string picture = shots + "\\" + c.picture;
+    ::DeleteFileA(picture.c_str());
+    bool saved = false;
+    std::string text, title;
+    Driver driver;
+    INT_PTR result = driver.Run(
+        [&] {
+          return static_cast<INT_PTR>(
+              install::ExpandComponentFiles(run_, {c.entry}, install::DiskFullRetryPrompt(), report_));
+        },
+        [&](Driver& d) {
+          HWND prompt = d.WaitForDialog(IDC_PROMPT_TEXT);
+          ASSERT_TRUE(prompt);
+          text = Driver::Text(prompt, IDC_PROMPT_TEXT);
+          title = Driver::Title(prompt);
+          ::Sleep(300);  // painted
+          saved = testing_support::SaveWindowPng(prompt, picture);
+          Driver::Click(prompt, IDCANCEL);
+          EXPECT_TRUE(Driver::WaitClosed(prompt));
+        });
+    holder.reset();
+    EXPECT_EQ(result, 0) << "Cancel gives up";
+    EXPECT_TRUE(saved) << picture;
+    if (c.cause == ERROR_DISK_FULL) {
+      EXPECT_EQ(text, diskFullText);
+      EXPECT_EQ(title, win32::LoadResString(IDS_DISK_FULL_TITLE));
+    } else {
+      const std::string message = win32::SystemMessage(c.cause);
+      ASSERT_FALSE(message.empty());
+      EXPECT_NE(text.find(transfer::ErrorReport::SystemErrorText(c.cause)), std::string::npos) << text;
+      EXPECT_EQ(text.find(diskFullText), std::string::npos) << text;
+      EXPECT_EQ(title, win32::LoadResString(IDS_EXPAND_FAILED_TITLE));
+    }
+    // The event log still names the file.
+    EXPECT_NE(EventLog().find(std::string("[") + c.entry + "] : "), std::string::npos) << EventLog();
+  }
 }
 
 // Placement into files that cannot be replaced (read-only here; a full disk
@@ -115,7 +208,8 @@ TEST_F(InstallPrompts, PlacementTellsEveryFileItCouldNotCopyInOneMessage) {
 
 TEST_F(InstallPrompts, APromptThatCannotShowGivesUpInsteadOfRetryingForever) {
   win32::SetResourceModule(nullptr);  // the test program has no template 141
-  EXPECT_FALSE(install::DiskFullRetryPrompt()());
+  for (DWORD cause : {ERROR_DISK_FULL, ERROR_SHARING_VIOLATION})
+    EXPECT_FALSE(install::DiskFullRetryPrompt()(cause)) << cause;
 }
 
 TEST_F(InstallPrompts, TheFailureChoiceDrivesTheOffer) {

@@ -61,6 +61,8 @@ std::vector<UINT> StringIds() {
   ids.push_back(1079);
   ids.push_back(IDS_REFUSED_TITLE);
   ids.push_back(IDS_REFUSED_TEXT);
+  ids.push_back(IDS_EXPAND_FAILED_TITLE);
+  ids.push_back(IDS_EXPAND_FAILED_TEXT);
   return ids;
 }
 
