@@ -8,14 +8,33 @@
 # - for a program (EXECUTION_LEVEL required there): embeds the application
 #   manifest made from cmake/program.manifest.in as resource 1 of type 24,
 #   with the execution level given (docs/administrators.md, "Windows versions and
-#   elevation", says which level each program has and why).
-# Checked by the tests shipped_imports and shipped_manifests.
+#   elevation", says which level each program has and why);
+# - strips it after the link (qv_split_debug).
+# Checked by the tests shipped_imports, shipped_manifests and shipped_sizes.
 set(QV_MANIFEST_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/program.manifest.in)
 set(QV_EXECUTION_LEVELS asInvoker requireAdministrator highestAvailable)
+set(QV_SPLIT_DEBUG ${CMAKE_CURRENT_LIST_DIR}/split_debug.cmake)
+# The debugging information of what is shipped, for reading crashes: the
+# same places as under build/, outside build/dist, which holds only what
+# every installation downloads.
+set(QV_DEBUG_DIR ${CMAKE_BINARY_DIR}/debug)
+
+# qv_split_debug(TARGET): after each link, the program or library keeps
+# neither its debugging information nor its symbol table (about nine tenths
+# of the client, which updates itself over the network); both go to
+# QV_DEBUG_DIR, named by the file's .gnu_debuglink (cmake/split_debug.cmake).
+function(qv_split_debug target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DBUILD_DIR=${CMAKE_BINARY_DIR}
+            -DDEBUG_DIR=${QV_DEBUG_DIR} -DOBJCOPY=${CMAKE_OBJCOPY} -DSTRIP=${CMAKE_STRIP}
+            -P ${QV_SPLIT_DEBUG}
+    VERBATIM)
+endfunction()
 
 function(qv_shipped_program target)
   cmake_parse_arguments(S "" "EXECUTION_LEVEL" "" ${ARGN})
   target_link_libraries(${target} PRIVATE qv_xp_imports)
+  qv_split_debug(${target})
   get_target_property(type ${target} TYPE)
   if(NOT type STREQUAL "EXECUTABLE")
     if(S_EXECUTION_LEVEL)

@@ -38,8 +38,11 @@ class PeImage:
         pe = self._u32(0x3C)
         if d[pe:pe + 4] != b"PE\0\0":
             raise PeError("%s: no PE signature" % self.path)
-        (self.machine, sections, _, _, _, optional_size, self.characteristics) = \
+        (self.machine, sections, _, symbol_table, symbol_count, optional_size, self.characteristics) = \
             struct.unpack_from("<HHIIIHH", d, pe + 4)
+        # Names longer than eight bytes stand in the section table as "/offset"
+        # into the string table, which follows the symbols (18 bytes each).
+        strings = symbol_table + 18 * symbol_count if symbol_table else None
         opt = pe + 24
         magic = self._u16(opt)
         if magic != 0x10B:
@@ -56,8 +59,18 @@ class PeImage:
         table = opt + optional_size
         for i in range(sections):
             (name, virtual_size, rva, raw_size, raw_offset) = struct.unpack_from("<8sIIII", d, table + 40 * i)
-            self.sections.append((name.rstrip(b"\0").decode("latin-1"), rva, max(virtual_size, raw_size),
-                                  raw_offset, raw_size))
+            name = name.rstrip(b"\0").decode("latin-1")
+            if name[:1] == "/" and name[1:].isdigit() and strings is not None:
+                start = strings + int(name[1:])
+                name = d[start:d.index(b"\0", start)].decode("latin-1")
+            self.sections.append((name, rva, max(virtual_size, raw_size), raw_offset, raw_size))
+
+    def section(self, name):
+        """The bytes of the section so named as the file holds them, or None."""
+        for (section_name, _, _, raw_offset, raw_size) in self.sections:
+            if section_name == name:
+                return self.data[raw_offset:raw_offset + raw_size]
+        return None
 
     @property
     def is_dll(self):
