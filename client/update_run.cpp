@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "catalogue/catalogue_index.h"
 #include "catalogue/catalogue_reader.h"
@@ -16,6 +17,7 @@
 #include "dialogs/prompt_dialogs.h"
 #include "client/held_catalogue.h"
 #include "client/installed_catalogue.h"
+#include "client/installed_file.h"
 #include "client/maker_keys.h"
 #include "client/run_files.h"
 #include "client/signed_catalogue.h"
@@ -457,8 +459,18 @@ class Run {
     // The selection wrote only the component sets; the new catalogue must
     // still list the client's own folders and every other set, or a later
     // schedule set-up finds no file of the client to place.
+    // A set the installed catalogue has no section for came with a newer
+    // release than the installation's: the server's catalogue names its
+    // keys, and each gets the line of the file that really lies in the
+    // installation (none where nothing does), which the run never fetched.
+    const std::string installation = installation_;
+    const auto installedLine = [installation](const std::string& key,
+                                              std::string_view listed) {
+      return InstalledFileValue(installation, key, listed);
+    };
     if (!catalogue::AppendOtherSetSections(run_, app_.tempCataloguePath, kComponentGroup,
-                                           otherSetsSource_, UnsafePathLog(), kComponentGroup)) {
+                                           otherSetsSource_, UnsafePathLog(), kComponentGroup,
+                                           run_.WorkFolder() + kCatalogueKey, installedLine)) {
       const DWORD error = ::GetLastError();
       // Recorded without them, the installation would forget the client's
       // own files.
