@@ -520,11 +520,24 @@ class Run {
     return installed;
   }
 
-  // tempvers.ini becomes InstallDir's versions.ini in one step.
+  // tempvers.ini becomes InstallDir's versions.ini in one step, after the
+  // server's directory map, whose sets the new catalogue's sections follow:
+  // the schedule set-up reads the two together, and a set the installation
+  // did not have before (a later release's) is placed only through the map
+  // that names it. A run ended between the two leaves the old catalogue,
+  // which the next run finds older than the server's and does again.
   bool RecordCatalogue(const std::string& installDir) {
+    unsigned long error = ERROR_READ_FAULT;
+    const std::string mapTarget = installDir + "\\" + kDirectoryMapKey;
+    auto map = ReadWholeFile(run_.WorkFolder() + kDirectoryMapKey);
+    if (!map || !ReplaceFileContents(mapTarget, *map, error)) {
+      report_.ReportSystemError(transfer::ErrorCaption(" directories.ini[" + mapTarget + "]"),
+                                error);
+      return false;
+    }
     const std::string target = installDir + "\\" + kCatalogueKey;
     auto merged = ReadWholeFile(app_.tempCataloguePath);
-    unsigned long error = ERROR_READ_FAULT;
+    error = ERROR_READ_FAULT;
     if (merged && ReplaceFileContents(target, *merged, error)) {
       // From now on a client without keys wants the installation's key.
       if (trust_.Checked()) env::WriteSetting(kSignedCatalogueSetting, "1");
