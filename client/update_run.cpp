@@ -458,11 +458,11 @@ class Run {
   bool Complete() {
     // The selection wrote only the component sets; the new catalogue must
     // still list the client's own folders and every other set, or a later
-    // schedule set-up finds no file of the client to place.
-    // A set the installed catalogue has no section for came with a newer
-    // release than the installation's: the server's catalogue names its
-    // keys, and each gets the line of the file that really lies in the
-    // installation (none where nothing does), which the run never fetched.
+    // schedule set-up finds no file of the client to place. A set the
+    // installed catalogue has no section for came with a later release than
+    // the installation's: the server's catalogue names its keys, but the run
+    // fetches none of its files, so each key gets the line of the file that
+    // lies in the installation, and no line where none does.
     const std::string installation = installation_;
     const auto installedLine = [installation](const std::string& key,
                                               std::string_view listed) {
