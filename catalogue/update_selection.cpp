@@ -1,6 +1,7 @@
 #include "catalogue/update_selection.h"
 
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -100,7 +101,8 @@ void ListComponentFiles(const std::string& folder, TextList& list, const std::st
 bool AppendOtherSetSections(const env::RunEnvironment& environment,
                             const std::string& mergedCatalogueFile, const std::string& group,
                             const std::string& sourceCatalogue, const UnsafePathReport& report,
-                            const std::string& setFolder) {
+                            const std::string& setFolder, const std::string& listingCatalogue,
+                            const LineOfInstalledFile& installedLine) {
   const std::string mapFile = environment.WorkFolder() + "directories.ini";
   std::string mapText;
   if (std::FILE* file = std::fopen(mapFile.c_str(), "rb")) {
@@ -111,6 +113,8 @@ bool AppendOtherSetSections(const env::RunEnvironment& environment,
   }
   const CatalogueIndex map = CatalogueIndex::FromText(mapText);
   const CatalogueIndex source = CatalogueIndex::FromFile(sourceCatalogue);
+  std::optional<CatalogueIndex> listing;
+  if (!listingCatalogue.empty()) listing = CatalogueIndex::FromFile(listingCatalogue);
 
   // Written already: the Root section and the group's directories.
   std::set<std::string> written{win32::ToUpper("Root")};
@@ -139,11 +143,26 @@ bool AppendOtherSetSections(const env::RunEnvironment& environment,
       if (directory.empty() || !written.insert(win32::ToUpper(directory)).second) continue;
       if (!AcceptPath(directory, report)) continue;
       std::vector<std::string_view> lines;
-      if (!source.SectionLines(directory, lines)) continue;
-      text += SectionHeaderLine(directory);
-      for (std::string_view line : lines)
-        if (!line.empty() && line.front() != '[' && !KeyOf(line).empty())
-          text += std::string(line) + "\n";
+      if (source.SectionLines(directory, lines)) {
+        text += SectionHeaderLine(directory);
+        for (std::string_view line : lines)
+          if (!line.empty() && line.front() != '[' && !KeyOf(line).empty())
+            text += std::string(line) + "\n";
+        continue;
+      }
+      if (!listing || !installedLine || !listing->SectionLines(directory, lines)) continue;
+      // A set added after the installation was made: its files are whatever
+      // lies there, described as they are; the keys with nothing there are
+      // left out, so that nothing looks for them.
+      std::string kept;
+      for (std::string_view line : lines) {
+        if (line.empty() || line.front() == '[') continue;
+        const std::string key(KeyOf(line));
+        if (key.empty() || !AcceptKey(key, directory, report)) continue;
+        if (auto value = installedLine(key, ValueOf(line))) kept += key + "=" + *value + "\n";
+      }
+      // Nothing there: no section, and a later run looks at the set afresh.
+      if (!kept.empty()) text += SectionHeaderLine(directory) + kept;
     }
   }
   return text.empty() || AppendCatalogueLine(mergedCatalogueFile, text);

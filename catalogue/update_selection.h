@@ -4,7 +4,10 @@
 // a line in the merged catalogue (tempvers.ini) and, for a selected file, in
 // the copy list (webcopy.log).
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "catalogue/catalogue_writer.h"
 #include "catalogue/safe_path.h"
@@ -65,10 +68,22 @@ void ListComponentFiles(const std::string& folder, TextList& list, const std::st
 // out. False when the merged catalogue could not be written. With a
 // `setFolder`, the group's directories outside it count as not written (the
 // selection skipped them): another set that names them still gets them.
+//
+// A directory `sourceCatalogue` has no section for (a set the installation
+// never had: its catalogue is older than the set) is taken from
+// `listingCatalogue`, the catalogue that lists it, when one is given: each
+// safe key of the directory (AcceptKey) with the value `installedLine`
+// gives for it and that key's listed value, or left out when it gives
+// nothing (no such file there). A directory left without a key gets no
+// header either.
+using LineOfInstalledFile =
+    std::function<std::optional<std::string>(const std::string& key, std::string_view listedValue)>;
 bool AppendOtherSetSections(const env::RunEnvironment& environment,
                             const std::string& mergedCatalogueFile, const std::string& group,
                             const std::string& sourceCatalogue,
                             const UnsafePathReport& report = {},
-                            const std::string& setFolder = {});
+                            const std::string& setFolder = {},
+                            const std::string& listingCatalogue = {},
+                            const LineOfInstalledFile& installedLine = {});
 
 }  // namespace catalogue

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "catalogue/catalogue_index.h"
 #include "catalogue/catalogue_reader.h"
@@ -16,6 +17,7 @@
 #include "dialogs/prompt_dialogs.h"
 #include "client/held_catalogue.h"
 #include "client/installed_catalogue.h"
+#include "client/installed_file.h"
 #include "client/maker_keys.h"
 #include "client/run_files.h"
 #include "client/signed_catalogue.h"
@@ -456,9 +458,19 @@ class Run {
   bool Complete() {
     // The selection wrote only the component sets; the new catalogue must
     // still list the client's own folders and every other set, or a later
-    // schedule set-up finds no file of the client to place.
+    // schedule set-up finds no file of the client to place. A set the
+    // installed catalogue has no section for came with a later release than
+    // the installation's: the server's catalogue names its keys, but the run
+    // fetches none of its files, so each key gets the line of the file that
+    // lies in the installation, and no line where none does.
+    const std::string installation = installation_;
+    const auto installedLine = [installation](const std::string& key,
+                                              std::string_view listed) {
+      return InstalledFileValue(installation, key, listed);
+    };
     if (!catalogue::AppendOtherSetSections(run_, app_.tempCataloguePath, kComponentGroup,
-                                           otherSetsSource_, UnsafePathLog(), kComponentGroup)) {
+                                           otherSetsSource_, UnsafePathLog(), kComponentGroup,
+                                           run_.WorkFolder() + kCatalogueKey, installedLine)) {
       const DWORD error = ::GetLastError();
       // Recorded without them, the installation would forget the client's
       // own files.
@@ -508,11 +520,24 @@ class Run {
     return installed;
   }
 
-  // tempvers.ini becomes InstallDir's versions.ini in one step.
+  // tempvers.ini becomes InstallDir's versions.ini in one step, after the
+  // server's directory map, whose sets the new catalogue's sections follow:
+  // the schedule set-up reads the two together, and a set the installation
+  // did not have before (a later release's) is placed only through the map
+  // that names it. A run ended between the two leaves the old catalogue,
+  // which the next run finds older than the server's and does again.
   bool RecordCatalogue(const std::string& installDir) {
+    unsigned long error = ERROR_READ_FAULT;
+    const std::string mapTarget = installDir + "\\" + kDirectoryMapKey;
+    auto map = ReadWholeFile(run_.WorkFolder() + kDirectoryMapKey);
+    if (!map || !ReplaceFileContents(mapTarget, *map, error)) {
+      report_.ReportSystemError(transfer::ErrorCaption(" directories.ini[" + mapTarget + "]"),
+                                error);
+      return false;
+    }
     const std::string target = installDir + "\\" + kCatalogueKey;
     auto merged = ReadWholeFile(app_.tempCataloguePath);
-    unsigned long error = ERROR_READ_FAULT;
+    error = ERROR_READ_FAULT;
     if (merged && ReplaceFileContents(target, *merged, error)) {
       // From now on a client without keys wants the installation's key.
       if (trust_.Checked()) env::WriteSetting(kSignedCatalogueSetting, "1");

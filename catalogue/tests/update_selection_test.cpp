@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "catalogue/file_on_disk.h"
 #include "testing/scratch.h"
 #include "win32/handles.h"
 
@@ -201,6 +203,65 @@ TEST_F(SelectionFolders, AppendOtherSetSectionsKeepsTheOtherSetsOnce) {
             "[Cadrelle]\r\nCadrelle\\Cadrelle.exe=1;2;3;c\r\n"
             "[Cadrelle\\ENGLISH]\r\nCadrelle\\ENGLISH\\gelvane.dll=1;2;3;c\r\n"
             "[Drivers\\Win95]\r\nDrivers\\Win95\\a.drv=1;2;3;c\r\n");
+}
+
+// A set the installed catalogue never had (it came with a newer release)
+// comes from the catalogue that lists it, each key with the line of what
+// lies in the installation: nothing there, no line; a directory with nothing
+// there, no section. A section the installed catalogue has stays its own.
+TEST_F(SelectionFolders, AppendOtherSetSectionsDescribesWhatIsThereForANewSet) {
+  environment_.SetOsKind(env::Win95);
+  ASSERT_TRUE(WriteFileBytes(ServerMap(),
+                             "[Install_]\r\nInstall=\r\n"
+                             "[ScheduleUpdate]\r\nCadrelle=\r\nCadrelle\\$(LANGUAGE)=\r\n"
+                             "[Drivers]\r\nDrivers\\$(OS)=\r\n"));
+  const std::string installed = scratch_.Path("installed.ini");
+  ASSERT_TRUE(WriteFileBytes(installed,
+                             "[Root]\r\nversions.ini=1.0.0.0;1;0;c\r\n"
+                             "[Cadrelle\\ENGLISH]\r\nCadrelle\\ENGLISH\\gelvane.dll=1;2;3;old\r\n"));
+  const std::string listing = scratch_.Path("listing.ini");
+  ASSERT_TRUE(WriteFileBytes(listing,
+                             "[Root]\r\nversions.ini=2.0.0.0;1;0;c\r\n"
+                             "[Cadrelle\\ENGLISH]\r\nCadrelle\\ENGLISH\\gelvane.dll=2;2;3;new\r\n"
+                             "[Cadrelle]\r\n"
+                             "Cadrelle\\Cadrelle.exe=2.0.0.0;9;100;same\r\n"
+                             "Cadrelle\\older.dll=2.0.0.0;9;100;newer\r\n"
+                             "Cadrelle\\absent.txt=NA;9;5;x\r\n"
+                             "Cadrelle\\..\\maker.key=NA;9;5;x\r\n"
+                             "Elsewhere\\Cadrelle.exe=NA;9;5;x\r\n"
+                             "[Drivers\\Win95]\r\nDrivers\\Win95\\a.drv=1;2;3;c\r\n"));
+  const std::map<std::string, FileOnDisk> disk = {
+      {"Cadrelle\\Cadrelle.exe", {"1.0.0.0", 5, 100, "same"}},
+      {"Cadrelle\\older.dll", {"1.0.0.0", 5, 90, "older"}},
+  };
+  std::vector<std::string> asked;
+  const LineOfInstalledFile measure = [&](const std::string& key, std::string_view listed)
+      -> std::optional<std::string> {
+    asked.push_back(key);
+    auto file = disk.find(key);
+    if (file == disk.end()) return std::nullopt;
+    return ValueForFileOnDisk(listed, file->second);
+  };
+  std::vector<std::string> reported;
+  auto report = [&](const std::string& path) { reported.push_back(path); };
+  ASSERT_TRUE(WriteFileBytes(Merged(), "[Root]\r\n"));
+  EXPECT_TRUE(AppendOtherSetSections(environment_, Merged(), "Install_", installed, report,
+                                     "Install_", listing, measure));
+  EXPECT_EQ(ReadFileBytes(Merged()),
+            "[Root]\r\n"
+            "[Cadrelle]\r\n"
+            "Cadrelle\\Cadrelle.exe=2.0.0.0;9;100;same\r\n"
+            "Cadrelle\\older.dll=1.0.0.0;5;90;older\r\n"
+            "[Cadrelle\\ENGLISH]\r\nCadrelle\\ENGLISH\\gelvane.dll=1;2;3;old\r\n");
+  EXPECT_EQ(asked, (std::vector<std::string>{"Cadrelle\\Cadrelle.exe", "Cadrelle\\older.dll",
+                                             "Cadrelle\\absent.txt", "Drivers\\Win95\\a.drv"}));
+  EXPECT_EQ(reported.size(), 2u);
+
+  // Without a listing catalogue such a set is left out, as before.
+  ASSERT_TRUE(WriteFileBytes(Merged(), "[Root]\r\n"));
+  EXPECT_TRUE(AppendOtherSetSections(environment_, Merged(), "Install_", installed));
+  EXPECT_EQ(ReadFileBytes(Merged()),
+            "[Root]\r\n[Cadrelle\\ENGLISH]\r\nCadrelle\\ENGLISH\\gelvane.dll=1;2;3;old\r\n");
 }
 
 TEST_F(SelectionFolders, SelectComponentsKeepsLocalLinesOfUnchangedFiles) {

@@ -9,6 +9,7 @@
 #include "catalogue/catalogue_reader.h"
 #include "client/tests/update_run_fixture.h"
 #include "env/settings_store.h"
+#include "publisher/version_resource.h"
 #include "resources/ids.h"
 #include "testing/planted_libraries.h"
 #include "testing/process.h"
@@ -567,6 +568,28 @@ ClientDriver::Answer ScheduleInto(const std::string& folder) {
   };
 }
 
+// The schedule set-up's windows answered: weekly into `target`, the folder
+// made, an account given; the update run that follows is cancelled at its
+// start.
+void AnswerSetUpInto(ClientDriver& setUp, const std::string& target) {
+  setUp.On("Automatic Updates", ScheduleInto(target));
+  setUp.On("Installation Folder", ClientDriver::Click(IDOK));  // create it
+  setUp.On("Account for Automatic Updates", [](HWND dialog) {
+    ::SetDlgItemTextA(dialog, IDC_PASSWORD, "secret");
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  setUp.On(kConnectionTitle, ClientDriver::Click(IDCANCEL));
+  setUp.On(kConfirmTitle, ClientDriver::Click(IDOK));
+}
+
+void ForgetRunEntry() {
+  HKEY run = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, &run) == ERROR_SUCCESS) {
+    ::RegDeleteValueA(run, "QvxDrevon");
+    ::RegCloseKey(run);
+  }
+}
+
 // The new local catalogue keeps the sections of the client's own folders,
 // which the update did not write: a schedule set up afterwards into another
 // folder places the client there, and the schedule names it.
@@ -592,15 +615,7 @@ TEST_F(UpdateRun, AfterAnUpdateASetUpIntoAnotherFolderPlacesTheClient) {
 
   const std::string target = app_.Path("Elsewhere");
   ClientDriver setUp;
-  setUp.On("Automatic Updates", ScheduleInto(target));
-  setUp.On("Installation Folder", ClientDriver::Click(IDOK));  // create it
-  setUp.On("Account for Automatic Updates", [](HWND dialog) {
-    ::SetDlgItemTextA(dialog, IDC_PASSWORD, "secret");
-    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-  });
-  // Set up, the start goes on to an update run: cancelled at its start.
-  setUp.On(kConnectionTitle, ClientDriver::Click(IDCANCEL));
-  setUp.On(kConfirmTitle, ClientDriver::Click(IDOK));
+  AnswerSetUpInto(setUp, target);
   RunClient(setUp, "/U /L:ENGLISH");
   EXPECT_EQ(exitCode_, 0u) << setUp.Transcript();
   ExpectNoErrorShown(setUp);
@@ -616,11 +631,80 @@ TEST_F(UpdateRun, AfterAnUpdateASetUpIntoAnotherFolderPlacesTheClient) {
   EXPECT_TRUE(win32::PathExists(std::string(system) + "\\tasks\\Cadrelle Update"));
   EXPECT_EQ(env::ReadTextValue(kRunKey, "QvxDrevon", HKEY_LOCAL_MACHINE), "");
   EXPECT_EQ(env::ReadSetting("InstallDir"), target);
-  HKEY run = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, &run) == ERROR_SUCCESS) {
-    ::RegDeleteValueA(run, "QvxDrevon");
-    ::RegCloseKey(run);
-  }
+  ForgetRunEntry();
+}
+
+// Release 1 had no scheduled updates: neither its directory map nor its
+// catalogue names the client's folders. Release 2 adds them, with a newer
+// Cadrelle.exe than the one installed, the same gelvane.dll, and a file the
+// installation never got. The update fetches none of them; the schedule set
+// up afterwards places the client that is really installed, and the
+// installed catalogue describes exactly that: the server's line for the
+// copy it lists, the installed program's own line for the older one, and no
+// line for the file that is not there.
+TEST_F(UpdateRun, AfterAnUpdateFromAReleaseWithoutScheduledUpdatesASetUpPlacesTheClient) {
+  const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  ASSERT_TRUE(installed.ClientFiles().empty());
+  ASSERT_EQ(installed.DirectoryMapText().find("ScheduleUpdate"), std::string::npos);
+  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+  AddClientFiles(next, "1.0.0.1");
+  const std::string program = ReadFileBytes(Client());
+  const std::string library = ReadFileBytes(Installed("Cadrelle\\ENGLISH\\gelvane.dll"));
+  ASSERT_FALSE(program.empty());
+  PackageFile newer = next.ClientFiles()[0];
+  ASSERT_EQ(newer.name, "Cadrelle.exe");
+  Package release2("1.0.0.5");
+  for (const PackageFile& file : next.Files()) release2.Put(file);
+  newer.bytes += SampleBytes("a newer client", 4096);
+  newer.version = "1.0.0.9";
+  newer.fileTime = 132300000000000000ull;
+  release2.PutClientFile(newer);
+  release2.PutClientFile(next.ClientFiles()[1]);
+  release2.PutClientFile({"Cadrelle\\ENGLISH", "notes.txt", "added by release 2", "NA",
+                          132300000000000000ull});
+  ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, release2));
+
+  ClientDriver update;
+  auto requests = RunClient(update, kStart);
+  ASSERT_EQ(exitCode_, 0u) << update.Transcript();
+  ExpectNoErrorShown(update);
+  ExpectInstallationIs(release2);
+  for (const std::string& path : requests)
+    EXPECT_NE(path.rfind("/Cadrelle/", 0), 0u) << path;
+  const std::string published = WriteTemp(release2.CatalogueText());
+  const std::string recorded = Installed("versions.ini");
+  auto line = [](const std::string& directory, const std::string& key, const std::string& file) {
+    return catalogue::GetCatalogueValue(directory, key, file);
+  };
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(::GetFileAttributesExA(Client().c_str(), GetFileExInfoStandard, &data));
+  const uint64_t written = (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                           data.ftLastWriteTime.dwLowDateTime;
+  EXPECT_EQ(line("Cadrelle", "Cadrelle\\Cadrelle.exe", recorded),
+            publisher::FileVersionText(reinterpret_cast<const uint8_t*>(program.data()),
+                                       program.size())
+                    .value_or("NA") +
+                ";" + std::to_string(written) + ";" + std::to_string(program.size()) + ";" +
+                CrcText(program))
+      << ReadFileBytes(recorded);
+  EXPECT_EQ(line("Cadrelle\\ENGLISH", "Cadrelle\\ENGLISH\\gelvane.dll", recorded),
+            line("Cadrelle\\ENGLISH", "Cadrelle\\ENGLISH\\gelvane.dll", published));
+  EXPECT_FALSE(line("Cadrelle\\ENGLISH", "Cadrelle\\ENGLISH\\notes.txt", recorded));
+  EXPECT_EQ(ReadFileBytes(Installed("directories.ini")), release2.DirectoryMapText());
+
+  const std::string target = app_.Path("U");
+  ClientDriver setUp;
+  AnswerSetUpInto(setUp, target);
+  RunClient(setUp, "/U /L:ENGLISH");
+  EXPECT_EQ(exitCode_, 0u) << setUp.Transcript();
+  ExpectNoErrorShown(setUp);
+  EXPECT_EQ(ReadFileBytes(target + "\\Cadrelle\\Cadrelle.exe"), program);
+  EXPECT_EQ(ReadFileBytes(target + "\\Cadrelle\\ENGLISH\\gelvane.dll"), library);
+  EXPECT_FALSE(win32::PathExists(target + "\\Cadrelle\\ENGLISH\\notes.txt"));
+  EXPECT_EQ(env::ReadSetting("InstallDir"), target);
+  const std::string log = ReadFileBytes(EventLogPath());
+  EXPECT_EQ(log.find("Cadrelle error"), std::string::npos) << log;
+  ForgetRunEntry();
 }
 
 // Installed files marked read-only (by their installer, or by hand), and
