@@ -5,7 +5,7 @@
 #include "catalogue/crc32.h"
 #include "catalogue/file_on_disk.h"
 #include "client/run_files.h"
-#include "publisher/version_resource.h"
+#include "catalogue/version_resource.h"
 
 namespace client {
 
@@ -22,7 +22,7 @@ std::optional<std::string> InstalledFileValue(const std::string& folder, const s
   if (!bytes) return std::nullopt;
   const auto* data8 = reinterpret_cast<const unsigned char*>(bytes->data());
   catalogue::FileOnDisk file;
-  file.version = publisher::FileVersionText(data8, bytes->size()).value_or("");
+  file.version = catalogue::FileVersionText(data8, bytes->size()).value_or("");
   file.fileTime = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                   data.ftLastWriteTime.dwLowDateTime;
   file.size = bytes->size();

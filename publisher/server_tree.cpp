@@ -10,7 +10,7 @@
 #include "catalogue/crc32.h"
 #include "signing.h"
 #include "szdd.h"
-#include "version_resource.h"
+#include "catalogue/version_resource.h"
 
 namespace fs = std::filesystem;
 
@@ -254,7 +254,8 @@ PublishResult Publish(const PublishOptions& options) {
       if (error) return fail("cannot read the time of " + path.string() + ": " + error.message());
       if (file.compressed && bytes->size() > 0xFFFFFFFFull)
         return fail(path.string() + " is larger than the 4 GB a compressed file can hold");
-      const std::string version = FileVersionText(bytes->data(), bytes->size()).value_or("NA");
+      const std::string version =
+          catalogue::FileVersionText(bytes->data(), bytes->size()).value_or("NA");
       std::vector<uint8_t> served = file.compressed ? szdd::Compress(*bytes, file.missingLetter) : *bytes;
       if (!WriteAll(PathUnder(staging, file.key), served))
         return fail("cannot write " + PathUnder(staging, file.key).string());

@@ -9,7 +9,7 @@
 #include "catalogue/catalogue_reader.h"
 #include "client/tests/update_run_fixture.h"
 #include "env/settings_store.h"
-#include "publisher/version_resource.h"
+#include "catalogue/version_resource.h"
 #include "resources/ids.h"
 #include "testing/planted_libraries.h"
 #include "testing/process.h"
@@ -681,7 +681,7 @@ TEST_F(UpdateRun, AfterAnUpdateFromAReleaseWithoutScheduledUpdatesASetUpPlacesTh
   const uint64_t written = (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
                            data.ftLastWriteTime.dwLowDateTime;
   EXPECT_EQ(line("Cadrelle", "Cadrelle\\Cadrelle.exe", recorded),
-            publisher::FileVersionText(reinterpret_cast<const uint8_t*>(program.data()),
+            catalogue::FileVersionText(reinterpret_cast<const uint8_t*>(program.data()),
                                        program.size())
                     .value_or("NA") +
                 ";" + std::to_string(written) + ";" + std::to_string(program.size()) + ";" +

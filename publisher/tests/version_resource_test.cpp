@@ -1,4 +1,4 @@
-#include "version_resource.h"
+#include "catalogue/version_resource.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-using publisher::FileVersionText;
+using catalogue::FileVersionText;
 using publisher_testing::SamplePe;
 
 std::optional<std::string> VersionOf(const std::vector<uint8_t>& bytes) {

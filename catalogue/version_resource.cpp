@@ -1,8 +1,8 @@
-#include "version_resource.h"
+#include "catalogue/version_resource.h"
 
 #include <cstdio>
 
-namespace publisher {
+namespace catalogue {
 namespace {
 
 constexpr uint32_t kVersionResourceType = 16;  // RT_VERSION
@@ -158,4 +158,4 @@ std::optional<std::string> FileVersionText(const uint8_t* data, size_t size) {
   return std::nullopt;
 }
 
-}  // namespace publisher
+}  // namespace catalogue
