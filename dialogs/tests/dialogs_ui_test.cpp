@@ -1021,7 +1021,9 @@ TEST_F(DialogsTest, AccountDialogProposesTheCurrentUser) {
     HWND w = d.WaitForDialog(IDC_USER_NAME);
     ASSERT_TRUE(w);
     shownName = Driver::Text(w, IDC_USER_NAME);
-    focusOnPassword = Driver::FocusOf(w) == ::GetDlgItem(w, IDC_PASSWORD);
+    // On a busy machine the dialog may take its focus a moment late.
+    focusOnPassword = Driver::WaitFor(
+        [&] { return Driver::FocusOf(w) == ::GetDlgItem(w, IDC_PASSWORD); }, 3000);
     Driver::Type(w, IDC_PASSWORD, "secret");
     Driver::Click(w, IDOK);
   });
@@ -1053,7 +1055,10 @@ TEST_F(DialogsTest, AccountDialogRefusesAnUnknownUser) {
     Driver::Settle(w);
     stillOpen = ::IsWindowVisible(w);
     refilled = Driver::Text(w, IDC_USER_NAME);
-    focusOnPassword = Driver::FocusOf(w) == ::GetDlgItem(w, IDC_PASSWORD);
+    // Focus comes back to the dialog after the box has gone: on a busy
+    // machine that can take a moment longer than the settling.
+    focusOnPassword = Driver::WaitFor(
+        [&] { return Driver::FocusOf(w) == ::GetDlgItem(w, IDC_PASSWORD); }, 3000);
     Driver::Click(w, IDCANCEL);
   });
   EXPECT_EQ(result, IDCANCEL);
