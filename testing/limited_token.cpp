@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "testing/process.h"
 #include "win32/handles.h"
 
 namespace testing_support {
@@ -28,15 +29,7 @@ std::optional<DWORD> RunProgramWithoutAdministrators(const std::string& commandL
   if (!::CreateProcessAsUserA(limited.get(), nullptr, line.data(), nullptr, nullptr, FALSE, 0,
                               nullptr, nullptr, &startup, &info))
     return std::nullopt;
-  win32::KernelHandle process(info.hProcess), thread(info.hThread);
-  if (::WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
-    ::TerminateProcess(process.get(), 1);
-    ::WaitForSingleObject(process.get(), 5000);
-    return std::nullopt;
-  }
-  DWORD code = 0;
-  ::GetExitCodeProcess(process.get(), &code);
-  return code;
+  return WaitForProgram(info, timeoutMs);
 }
 
 }  // namespace testing_support

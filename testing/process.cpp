@@ -15,7 +15,11 @@ std::optional<DWORD> RunProgram(const std::string& commandLine, DWORD timeoutMs)
   if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info))
     return std::nullopt;
-  win32::KernelHandle process(info.hProcess), thread(info.hThread);
+  return WaitForProgram(info, timeoutMs);
+}
+
+std::optional<DWORD> WaitForProgram(const PROCESS_INFORMATION& started, DWORD timeoutMs) {
+  win32::KernelHandle process(started.hProcess), thread(started.hThread);
   if (::WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
     ::TerminateProcess(process.get(), 1);
     ::WaitForSingleObject(process.get(), 5000);

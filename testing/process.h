@@ -13,6 +13,11 @@ namespace testing_support {
 // process could not start or had to be killed after the timeout.
 std::optional<DWORD> RunProgram(const std::string& commandLine, DWORD timeoutMs = 60000);
 
+// Waits for a process just started (its handles become this call's to
+// close); the exit code, or nothing when it had to be killed after the
+// timeout.
+std::optional<DWORD> WaitForProgram(const PROCESS_INFORMATION& started, DWORD timeoutMs);
+
 // Copies a file, creating the target's folder level (one level only).
 bool CopyInto(const std::string& source, const std::string& target);
 
