@@ -23,10 +23,10 @@
 #include "win32/callback_guard.h"
 #include "win32/dialog.h"
 #include "win32/files.h"
-#include "win32/instance_mutex.h"
-#include "win32/security.h"
 #include "win32/help.h"
+#include "win32/instance_mutex.h"
 #include "win32/resources.h"
+#include "win32/security.h"
 
 namespace client {
 namespace {

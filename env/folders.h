@@ -59,8 +59,8 @@ bool EndsQuietly(FolderRule rule, bool administrator);
 // until the record goes.
 struct RunFolders {
   FolderRule rule = FolderRule::Temp;
-  std::string logFolder;          // ending in ""; empty: no logs
-  std::string workFoldersParent;  // DUVERUR, without a final ""; empty until taken
+  std::string logFolder;          // ending in "\"; empty: no logs
+  std::string workFoldersParent;  // DUVERUR, without a final "\"; empty until taken
   PrivateLevel own, workFolders;  // the private rule's levels, held
   // What the start logs once its log is open: levels moved aside, refused.
   std::vector<std::pair<std::string, std::string>> notes;
@@ -79,21 +79,21 @@ bool TakeWorkFoldersParent(RunFolders& folders,
                            const std::set<std::string>& trustedOwners = TrustedOwners());
 
 // A newly created work folder in the taken DUVERUR, + "\qvx" + the first
-// free number from 1 to 100, without a final ""; false when none could be
+// free number from 1 to 100, without a final "\"; false when none could be
 // made or the name would be longer than win32::kMaxFolderPath.
 bool MakeWorkFolder(const RunFolders& folders, std::string& folder);
 
 // The same, each deciding afresh (for one-off uses and tests).
 
-// The client's own folder, ending in ""; empty when the system names no
+// The client's own folder, ending in "\"; empty when the system names no
 // such folder or it cannot be made or taken.
 std::string ChoosePrivateFolder();
 
-// The folder for the logs and the merged catalogue, ending in "": the
+// The folder for the logs and the merged catalogue, ending in "\": the
 // private folder, or the temporary log folder where the TMP rule holds.
 std::string ChooseLogFolder(FolderRule rule = RunFolderRule());
 
-// The folder whose qvxN are the work folders (no final ""): DUVERUR in
+// The folder whose qvxN are the work folders (no final "\"): DUVERUR in
 // the private folder or in the temporary base folder. Not created.
 std::string WorkFoldersParent(FolderRule rule = RunFolderRule());
 

@@ -164,11 +164,7 @@ TEST_F(SignedUpdate, ACopyOfTheClientOutsideInstallDirKeepsTheInstallationsFloor
   ASSERT_TRUE(MakeSmallPackage("2.0.0.0", "1.0.0.1").InstallInto(installDir_));
   const std::string catalogueBefore = ReadFileBytes(Installed("versions.ini"));
   const std::string copy = app_.Path("Copy");
-  ASSERT_TRUE(::CreateDirectoryA(copy.c_str(), nullptr));
-  const std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
-  ASSERT_TRUE(testing_support::CopyInto(dist + "Cadrelle.exe", copy + "\\Cadrelle\\Cadrelle.exe"));
-  ASSERT_TRUE(testing_support::CopyInto(dist + "ENGLISH\\gelvane.dll",
-                                        copy + "\\Cadrelle\\ENGLISH\\gelvane.dll"));
+  ASSERT_NO_FATAL_FAILURE(PlaceClientIn(copy));
   InstallKey();
   ASSERT_TRUE(WriteFileBytes(copy + "\\versions.ini",
                              MakeSmallPackage("0.5.0.0", "1.0.0.1").CatalogueText()));

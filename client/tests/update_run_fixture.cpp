@@ -46,12 +46,16 @@ void UpdateRunFixture::SetUp() {
   SettingsGuard::Text("ServerName", testing_support::ServerAddress("nginx"));
   installDir_ = app_.Path("Printer");
   SettingsGuard::Text("InstallDir", installDir_);
-  ::CreateDirectoryA(installDir_.c_str(), nullptr);
   // The client installed in its folder below the installation.
-  std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
-  ASSERT_TRUE(testing_support::CopyInto(dist + "Cadrelle.exe", Installed("Cadrelle\\Cadrelle.exe")));
+  ASSERT_NO_FATAL_FAILURE(PlaceClientIn(installDir_));
+}
+
+void UpdateRunFixture::PlaceClientIn(const std::string& folder) {
+  ::CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
+  ASSERT_TRUE(testing_support::CopyInto(dist + "Cadrelle.exe", folder + "\\Cadrelle\\Cadrelle.exe"));
   ASSERT_TRUE(testing_support::CopyInto(dist + "ENGLISH\\gelvane.dll",
-                                        Installed("Cadrelle\\ENGLISH\\gelvane.dll")));
+                                        folder + "\\Cadrelle\\ENGLISH\\gelvane.dll"));
 }
 
 void UpdateRunFixture::TearDown() {

@@ -58,6 +58,9 @@ class UpdateRunFixture : public ::testing::Test {
   // Runs the client with the driver; the paths the server was asked for
   // meanwhile. The exit code is in exitCode_.
   std::vector<std::string> RunClient(ClientDriver& driver, const std::string& arguments);
+  // The client's program and its English library in `folder`\Cadrelle, as
+  // an installation holds them (the folder is made when missing).
+  void PlaceClientIn(const std::string& folder);
   // The same with another copy of the client (its Cadrelle.exe).
   std::vector<std::string> RunClientAt(const std::string& program, ClientDriver& driver,
                                        const std::string& arguments);

@@ -774,11 +774,7 @@ TEST_F(UpdateRun, ACopyOfTheClientOutsideInstallDirMeasuresTheInstallation) {
   ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
 
   const std::string copy = app_.Path("Copy");
-  ASSERT_TRUE(::CreateDirectoryA(copy.c_str(), nullptr));
-  const std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
-  ASSERT_TRUE(testing_support::CopyInto(dist + "Cadrelle.exe", copy + "\\Cadrelle\\Cadrelle.exe"));
-  ASSERT_TRUE(testing_support::CopyInto(dist + "ENGLISH\\gelvane.dll",
-                                        copy + "\\Cadrelle\\ENGLISH\\gelvane.dll"));
+  ASSERT_NO_FATAL_FAILURE(PlaceClientIn(copy));
   std::string beside = next.CatalogueText();
   const std::string clientSection = "[Cadrelle]\r\n";
   const size_t at = beside.find(clientSection);
@@ -813,10 +809,7 @@ TEST_F(UpdateRun, AnInstallationBehindAJunctionIsRefused) {
   testing_support::RemoveTree(installDir_);
   ASSERT_TRUE(::CreateDirectoryA(installDir_.c_str(), nullptr));
   SettingsGuard::Text("InstallDir", installDir_);
-  std::string dist = testing_support::DistFolder() + "\\Cadrelle\\";
-  ASSERT_TRUE(testing_support::CopyInto(dist + "Cadrelle.exe", Client()));
-  ASSERT_TRUE(testing_support::CopyInto(dist + "ENGLISH\\gelvane.dll",
-                                        Installed("Cadrelle\\ENGLISH\\gelvane.dll")));
+  ASSERT_NO_FATAL_FAILURE(PlaceClientIn(installDir_));
   Package installed = MakePackage("1.0.0.0", "1.0.0.1");
   InstallAndPublish(installed, MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"}));
   ClientDriver driver;
