@@ -52,6 +52,9 @@
 #define IDS_REFUSED_TEXT          1091
 #define IDS_EXPAND_FAILED_TITLE   1092 /* the retry prompt for any other cause than a full disk */
 #define IDS_EXPAND_FAILED_TEXT    1093
+#define IDS_SCHEDULE_NOTICE_TITLE 1100 /* title of the set-up's notices below */
+#define IDS_OTHER_ACCOUNT_TEXT    1101 /* the task is for another account than the console's: %1 the set-up's account, %2 the console's */
+#define IDS_POLICY_SCHEDULE_TEXT  1102 /* a machine policy sets the schedule's timing */
 
 /* Strings of the launcher. */
 #define IDS_ABOUT_MENU            101

@@ -30,6 +30,8 @@ std::optional<std::string> ClientProgramPath(const std::string& installFolder) {
 
 std::string ScheduledParameters(const std::string& language) { return "/S /L:" + language; }
 
+std::string MachineParameters(const std::string& language) { return "/quiet /L:" + language; }
+
 std::optional<std::string> ScheduledCommandLine(const std::string& installFolder,
                                                 const std::string& language) {
   std::optional<std::string> program = ClientProgramPath(installFolder);

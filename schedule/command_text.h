@@ -20,6 +20,10 @@ std::string CollapseBackslashes(const std::string& path);
 // The parameters of a scheduled start: "/S /L:" + language.
 std::string ScheduledParameters(const std::string& language);
 
+// The parameters of the machine task's start: the silent run,
+// "/quiet /L:" + language.
+std::string MachineParameters(const std::string& language);
+
 // The scheduled command line of the Run entry and the network job: the
 // program path, in quotes when it holds a blank (Windows would otherwise try
 // "C:\Program.exe" first), then " /S /L:" + language. Nothing when the

@@ -70,6 +70,10 @@ class DialogUi : public ScheduleUi {
     return dialogs::ConfirmDialog(text, title).DoModal();
   }
 
+  void Inform(const std::string& text, const std::string& title) override {
+    ::MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  }
+
  private:
   std::string logFile_;
 };

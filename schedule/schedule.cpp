@@ -3,8 +3,11 @@
 #include "env/settings_store.h"
 #include "install/installation_check.h"
 #include "resources/ids.h"
+#include "schedule/accounts.h"
 #include "schedule/command_text.h"
+#include "schedule/earlier_task_names.h"
 #include "schedule/schedule_rules.h"
+#include "schedule/task_names.h"
 #include "win32/files.h"
 #include "win32/resources.h"
 #include "win32/security.h"
@@ -17,7 +20,10 @@ HRESULT CreateSystemTaskScheduler(ITaskScheduler** scheduler) {
 }
 
 Schedule::Schedule(const std::string& logFile)
-    : report_(std::make_unique<transfer::ErrorReport>(logFile)) {}
+    : report_(std::make_unique<transfer::ErrorReport>(logFile)),
+      programFolder_(OwnProgramFolder()),
+      processAccount_(ProcessAccount),
+      consoleAccount_(ConsoleAccount) {}
 
 Schedule::~Schedule() {
   taskScheduler_.reset();
@@ -145,6 +151,10 @@ void Schedule::WriteSchedule() {
     // Windows starts no program that needs elevation from the Run list; the
     // task's logon trigger starts the client at logon instead.
     DeleteRunValue();
+  } else if (machineUpdates_ && mode_ == SchedulerMode::TaskScheduler) {
+    // The machine's task updates without anybody: a start at each logon
+    // would only ask the user what the task does anyway.
+    DeleteRunValue();
   } else if (std::optional<std::string> line = ScheduledCommandLine(installFolder_, language_)) {
     // With the Task Scheduler too: the client also starts at each logon and
     // its due check lets it go on only when the date has come.
@@ -178,10 +188,22 @@ void Schedule::CreateFolders() const {
 }
 
 std::wstring Schedule::WorkItemName() const {
-  std::string name = win32::LoadResString(IDS_WORK_ITEM_NAME);
+  return machineUpdates_ ? kMachineTaskName : kTaskName;
+}
+
+std::wstring Schedule::TaskDescription() const {
+  std::string text = win32::LoadResString(IDS_WORK_ITEM_NAME);
   wchar_t wide[256] = {};
-  ::MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide, 255);
+  ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, 255);
   return wide;
+}
+
+void Schedule::RemoveOtherTaskNames(const std::wstring& kept) {
+  // Results are not looked at: most of these names were never registered.
+  for (const std::wstring& name : NamesToRemove(kept, EarlierTaskNames(programFolder_))) {
+    if (taskFolder_) taskFolder_->Delete(name);
+    if (taskScheduler_) taskScheduler_->Delete(name.c_str());
+  }
 }
 
 void DeleteRunValue() {

@@ -14,6 +14,7 @@
 #include "env/installation_folder.h"
 #include "env/run_environment.h"
 #include "schedule/clock.h"
+#include "schedule/console_account.h"
 #include "schedule/schedule_ui.h"
 #include "transfer/error_report.h"
 #include "win32/handles.h"
@@ -31,6 +32,10 @@ enum class SchedulerMode {
 inline constexpr const char* kRunKey = "software\\microsoft\\windows\\CurrentVersion\\Run";
 inline constexpr const char* kRunValue = "QvxDrevon";
 
+// Where the accounts of the over-the-shoulder check come from. Tests put
+// their own in place.
+using AccountSource = std::function<std::optional<Account>()>;
+
 // Creates the Task Scheduler object. Tests put a double in its place.
 using TaskSchedulerFactory = std::function<HRESULT(ITaskScheduler** scheduler)>;
 HRESULT CreateSystemTaskScheduler(ITaskScheduler** scheduler);
@@ -41,8 +46,9 @@ class TaskFolder {
  public:
   virtual ~TaskFolder() = default;
   // Registers the task of that name from its XML definition, replacing one
-  // of the same name.
-  virtual HRESULT Register(const std::wstring& name, const std::wstring& xml) = 0;
+  // of the same name: with the interactive token of the user the definition
+  // names, or (`asSystem`) as the system account.
+  virtual HRESULT Register(const std::wstring& name, const std::wstring& xml, bool asSystem) = 0;
   virtual HRESULT Delete(const std::wstring& name) = 0;
 };
 
@@ -72,6 +78,10 @@ class Schedule {
   void SetFrequency(int frequency);
   void SetDay(int day) { day_ = day; }
   void SetTimeOfDay(int hour, int minute, int second);
+  // A machine policy asks for one task run as SYSTEM that starts the silent
+  // run, in place of the interactive task and the Run entry.
+  void SetMachineUpdates(bool machine) { machineUpdates_ = machine; }
+  bool MachineUpdates() const { return machineUpdates_; }
 
   // Seams: the clock, the dialogs of the account question, the Task
   // Scheduler object, the network library's name, the pause after a
@@ -85,6 +95,13 @@ class Schedule {
   // Where the installation folder's access lists are read (tests give
   // those of a real Windows).
   void SetFolderSecurity(const env::FolderSecuritySource* security) { security_ = security; }
+  // The folder whose language folders hold the resource libraries that
+  // named tasks of earlier versions (default: the program's own).
+  void SetProgramFolder(const std::string& folder) { programFolder_ = folder; }
+  void SetAccountSources(AccountSource process, AccountSource console) {
+    processAccount_ = std::move(process);
+    consoleAccount_ = std::move(console);
+  }
 
   // Makes sure the scheduler runs: the "Schedule" service on Windows NT, the
   // scheduler agent on Windows 95/98. 0, or the system error code.
@@ -134,7 +151,14 @@ class Schedule {
   // A work item of the task's name left by an earlier version would start
   // the client a second time, with a token it cannot run with.
   void RemoveLeftoverWorkItem();
+  // The SID of the process's account, which the interactive task runs as.
   std::wstring TaskUserId() const;
+  // Says so (a box and the event log) when the task is set up for another
+  // account than the one logged on at the console.
+  void TellAboutOtherAccount();
+  // Deletes every task and work item name of ours but `kept`.
+  void RemoveOtherTaskNames(const std::wstring& kept);
+  std::wstring TaskDescription() const;
   bool CreateWorkItem();
   bool UpdateWorkItem();
   bool RemoveWorkItem();
@@ -179,6 +203,10 @@ class Schedule {
   std::string networkLibrary_ = "netapi32.dll";
   DWORD serviceStartPauseMs_ = 3000;
   const env::FolderSecuritySource* security_ = nullptr;
+  bool machineUpdates_ = false;
+  std::string programFolder_;
+  AccountSource processAccount_, consoleAccount_;
+  bool toldAboutAccount_ = false;  // once per schedule step
 };
 
 // Deletes the Run entry; errors are ignored.

@@ -31,6 +31,8 @@ class ScheduleUi {
   virtual INT_PTR AskAccount(std::string& userName, std::string& password) = 0;
   // A yes/no question (the confirm prompt).
   virtual INT_PTR Confirm(const std::string& text, const std::string& title) = 0;
+  // A message the user reads and closes with OK.
+  virtual void Inform(const std::string& text, const std::string& title) = 0;
 };
 
 // The client's own dialogs. The schedule dialog refuses an installation

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "env/path_text.h"
 #include "env/settings_store.h"
@@ -9,6 +10,8 @@
 #include "install/installation_check.h"
 #include "resources/ids.h"
 #include "schedule/command_text.h"
+#include "schedule/policy/policy_names.h"
+#include "schedule/policy/policy_reader.h"
 #include "schedule/schedule_rules.h"
 #include "win32/files.h"
 #include "win32/resources.h"
@@ -57,12 +60,37 @@ class ScheduleStep {
     if (services_.prepare) services_.prepare(*schedule);
     return schedule;
   }
-  void TakeChoice(Schedule& schedule, const ScheduleChoice& choice) {
-    schedule.SetFrequency(choice.frequency);
-    schedule.SetDay(choice.day);
-    schedule.SetTimeOfDay(choice.hour, choice.minute, choice.second);
+  // `tell`: the user has just chosen, and hears when the policy decides.
+  void TakeChoice(Schedule& schedule, const ScheduleChoice& choice, bool tell = true) {
+    policy::Timing timing{choice.frequency, choice.day, choice.hour, choice.minute};
+    // The dialog offers what the user may choose; where the administrator's
+    // policy decides, it says so once the choice is made.
+    if (policy::ApplyPolicy(Policy(), timing) && tell) {
+      const std::string text = win32::LoadResString(IDS_POLICY_SCHEDULE_TEXT);
+      const std::string title = win32::LoadResString(IDS_SCHEDULE_NOTICE_TITLE);
+      schedule.Report().LogText(title, text);
+      ui_->Inform(text, title);
+    }
+    schedule.SetMachineUpdates(Policy().machineUpdates);
+    schedule.SetFrequency(timing.frequency);
+    schedule.SetDay(timing.day);
+    schedule.SetTimeOfDay(timing.hour, timing.minute, choice.second);
     schedule.SetLanguage(environment_.Language());
   }
+  // Read once per step; values it cannot take are named in the event log.
+  const policy::MachinePolicy& Policy() {
+    if (!policy_) {
+      policy_ = services_.policy ? services_.policy() : policy::ReadMachinePolicy();
+      for (const std::string& line : policy_->ignored)
+        transfer::ErrorReport(environment_.LogFile())
+            .LogText(transfer::ErrorCaption(std::string(" ") + policy::kPolicyKey), line);
+    }
+    return *policy_;
+  }
+  // A start by the interactive task on a computer whose policy now asks for
+  // the machine's task: registers that task (which removes this one) with
+  // the stored schedule. False when it could not, and the start goes on.
+  bool MoveToMachineTask(Schedule& schedule);
   // False when the step is to end without an update run.
   bool SetUp();
   bool PlaceClientFiles(Schedule& schedule, const std::string& targetFolder);
@@ -80,6 +108,7 @@ class ScheduleStep {
   std::unique_ptr<ScheduleUi> ownUi_;
   ScheduleUi* ui_ = nullptr;
   bool installed_ = false;
+  std::optional<policy::MachinePolicy> policy_;
 };
 
 int ScheduleStep::Run() {
@@ -104,6 +133,8 @@ int ScheduleStep::Run() {
   if (!flags_.scheduledRun) return 1;
 
   if (!installed_) {
+    // Started by the task (or the Run entry) of the user who set it up.
+    if (Policy().machineUpdates && MoveToMachineTask(*schedule)) return 0;
     if (!schedule->IsRunDue()) return 0;
     if (environment_.GetOsKind() == env::WinNT) {
       WeekCounterStep step = StepWeekCounter(
@@ -153,6 +184,36 @@ bool ScheduleStep::SetUp() {
     schedule->StartScheduler();
   }
   return Register(*schedule);
+}
+
+bool ScheduleStep::MoveToMachineTask(Schedule& schedule) {
+  auto stored = [](const char* name, int fallback) {
+    int value = env::ReadSmallNumber(env::kSettingsKey, name, HKEY_LOCAL_MACHINE);
+    return value < 0 ? fallback : value;
+  };
+  ScheduleChoice choice;
+  choice.frequency = stored("Frequency", 0);
+  choice.day = stored("Day", 0);
+  choice.hour = stored("Hour", 0);
+  choice.minute = stored("Minute", 0);
+  choice.second = stored("Second", 0);
+  TakeChoice(schedule, choice, false);
+  schedule.SetInstallFolder(env::ReadSetting("InstallDir"));
+  schedule.SetOsKind(environment_.GetOsKind());
+  if (schedule.StartScheduler() != 0) return false;
+  schedule.Initialize();
+  // The network job and the Run entry know no other account.
+  if (schedule.Mode() != SchedulerMode::TaskService &&
+      schedule.Mode() != SchedulerMode::TaskScheduler)
+    return false;
+  // A change, not a new schedule: the interactive task goes only once the
+  // machine's task is there.
+  if (!schedule.UpdateSchedule()) return false;
+  schedule.WriteSchedule();
+  schedule.Report().LogText(win32::LoadResString(IDS_SCHEDULE_NOTICE_TITLE),
+                            "The machine policy asks for machine updates: the schedule is now "
+                            "the task run as SYSTEM.");
+  return true;
 }
 
 bool ScheduleStep::StartScheduler(Schedule& schedule) {

@@ -50,30 +50,37 @@ std::wstring XmlText(const std::wstring& text) {
 
 std::wstring TaskDefinitionXml(const TaskDefinition& task) {
   if (task.day < 0 || task.day > 6) return {};
-  const std::wstring user = XmlText(task.userId);
+  const bool system = task.principal == TaskPrincipal::System;
+  const std::wstring user = XmlText(system ? std::wstring(kSystemSid) : task.userId);
   std::wstring xml;
   xml += L"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n";
   xml += L"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\r\n";
+  xml += L"  <RegistrationInfo>\r\n";
+  xml += L"    <Description>" + XmlText(task.description) + L"</Description>\r\n";
+  xml += L"  </RegistrationInfo>\r\n";
   xml += L"  <Triggers>\r\n";
   xml += L"    <CalendarTrigger>\r\n";
   xml += L"      <StartBoundary>" + StartBoundary(task.startDate, task.hour, task.minute) +
          L"</StartBoundary>\r\n";
   xml += L"      <Enabled>true</Enabled>\r\n";
+  xml += L"      <RandomDelay>PT" + WideNumber(kRandomDelayMinutes) + L"M</RandomDelay>\r\n";
   xml += L"      <ScheduleByWeek>\r\n";
   xml += L"        <DaysOfWeek><" + std::wstring(kDayElements[task.day]) + L" /></DaysOfWeek>\r\n";
   xml += L"        <WeeksInterval>" + WideNumber(WeeksInterval(task.frequency)) +
          L"</WeeksInterval>\r\n";
   xml += L"      </ScheduleByWeek>\r\n";
   xml += L"    </CalendarTrigger>\r\n";
-  xml += L"    <LogonTrigger>\r\n";
-  xml += L"      <Enabled>true</Enabled>\r\n";
-  xml += L"      <UserId>" + user + L"</UserId>\r\n";
-  xml += L"    </LogonTrigger>\r\n";
+  if (!system) {
+    xml += L"    <LogonTrigger>\r\n";
+    xml += L"      <Enabled>true</Enabled>\r\n";
+    xml += L"      <UserId>" + user + L"</UserId>\r\n";
+    xml += L"    </LogonTrigger>\r\n";
+  }
   xml += L"  </Triggers>\r\n";
   xml += L"  <Principals>\r\n";
   xml += L"    <Principal id=\"Author\">\r\n";
   xml += L"      <UserId>" + user + L"</UserId>\r\n";
-  xml += L"      <LogonType>InteractiveToken</LogonType>\r\n";
+  if (!system) xml += L"      <LogonType>InteractiveToken</LogonType>\r\n";
   xml += L"      <RunLevel>HighestAvailable</RunLevel>\r\n";
   xml += L"    </Principal>\r\n";
   xml += L"  </Principals>\r\n";

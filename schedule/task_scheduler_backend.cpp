@@ -55,7 +55,9 @@ bool Schedule::ConfigureTask(ITask* task, bool replaceTrigger) {
     Fail("Set application name", Code(result));
     return false;
   }
-  std::optional<std::wstring> parameters = win32::WideText(ScheduledParameters(language_), kTaskTextLimit);
+  std::optional<std::wstring> parameters = win32::WideText(
+      machineUpdates_ ? MachineParameters(language_) : ScheduledParameters(language_),
+      kTaskTextLimit);
   result = parameters ? task->SetParameters(parameters->c_str()) : E_INVALIDARG;
   if (FAILED(result)) {
     Fail("Set parameters", Code(result));
@@ -66,6 +68,9 @@ bool Schedule::ConfigureTask(ITask* task, bool replaceTrigger) {
     Fail("Set flags", Code(result));
     return false;
   }
+  // The translated text describes the item; its name stays fixed. Only
+  // people read it: an item without it runs the same.
+  task->SetComment(TaskDescription().c_str());
   TASK_TRIGGER record = BuildTrigger();
   if (record.Type.Weekly.rgfDaysOfTheWeek == 0) {
     // A trigger without a day never fires.
@@ -89,6 +94,15 @@ bool Schedule::ConfigureTask(ITask* task, bool replaceTrigger) {
 }
 
 bool Schedule::SetAccount(ITask* task) {
+  if (machineUpdates_) {
+    // The system account: an empty name and no password.
+    HRESULT system = task->SetAccountInformation(L"", nullptr);
+    if (FAILED(system) && system != kNoSecurity) {
+      Fail("piTask->SetAccountInformation", Code(system));
+      return false;
+    }
+    return true;
+  }
   HRESULT result = task->SetAccountInformation(L"", L"");
   if (result == kNoSecurity) return true;
   std::string userName, password;
@@ -151,13 +165,18 @@ bool Schedule::CreateWorkItem() {
   if (!file) return false;
   // The user may decline every account: then nothing is saved.
   if (!SetAccount(task.get())) return false;
-  return SaveTask(file.get(), false);
+  if (!SaveTask(file.get(), false)) return false;
+  RemoveOtherTaskNames(name);
+  return true;
 }
 
 bool Schedule::UpdateWorkItem() {
   std::wstring name = WorkItemName();
   win32::ComPtr<IUnknown> item;
   HRESULT result = taskScheduler_->Activate(name.c_str(), IID_ITask, item.put());
+  // The machine's item is missing when the policy came after the set-up:
+  // it is made then (no account to ask), and the user's item goes.
+  if (result == kNoWorkItem && machineUpdates_) return CreateWorkItem();
   if (FAILED(result) || !item) {
     Fail("m_pITaskScheduler->Activate", Code(result));
     return false;
@@ -171,6 +190,7 @@ bool Schedule::UpdateWorkItem() {
 
 bool Schedule::RemoveWorkItem() {
   std::wstring name = WorkItemName();
+  RemoveOtherTaskNames(name);
   HRESULT result = taskScheduler_->Delete(name.c_str());
   // The scheduler service reads a work item file just saved; while it does,
   // the file cannot be deleted. That lasts a moment only.

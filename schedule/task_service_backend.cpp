@@ -4,9 +4,11 @@
 
 #include <utility>
 
+#include "resources/ids.h"
 #include "schedule/command_text.h"
 #include "schedule/schedule.h"
 #include "schedule/task_definition.h"
+#include "win32/resources.h"
 #include "win32/wide_text.h"
 
 namespace schedule {
@@ -35,15 +37,18 @@ class SystemTaskFolder : public TaskFolder {
  public:
   explicit SystemTaskFolder(win32::ComPtr<ITaskFolder> folder) : folder_(std::move(folder)) {}
 
-  HRESULT Register(const std::wstring& name, const std::wstring& xml) override {
+  HRESULT Register(const std::wstring& name, const std::wstring& xml, bool asSystem) override {
     Bstr bstrName(name), bstrXml(xml);
     VARIANT none;
     ::VariantInit(&none);
     win32::ComPtr<IRegisteredTask> task;
     // The interactive token of the user named in the definition: no
-    // password is kept, and the run shows on that user's desktop.
+    // password is kept, and the run shows on that user's desktop. The
+    // system account needs no password either.
     return folder_->RegisterTask(bstrName.get(), bstrXml.get(), TASK_CREATE_OR_UPDATE, none,
-                                 none, TASK_LOGON_INTERACTIVE_TOKEN, none, task.put());
+                                 none,
+                                 asSystem ? TASK_LOGON_SERVICE_ACCOUNT : TASK_LOGON_INTERACTIVE_TOKEN,
+                                 none, task.put());
   }
 
   HRESULT Delete(const std::wstring& name) override {
@@ -81,16 +86,25 @@ TaskServiceOpening OpenSystemTaskService() {
 }
 
 std::wstring Schedule::TaskUserId() const {
-  char user[257] = {};
-  DWORD size = sizeof user;
-  if (!::GetUserNameA(user, &size)) return {};
-  // The logon domain (the computer's name for a local account) keeps a
-  // domain user apart from a local account of the same name.
-  char domain[256] = {};
-  DWORD length = ::GetEnvironmentVariableA("USERDOMAIN", domain, sizeof domain);
-  std::string id = length > 0 && length < sizeof domain ? std::string(domain) + "\\" + user
-                                                        : std::string(user);
-  return win32::WideText(id, sizeof user + sizeof domain).value_or(std::wstring());
+  // The token's own account, by SID: names built from the environment
+  // (USERDOMAIN, the user name) name whoever the variables say, and a
+  // renamed account keeps its SID.
+  std::optional<Account> account = processAccount_ ? processAccount_() : std::nullopt;
+  return account ? win32::WideText(account->sid, kTextLimit).value_or(std::wstring())
+                 : std::wstring();
+}
+
+void Schedule::TellAboutOtherAccount() {
+  if (toldAboutAccount_) return;
+  toldAboutAccount_ = true;
+  std::optional<Account> scheduled = processAccount_ ? processAccount_() : std::nullopt;
+  std::optional<Account> console = consoleAccount_ ? consoleAccount_() : std::nullopt;
+  const std::string text =
+      OtherAccountNotice(scheduled, console, win32::LoadResString(IDS_OTHER_ACCOUNT_TEXT));
+  if (text.empty()) return;
+  const std::string title = win32::LoadResString(IDS_SCHEDULE_NOTICE_TITLE);
+  report_->LogText(title, text);
+  if (ui_) ui_->Inform(text, title);
 }
 
 bool Schedule::RegisterTask() {
@@ -100,7 +114,8 @@ bool Schedule::RegisterTask() {
     return false;
   }
   std::optional<std::string> program = ClientProgramPath(installFolder_);
-  std::string parameters = ScheduledParameters(language_);
+  std::string parameters =
+      machineUpdates_ ? MachineParameters(language_) : ScheduledParameters(language_);
   std::optional<std::wstring> command =
       program ? win32::WideText(*program, kTextLimit) : std::nullopt;
   std::optional<std::wstring> arguments = win32::WideText(parameters, kTextLimit);
@@ -112,7 +127,16 @@ bool Schedule::RegisterTask() {
   TaskDefinition definition;
   definition.command = *command;
   definition.arguments = *arguments;
-  definition.userId = TaskUserId();
+  definition.principal = machineUpdates_ ? TaskPrincipal::System : TaskPrincipal::InteractiveUser;
+  if (!machineUpdates_) {
+    definition.userId = TaskUserId();
+    if (definition.userId.empty()) {
+      // A task without an account is refused; say which step could not go on.
+      Fail("OpenProcessToken", ::GetLastError());
+      return false;
+    }
+  }
+  definition.description = TaskDescription();
   definition.startDate = Now().date;
   definition.hour = hour_;
   definition.minute = minute_;
@@ -124,19 +148,23 @@ bool Schedule::RegisterTask() {
     Fail("pITaskFolder->RegisterTask", ERROR_INVALID_PARAMETER);
     return false;
   }
-  HRESULT result = taskFolder_->Register(WorkItemName(), xml);
+  if (!machineUpdates_) TellAboutOtherAccount();
+  HRESULT result = taskFolder_->Register(WorkItemName(), xml, machineUpdates_);
   if (FAILED(result)) {
     Fail("pITaskFolder->RegisterTask", Code(result));
     return false;
   }
   registrationRefused_ = false;
   RemoveLeftoverWorkItem();
+  // One task of ours: the other kind's, and those named in a language.
+  RemoveOtherTaskNames(WorkItemName());
   return true;
 }
 
 bool Schedule::RemoveTask() {
   RemoveLeftoverWorkItem();
   if (!taskFolder_) return false;
+  RemoveOtherTaskNames(WorkItemName());
   HRESULT result = taskFolder_->Delete(WorkItemName());
   if (SUCCEEDED(result)) return true;
   if (result != kNoTask) Fail("pITaskFolder->DeleteTask", Code(result));

@@ -2,14 +2,11 @@
 // acts on, for each frequency and several days, and paths with the
 // characters XML reserves.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "schedule/native/xml_document.h"
 #include "schedule/task_definition.h"
 
 namespace {
@@ -17,74 +14,23 @@ namespace {
 using schedule::TaskDefinition;
 using schedule::TaskDefinitionXml;
 
-std::string Utf8(const std::wstring& text) {
-  std::string out;
-  for (wchar_t wc : text) {
-    auto c = static_cast<uint32_t>(wc);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+using schedule_native::Utf8;
 
-// The document as the scheduler would read it; the texts of the nodes an
-// XPath expression selects (prefix t: the task namespace).
-class TaskXml {
+// The document as the scheduler would read it (prefix t: the task
+// namespace). The declaration names UTF-16, as RegisterTask takes it; here
+// the same characters are handed over as UTF-8.
+class TaskXml : public schedule_native::XmlDocument {
  public:
-  explicit TaskXml(const std::wstring& xml) {
-    std::string text = Utf8(xml);
-    // The declaration names UTF-16, as RegisterTask takes it; here the same
-    // characters are handed over as UTF-8.
-    doc_.reset(xmlReadMemory(text.data(), static_cast<int>(text.size()), "task.xml", "UTF-8",
-                             XML_PARSE_NONET));
-  }
-  bool Parsed() const { return doc_ != nullptr; }
-  std::vector<std::string> All(const std::string& path) const {
-    std::vector<std::string> texts;
-    std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
-        xmlXPathNewContext(doc_.get()), xmlXPathFreeContext);
-    xmlXPathRegisterNs(context.get(), BAD_CAST "t",
-                       BAD_CAST "http://schemas.microsoft.com/windows/2004/02/mit/task");
-    std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> found(
-        xmlXPathEvalExpression(BAD_CAST path.c_str(), context.get()), xmlXPathFreeObject);
-    if (!found || !found->nodesetval) return texts;
-    for (int i = 0; i < found->nodesetval->nodeNr; ++i) {
-      xmlChar* content = xmlNodeGetContent(found->nodesetval->nodeTab[i]);
-      texts.emplace_back(content ? reinterpret_cast<const char*>(content) : "");
-      xmlFree(content);
-    }
-    return texts;
-  }
-  // The one node's text; "<n nodes>" when there is not exactly one.
-  std::string One(const std::string& path) const {
-    std::vector<std::string> texts = All(path);
-    if (texts.size() == 1) return texts[0];
-    std::string count = std::to_string(texts.size());
-    count.insert(0, 1, '<');
-    count.append(" nodes>");
-    return count;
-  }
-
- private:
-  struct DocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-  };
-  std::unique_ptr<xmlDoc, DocFree> doc_;
+  explicit TaskXml(const std::wstring& xml)
+      : XmlDocument(Utf8(xml), {{"t", "http://schemas.microsoft.com/windows/2004/02/mit/task"}}) {}
 };
 
 TaskDefinition Sample() {
   TaskDefinition task;
   task.command = L"C:\\Program Files\\Quorvex\\Install\\Cadrelle\\Cadrelle.exe";
   task.arguments = L"/S /L:FRENCH";
-  task.userId = L"OFFICE\\marie";
+  task.userId = L"S-1-5-21-1004336348-1177238915-682003330-1001";
+  task.description = L"Cadrelle-Aktualisierung";
   task.startDate = {2026, 12, 20};
   task.hour = 7;
   task.minute = 5;
@@ -143,7 +89,9 @@ TEST(TaskDefinition, RunsWithTheHighestLevelOnTheDesktopOfTheUserWhoSetItUp) {
   EXPECT_EQ(xml.All(principal).size(), 1u);
   EXPECT_EQ(xml.One(principal + "/t:RunLevel"), "HighestAvailable");
   EXPECT_EQ(xml.One(principal + "/t:LogonType"), "InteractiveToken");
-  EXPECT_EQ(xml.One(principal + "/t:UserId"), "OFFICE\\marie");
+  // By SID: a name built from the environment named another account, and a
+  // renamed account keeps its SID.
+  EXPECT_EQ(xml.One(principal + "/t:UserId"), "S-1-5-21-1004336348-1177238915-682003330-1001");
   // The action runs as that principal.
   EXPECT_EQ(xml.One("/t:Task/t:Actions/@Context"), xml.One(principal + "/@id"));
 }
@@ -174,9 +122,60 @@ TEST(TaskDefinition, ALogonTriggerForTheSameUserTakesTheRunEntrysPlace) {
   TaskXml xml(TaskDefinitionXml(Sample()));
   ASSERT_TRUE(xml.Parsed());
   EXPECT_EQ(xml.All("/t:Task/t:Triggers/*").size(), 2u);
-  EXPECT_EQ(xml.One("/t:Task/t:Triggers/t:LogonTrigger/t:UserId"), "OFFICE\\marie");
+  EXPECT_EQ(xml.One("/t:Task/t:Triggers/t:LogonTrigger/t:UserId"),
+            "S-1-5-21-1004336348-1177238915-682003330-1001");
   EXPECT_EQ(xml.One("/t:Task/t:Triggers/t:LogonTrigger/t:Enabled"), "true");
 }
+
+TEST(TaskDefinition, TheTranslatedTextIsTheDescriptionNotTheName) {
+  TaskDefinition task = Sample();
+  task.description = L"Mise \u00e0 jour de Cadrelle & co";
+  TaskXml xml(TaskDefinitionXml(task));
+  ASSERT_TRUE(xml.Parsed());
+  EXPECT_EQ(xml.One("/t:Task/t:RegistrationInfo/t:Description"),
+            "Mise \xc3\xa0 jour de Cadrelle & co");
+}
+
+// The machine's own account: no logon trigger and no interactive token,
+// the highest run level, and the silent run as the action.
+TaskDefinition MachineSample() {
+  TaskDefinition task = Sample();
+  task.principal = schedule::TaskPrincipal::System;
+  task.arguments = L"/quiet /L:FRENCH";
+  return task;
+}
+
+TEST(TaskDefinition, TheMachineTaskRunsAsSystemWithoutALogonTrigger) {
+  TaskXml xml(TaskDefinitionXml(MachineSample()));
+  ASSERT_TRUE(xml.Parsed());
+  const std::string principal = "/t:Task/t:Principals/t:Principal";
+  EXPECT_EQ(xml.All(principal).size(), 1u);
+  EXPECT_EQ(xml.One(principal + "/t:UserId"), "S-1-5-18");
+  EXPECT_EQ(xml.One(principal + "/t:RunLevel"), "HighestAvailable");
+  EXPECT_EQ(xml.All(principal + "/t:LogonType").size(), 0u);
+  EXPECT_EQ(xml.All("/t:Task/t:Triggers/*").size(), 1u);
+  EXPECT_EQ(xml.All("/t:Task/t:Triggers/t:LogonTrigger").size(), 0u);
+  EXPECT_EQ(xml.One("/t:Task/t:Settings/t:StartWhenAvailable"), "true");
+  EXPECT_EQ(xml.One("/t:Task/t:Actions/t:Exec/t:Arguments"), "/quiet /L:FRENCH");
+  EXPECT_EQ(xml.One("/t:Task/t:Actions/@Context"), xml.One(principal + "/@id"));
+}
+
+class Principals : public ::testing::TestWithParam<schedule::TaskPrincipal> {};
+
+TEST_P(Principals, TheWeeklyTriggerIsPutOffByARandomHourAtMost) {
+  TaskDefinition task = Sample();
+  task.principal = GetParam();
+  TaskXml xml(TaskDefinitionXml(task));
+  ASSERT_TRUE(xml.Parsed());
+  EXPECT_EQ(schedule::kRandomDelayMinutes, 60);
+  EXPECT_EQ(xml.One("/t:Task/t:Triggers/t:CalendarTrigger/t:RandomDelay"), "PT60M");
+  // The logon trigger is the user's own moment: not put off.
+  EXPECT_EQ(xml.All("/t:Task/t:Triggers/t:LogonTrigger/t:RandomDelay").size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAccounts, Principals,
+                         ::testing::Values(schedule::TaskPrincipal::InteractiveUser,
+                                           schedule::TaskPrincipal::System));
 
 struct EscapeCase {
   const wchar_t* command;

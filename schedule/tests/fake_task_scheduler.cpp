@@ -104,7 +104,7 @@ class FakeTask : public RefCounted<ITask>, public IPersistFile {
   HRESULT WINAPI GetMostRecentRunTime(SYSTEMTIME*) override { return E_NOTIMPL; }
   HRESULT WINAPI GetStatus(HRESULT*) override { return E_NOTIMPL; }
   HRESULT WINAPI GetExitCode(DWORD*) override { return E_NOTIMPL; }
-  HRESULT WINAPI SetComment(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT WINAPI SetComment(LPCWSTR) override { return S_OK; }
   HRESULT WINAPI GetComment(LPWSTR*) override { return E_NOTIMPL; }
   HRESULT WINAPI SetCreator(LPCWSTR) override { return E_NOTIMPL; }
   HRESULT WINAPI GetCreator(LPWSTR*) override { return E_NOTIMPL; }
@@ -198,7 +198,7 @@ class FakeScheduler : public RefCounted<ITaskScheduler> {
     return result;
   }
   HRESULT WINAPI Delete(LPCWSTR name) override {
-    ++service_->deleteCalls;
+    ++service_->deletesOf[name];
     return service_->items.erase(name) ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   }
   HRESULT WINAPI NewWorkItem(LPCWSTR name, REFCLSID, REFIID iid, IUnknown** out) override {

@@ -30,7 +30,7 @@ struct FakeTaskService {
 
   std::map<std::wstring, SavedWorkItem> items;
   int newWorkItemCalls = 0;
-  int deleteCalls = 0;
+  std::map<std::wstring, int> deletesOf;  // by name
   int saves = 0;
   std::vector<std::wstring> accountsSet;
 };

@@ -56,6 +56,11 @@ class ScriptedUi : public schedule::ScheduleUi {
   INT_PTR Confirm(const std::string&, const std::string&) override {
     return Next("confirm", confirm);
   }
+  std::vector<std::string> informed;  // the texts of the messages shown
+  void Inform(const std::string& text, const std::string&) override {
+    asked.push_back("inform");
+    informed.push_back(text);
+  }
 
  private:
   INT_PTR Next(const char* name, std::deque<INT_PTR>& answers) {

@@ -242,7 +242,7 @@ TEST_F(WorkItem, ANameThatExistsMakesWayAndTheNewItemIsConfiguredAndSaved) {
   schedule_->SetDay(2);
   ASSERT_TRUE(schedule_->CreateSchedule()) << Log();
   EXPECT_EQ(fake_->newWorkItemCalls, 2);
-  EXPECT_EQ(fake_->deleteCalls, 2);
+  EXPECT_EQ(fake_->deletesOf[Wide(WorkItemName())], 2);
   EXPECT_EQ(fake_->saves, 1);
   const SavedWorkItem& item = fake_->items[Wide(WorkItemName())];
   EXPECT_EQ(item.application, L"C:\\Program Files\\Quorvex Test\\Cadrelle\\Cadrelle.exe");

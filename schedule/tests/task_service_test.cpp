@@ -71,7 +71,9 @@ void SaveLeftoverWorkItem(const std::string& installFolder) {
 // The root folder of a system that refuses every registration.
 class RefusingFolder : public schedule::TaskFolder {
  public:
-  HRESULT Register(const std::wstring&, const std::wstring&) override { return E_ACCESSDENIED; }
+  HRESULT Register(const std::wstring&, const std::wstring&, bool) override {
+    return E_ACCESSDENIED;
+  }
   HRESULT Delete(const std::wstring&) override { return static_cast<HRESULT>(0x80070002); }
 };
 
