@@ -5,7 +5,6 @@
 #include "resources/ids.h"
 #include "win32/handles.h"
 #include "win32/resources.h"
-#include "win32/system_folder_load.h"
 
 namespace schedule {
 
@@ -47,9 +46,9 @@ std::vector<std::wstring> EarlierTaskNames(const std::string& programFolder) {
       continue;
     const std::string library = programFolder + "\\" + name + "\\gelvane.dll";
     if (::GetFileAttributesA(library.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-    // A resource library holds only resources: loading it runs nothing of
-    // ours beyond what the client's own start runs.
-    win32::Module module(win32::LoadLibraryAtPath(library));
+    // As data: only its texts are read, and nothing in a folder the client
+    // does not otherwise load from runs in the elevated process.
+    win32::Module module(::LoadLibraryExA(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (module) names.push_back(Widened(NameIn(module.get())));
   } while (::FindNextFileA(search.get(), &found));
   return names;

@@ -17,9 +17,11 @@ bool RunsUnderWow64() {
 
 }  // namespace
 
-REGSAM PolicyKeyAccess() {
-  return KEY_QUERY_VALUE | (RunsUnderWow64() ? KEY_WOW64_64KEY : 0);
+REGSAM PolicyKeyAccessFor(bool underWow64) {
+  return KEY_QUERY_VALUE | (underWow64 ? KEY_WOW64_64KEY : 0);
 }
+
+REGSAM PolicyKeyAccess() { return PolicyKeyAccessFor(RunsUnderWow64()); }
 
 MachinePolicy ReadMachinePolicy() {
   win32::RegKey key;

@@ -13,7 +13,9 @@ MachinePolicy ReadMachinePolicy();
 // The access a 32-bit program opens the policy key with: on 64-bit Windows
 // the 64-bit view, where Group Policy (a 64-bit service) writes, and not
 // the view below Wow6432Node that the program would otherwise see;
-// elsewhere only the read right (Windows 2000 refuses the view flag).
+// elsewhere only the read right (Windows 2000 does not know the flag).
 REGSAM PolicyKeyAccess();
+// The same for a process that does (true) or does not run under WOW64.
+REGSAM PolicyKeyAccessFor(bool underWow64);
 
 }  // namespace schedule::policy

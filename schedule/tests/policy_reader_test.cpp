@@ -98,4 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"UpdateFrequency", {true, 1, ""}}},
                  true, 0, 4, 45, 1, 0}));
 
+TEST(PolicyKey, UnderWow64TheSixtyFourBitViewIsReadWhereGroupPolicyWrites) {
+  EXPECT_EQ(policy::PolicyKeyAccessFor(true), static_cast<REGSAM>(KEY_QUERY_VALUE | KEY_WOW64_64KEY));
+  // Windows 2000 does not know the flag, 32-bit XP ignores it: left out.
+  EXPECT_EQ(policy::PolicyKeyAccessFor(false), static_cast<REGSAM>(KEY_QUERY_VALUE));
+  // This prefix is 32-bit Windows.
+  EXPECT_EQ(policy::PolicyKeyAccess(), static_cast<REGSAM>(KEY_QUERY_VALUE));
+}
+
 }  // namespace
