@@ -289,5 +289,18 @@ TEST_F(TaskService, OnASystemWithoutTheTaskService2TheWorkItemIsMadeAsBefore) {
   EXPECT_TRUE(RunEntryExists());
 }
 
+TEST_F(TaskService, TheClientsOwnUiShowsANoticeAsAMessageTheUserCloses) {
+  const std::string title = win32::LoadResString(1100);
+  ASSERT_FALSE(title.empty());
+  std::string shown;
+  testing_support::WindowAnswerer box(title, [&](HWND window) {
+    shown = testing_support::MessageBoxText(window);
+    ::PostMessageA(window, WM_COMMAND, IDOK, 0);
+  });
+  schedule::MakeDialogUi(environment_.LogFile())->Inform("Set up for OFFICE\\helpdesk.", title);
+  EXPECT_TRUE(box.Found());
+  EXPECT_NE(shown.find("Set up for OFFICE\\helpdesk."), std::string::npos) << shown;
+}
+
 }  // namespace
 }  // namespace schedule_testing
