@@ -365,6 +365,14 @@ INSTANTIATE_TEST_SUITE_P(
                       OverrideCase{"minute", kUnset, kUnset, kUnset, 0, 1, 3, 9, 0, true},
                       OverrideCase{"as chosen", 1, 3, 9, 30, 1, 3, 9, 30, false}));
 
+TEST_F(MachineTask, AValueThePolicyCouldNotTakeIsNamedInTheEventLog) {
+  policy_.ignored = {"UpdateHour = 24"};
+  ASSERT_EQ(SetUpWith(Choice(0, 1)), 1) << Log();
+  EXPECT_NE(Log().find("Software\\Policies\\QvxDrevon : UpdateHour = 24"), std::string::npos)
+      << Log();
+  EXPECT_EQ(Number("Hour"), 7);
+}
+
 TEST_F(MachineTask, APolicySetAfterTheSetUpMovesTheScheduleAtTheTasksNextStart) {
   ASSERT_EQ(SetUpWith(Choice(0, 2, 8, 15)), 1) << Log();
   ASSERT_TRUE(TaskExists(L"Cadrelle Update"));
