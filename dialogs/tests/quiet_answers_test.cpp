@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/account_dialog.h"
 #include "dialogs/connection_dialog.h"
 #include "dialogs/failure_choice_dialog.h"
 #include "dialogs/prompt_dialogs.h"
+#include "dialogs/schedule_dialog.h"
 #include "dialogs/scheduled_run_dialog.h"
 #include "win32/dialog.h"
 #include "win32/message_box.h"
@@ -123,6 +125,11 @@ TEST_F(WindowlessDialogs, EveryPromptGetsItsAnswerWithoutAWindow) {
        QuietPrompt::Message, QuietAnswer::Logged},
       {"first start", [] { return dialogs::FirstRunDialog().DoModal(); }, -1,
        QuietPrompt::FirstRun, QuietAnswer::NotAnswered},
+      {"schedule settings",
+       [] { return dialogs::ScheduleDialog(dialogs::StoredSchedule{}, "C:\\Q\\").DoModal(); },
+       -1, QuietPrompt::ScheduleSettings, QuietAnswer::NotAnswered},
+      {"task account", [] { return dialogs::AccountDialog().DoModal(); }, -1,
+       QuietPrompt::Account, QuietAnswer::NotAnswered},
       {"failure choice",
        [&] {
          dialogs::FailureChoiceDialog dialog;
