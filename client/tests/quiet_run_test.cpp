@@ -313,5 +313,27 @@ TEST_F(QuietRun, WithoutAnInstallationNothingRuns) {
   ExpectEvent(result, "err", "not installed (exit code 2): no InstallDir");
 }
 
+// A second start while one runs: the lock in the client's own folder is
+// held (as the running start holds it), and the quiet start ends at once.
+TEST_F(QuietRun, AnotherStartRunningEndsWithItsCode) {
+  const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, installed));
+  // A first run makes the client's folder, where the lock lives.
+  ASSERT_EQ(RunQuiet().exitCode, 0u) << Log();
+  win32::FileHandle lock(::CreateFileA((TempFolder() + "\\Cadrelle.lck").c_str(),
+                                       GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(lock) << ::GetLastError();
+  const QuietResult result = RunQuiet();
+  lock.reset();
+  ASSERT_EQ(result.exitCode, 3u);
+  ExpectNoWindow(result);
+  const std::string outcome =
+      "another run of the client is in progress (exit code 3): the lock Cadrelle.lck cannot be "
+      "taken";
+  EXPECT_TRUE(Has(Log(), std::string(kCaption) + outcome + "\r\n")) << Log();
+  ExpectEvent(result, "err", outcome);
+}
+
 }  // namespace
 }  // namespace update_run_testing
