@@ -191,8 +191,8 @@ TEST_F(QuietRun, AnUpdateIsInstalledWithoutAWindow) {
   const Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll", "c.dll"});
   ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
   const QuietResult result = RunQuiet();
-  ASSERT_EQ(result.exitCode, 0u);
   ExpectNoWindow(result);
+  ASSERT_EQ(result.exitCode, 0u);
   ExpectInstallationIs(next);
   // The installer got its unattended switches.
   EXPECT_TRUE(Has(SetupLog(), " /D /S")) << SetupLog();
@@ -209,8 +209,8 @@ TEST_F(QuietRun, NothingNewerIsUpToDate) {
   ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, installed));
   const auto before = Tree();
   const QuietResult result = RunQuiet();
-  ASSERT_EQ(result.exitCode, 0u);
   ExpectNoWindow(result);
+  ASSERT_EQ(result.exitCode, 0u);
   EXPECT_EQ(Tree(), before);
   EXPECT_TRUE(Has(Log(), "message: logged (Your printer software is up to date.)")) << Log();
   EXPECT_TRUE(Has(Log(), std::string(kCaption) + "up to date (exit code 0)\r\n")) << Log();
@@ -223,8 +223,8 @@ TEST_F(QuietRun, AServerThatIsDownEndsTheRunWithItsCode) {
   SettingsGuard::Text("ServerName", "127.0.0.1:" + std::to_string(testing_support::RefusedPort()));
   const auto before = Tree();
   const QuietResult result = RunQuiet();
-  ASSERT_EQ(result.exitCode, 4u);
   ExpectNoWindow(result);
+  ASSERT_EQ(result.exitCode, 4u);
   EXPECT_EQ(Tree(), before);
   ExpectInstallationUnchanged(installed, catalogueBefore_);
   EXPECT_EQ(SetupLog(), "") << "no local installer";
@@ -243,8 +243,8 @@ TEST_F(QuietRun, AFileThatFailsItsCheckFourTimesEndsTheRunWithItsCode) {
   ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
   const auto before = Tree();
   const QuietResult result = RunQuiet();
-  ASSERT_EQ(result.exitCode, 6u);
   ExpectNoWindow(result);
+  ASSERT_EQ(result.exitCode, 6u);
   EXPECT_EQ(Tree(), before);
   ExpectInstallationUnchanged(installed, catalogueBefore_);
   EXPECT_EQ(SetupLog(), "");
@@ -292,8 +292,8 @@ TEST_F(QuietRun, AFullDiskEndsTheRunWithItsCode) {
     }
   });
   ASSERT_TRUE(placed) << placing;
-  ASSERT_EQ(result.exitCode, 7u) << Log();
   ExpectNoWindow(result);
+  ASSERT_EQ(result.exitCode, 7u) << Log();
   EXPECT_EQ(Tree(), before);
   ExpectInstallationUnchanged(installed, catalogueBefore_);
   EXPECT_EQ(SetupLog(), "");
@@ -306,8 +306,8 @@ TEST_F(QuietRun, AFullDiskEndsTheRunWithItsCode) {
 TEST_F(QuietRun, WithoutAnInstallationNothingRuns) {
   SettingsGuard::Text("InstallDir", "");
   const QuietResult result = RunQuiet();
-  ASSERT_EQ(result.exitCode, 2u);
   ExpectNoWindow(result);
+  ASSERT_EQ(result.exitCode, 2u);
   EXPECT_TRUE(Has(Log(), std::string(kCaption) + "not installed (exit code 2): no InstallDir\r\n"))
       << Log();
   ExpectEvent(result, "err", "not installed (exit code 2): no InstallDir");
@@ -326,8 +326,8 @@ TEST_F(QuietRun, AnotherStartRunningEndsWithItsCode) {
   ASSERT_TRUE(lock) << ::GetLastError();
   const QuietResult result = RunQuiet();
   lock.reset();
-  ASSERT_EQ(result.exitCode, 3u);
   ExpectNoWindow(result);
+  ASSERT_EQ(result.exitCode, 3u);
   const std::string outcome =
       "another run of the client is in progress (exit code 3): the lock Cadrelle.lck cannot be "
       "taken";
