@@ -266,41 +266,58 @@ TEST_F(QuietRun, AFileThatFailsItsCheckFourTimesEndsTheRunWithItsCode) {
 // there is no window to wait for.
 TEST_F(QuietRun, AFullDiskEndsTheRunWithItsCode) {
   ASSERT_NO_FATAL_FAILURE(UseSlowServer());
-  const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
-  Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
-  next.PadDirectoryMap(300);
-  ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
-  const auto before = Tree();
-  const char* build = std::getenv("QV_BUILD");
-  const std::string prefix = testing_support::WinePath(build ? build : ".") +
-                             "\\client-diskfull\\Install_-b.dl_-";
-  std::string from;
-  for (int n = 1; n <= 16 && from.empty(); ++n)  // as many as full_disk_links.sh makes
-    if (win32::PathExists(prefix + std::to_string(n))) from = prefix + std::to_string(n);
-  ASSERT_FALSE(from.empty()) << "every folder of the disk-full fixture is used";
-  bool placed = false;
-  std::string placing = "no work folder with the server's catalogue was seen";
-  const QuietResult result = RunQuiet([&] {
-    if (placed) return;
-    for (int n = 100; n >= 1; --n) {
-      const std::string work = TempFolder() + "\\DUVERUR\\qvx" + std::to_string(n);
-      if (!win32::PathExists(work + "\\versions.ini")) continue;
-      // Moved, never copied: a copy of /dev/full would be endless.
-      placed = ::MoveFileExA(from.c_str(), (work + "\\Install_").c_str(), 0) != FALSE;
-      placing = placed ? "" : "MoveFileEx: " + std::to_string(::GetLastError());
-      return;
-    }
-  });
-  ASSERT_TRUE(placed) << placing;
-  ExpectNoWindow(result);
-  ASSERT_EQ(result.exitCode, 7u) << Log();
-  EXPECT_EQ(Tree(), before);
-  ExpectInstallationUnchanged(installed, catalogueBefore_);
-  EXPECT_EQ(SetupLog(), "");
-  const std::string log = Log();
-  EXPECT_TRUE(Has(log, std::string(kCaption) + "disk full: give up")) << log;
-  EXPECT_TRUE(Has(log, std::string(kCaption) + "the disk is full (exit code 7): CopyFile[")) << log;
-  ExpectEvent(result, "err", "the disk is full (exit code 7): CopyFile[", false);
+  struct Case {
+    const char* phase;
+    const char* folder;    // of the work folder, brought in holding...
+    const char* fullFile;  // ...this file as a link to /dev/full
+    const char* reason;    // how the outcome's reason starts
+  } cases[] = {
+      // b.dl_ is installed: its copy into the work folder meets the full disk.
+      {"installed files into the work folder", "Install_", "b.dl_", "CopyFile["},
+      // The expanded e.dll meets the full disk.
+      {"expansion", "INSTALL", "E.DLL", "expansion: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    ClearInstallation();
+    const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+    Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll"});
+    next.Put({"Install_", "e.dll", SampleBytes("e.dll", 30000), "1.0.0.2", 132200000000000000ull});
+    next.PadDirectoryMap(300);
+    ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
+    const auto before = Tree();
+    const char* build = std::getenv("QV_BUILD");
+    const std::string prefix = testing_support::WinePath(build ? build : ".") +
+                               "\\client-diskfull\\" + c.folder + "-" + c.fullFile + "-";
+    std::string from;
+    for (int n = 1; n <= 16 && from.empty(); ++n)  // as many as full_disk_links.sh makes
+      if (win32::PathExists(prefix + std::to_string(n))) from = prefix + std::to_string(n);
+    ASSERT_FALSE(from.empty()) << "every folder of the disk-full fixture is used";
+    bool placed = false;
+    std::string placing = "no work folder with the server's catalogue was seen";
+    const QuietResult result = RunQuiet([&] {
+      if (placed) return;
+      for (int n = 100; n >= 1; --n) {
+        const std::string work = TempFolder() + "\\DUVERUR\\qvx" + std::to_string(n);
+        if (!win32::PathExists(work + "\\versions.ini")) continue;
+        // Moved, never copied: a copy of /dev/full would be endless.
+        placed = ::MoveFileExA(from.c_str(), (work + "\\" + c.folder).c_str(), 0) != FALSE;
+        placing = placed ? "" : "MoveFileEx: " + std::to_string(::GetLastError());
+        return;
+      }
+    });
+    ASSERT_TRUE(placed) << placing;
+    ExpectNoWindow(result);
+    ASSERT_EQ(result.exitCode, 7u) << Log();
+    EXPECT_EQ(Tree(), before);
+    ExpectInstallationUnchanged(installed, catalogueBefore_);
+    EXPECT_EQ(SetupLog(), "");
+    const std::string log = Log();
+    EXPECT_TRUE(Has(log, std::string(kCaption) + "disk full: give up")) << log;
+    const std::string outcome = std::string("the disk is full (exit code 7): ") + c.reason;
+    EXPECT_TRUE(Has(log, std::string(kCaption) + outcome)) << log;
+    ExpectEvent(result, "err", outcome, false);
+  }
 }
 
 TEST_F(QuietRun, WithoutAnInstallationNothingRuns) {
