@@ -153,9 +153,9 @@ bool UpdateApp::InitInstance() {
           ERROR_CANNOT_MAKE);
   } else if (LoadResourceLibrary(programFolder)) {
     // The schedule step may set the client up, and decides whether a
-    // scheduled start goes ahead.
-    // A quiet run is the installed client's run as a scheduled start's
-    // "update now" gives it: no due check, no question, nothing set up.
+    // scheduled start goes ahead. A quiet run skips it: it is the installed
+    // client's run as a scheduled start's "update now" gives it, with no due
+    // check, no question and nothing set up.
     std::unique_ptr<schedule::ClientFilesPlacement> placement = schedule::MakeProgressPlacement();
     schedule::ScheduleStepServices services;
     services.placement = placement.get();
