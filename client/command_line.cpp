@@ -11,9 +11,13 @@ bool Has(const std::string& text, const char* switchText) {
   return text.find(switchText) != std::string::npos;
 }
 
+constexpr const char* kQuietSwitch = "/quiet";
+
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
+
+bool IsQuietStart(const std::string& text) { return Has(text, kQuietSwitch); }
 
 std::string ReadOption(const std::string& key, const std::string& terminator,
                        const std::string& text) {
@@ -35,6 +39,23 @@ void ParseCommandLine(const std::string& text, env::StartFlags& flags,
                       const std::function<std::string()>& readInstallDir) {
   flags.installDirKnown = false;
   flags.installSwitch = false;
+
+  if (IsQuietStart(text)) {
+    // Nobody is there to answer a first start's question or the schedule
+    // dialog: only the installed client's run, as the scheduled start's
+    // "update now" gives it, and without its due check.
+    environment.SetLanguage(ReadOption("/L:", "/", text));
+    flags.quietRun = true;
+    flags.setUpMode = false;
+    flags.runSetup = false;
+    flags.firstInstall = false;
+    flags.runUpdate = true;
+    flags.installMode = true;
+    flags.scheduledRun = true;
+    flags.scheduleUpdateRun = true;
+    return;
+  }
+  flags.quietRun = false;
 
   // In the order of the switch table: /D comes last so that it can force
   // the installer mode.

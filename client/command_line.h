@@ -16,8 +16,16 @@ namespace client {
 std::string ReadOption(const std::string& key, const std::string& terminator,
                        const std::string& text);
 
+// True when the command line asks for a quiet run ("/quiet", exact case,
+// anywhere in the text).
+bool IsQuietStart(const std::string& text);
+
 // Sets the flags, the language and, for /D with a recorded installation,
 // the install folder. `readInstallDir` gives the registry's InstallDir.
+// "/quiet" is a machine's update run of the installed client: it takes the
+// flags of a scheduled start answered "update now" and every switch but
+// "/L:" is ignored beside it. Every other switch has an upper-case letter,
+// so none of their searches can match inside it, and it is inside none.
 void ParseCommandLine(const std::string& text, env::StartFlags& flags,
                       env::RunEnvironment& environment,
                       const std::function<std::string()>& readInstallDir);

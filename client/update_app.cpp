@@ -7,6 +7,7 @@
 
 #include "catalogue/safe_path.h"
 #include "client/update_run.h"
+#include "dialogs/quiet_answers.h"
 #include "env/folders.h"
 #include "env/instance_lock.h"
 #include "env/logs.h"
@@ -22,6 +23,7 @@
 #include "transfer/error_report.h"
 #include "win32/callback_guard.h"
 #include "win32/dialog.h"
+#include "win32/event_log.h"
 #include "win32/files.h"
 #include "win32/help.h"
 #include "win32/instance_mutex.h"
@@ -32,6 +34,10 @@ namespace client {
 namespace {
 
 constexpr const char* kInstanceMutex = "CadrelleProcess";
+// The Application log's source of the client's events, and the caption of
+// a quiet run's lines in quorvex.log.
+constexpr const char* kEventSource = "Cadrelle";
+constexpr const char* kQuietCaption = "Cadrelle quiet run";
 
 // An exception stopped at the edge of a callback or a worker thread goes into
 // the event log; the window or worker it came from tells the user in its own
@@ -44,6 +50,10 @@ void LogCallbackFailure(const char* where, const char* what) {
 }  // namespace
 
 bool UpdateApp::InitInstance() {
+  // A quiet run has nobody to answer: from the first moment, no dialog or
+  // message box of ours makes a window.
+  quiet_ = IsQuietStart(CommandLine());
+  win32::SetWindowlessDialogs(quiet_);
   win32::InitDialogControls();
 
   // Once, before any worker thread exists: the C runtime's locale is
@@ -56,11 +66,18 @@ bool UpdateApp::InitInstance() {
   const env::FolderRule rule = env::RunFolderRule();
   // Where every start of every user comes (XP's Run entry), one that could
   // not update anyway leaves nothing behind and says nothing.
-  if (env::EndsQuietly(rule, win32::IsAdministrator())) return true;
+  if (env::EndsQuietly(rule, win32::IsAdministrator())) {
+    SetRunOutcome(RunOutcome::OtherFailure, "this account cannot update the installation");
+    ReportQuietOutcome();
+    return true;
+  }
   // Without a private folder (Windows 95/98, NT 4.0) the one-copy guard is
   // the named mutex, as before.
-  if (rule == env::FolderRule::Temp && !win32::ClaimInstanceMutex(kInstanceMutex, instanceMutex))
+  if (rule == env::FolderRule::Temp && !win32::ClaimInstanceMutex(kInstanceMutex, instanceMutex)) {
+    SetRunOutcome(RunOutcome::AlreadyRunning);
+    ReportQuietOutcome();
     return false;
+  }
 
   flags.cleanUpPending = true;
   environment = std::make_unique<env::RunEnvironment>();
@@ -92,6 +109,10 @@ bool UpdateApp::InitInstance() {
                                 ? "another start of the client is running: this one ends"
                                 : "the lock cannot be taken (#" + std::to_string(lockError) +
                                       "): this start ends");
+      SetRunOutcome(lockError == ERROR_SHARING_VIOLATION ? RunOutcome::AlreadyRunning
+                                                         : RunOutcome::OtherFailure,
+                    std::string("the lock ") + env::kInstanceLockName + " cannot be taken");
+      ReportQuietOutcome();
       folders.reset();
       environment.reset();
       return false;
@@ -114,7 +135,8 @@ bool UpdateApp::InitInstance() {
   env::OpenCopyLog(*environment, folders->logFolder);
   env::OpenEventLog(*environment, folders->logFolder, rule == env::FolderRule::Private);
   errorReport = std::make_unique<transfer::ErrorReport>(environment->LogFile());
-  errorReport->SetQuiet(false);
+  errorReport->SetQuiet(quiet_);
+  if (quiet_) StartQuietRun();
   win32::SetFailureReporter(&LogCallbackFailure);
   // A level another account made, moved aside or refused.
   for (const auto& [level, what] : folders->notes)
@@ -124,21 +146,28 @@ bool UpdateApp::InitInstance() {
     // Every path of a run is the work folder's: without one, downloads and
     // installers would land beside the program. Say so, and do nothing.
     flags.cleanUpPending = false;
+    SetRunOutcome(RunOutcome::OtherFailure, "no work folder");
     if (LoadResourceLibrary(programFolder))
       errorReport->ReportSystemError(
           transfer::ErrorCaption(" MakeWorkFolder[" + env::WorkFoldersParent() + "]"),
           ERROR_CANNOT_MAKE);
   } else if (LoadResourceLibrary(programFolder)) {
     // The schedule step may set the client up, and decides whether a
-    // scheduled start goes ahead.
+    // scheduled start goes ahead. A quiet run skips it: it is the installed
+    // client's run as a scheduled start's "update now" gives it, with no due
+    // check, no question and nothing set up.
     std::unique_ptr<schedule::ClientFilesPlacement> placement = schedule::MakeProgressPlacement();
     schedule::ScheduleStepServices services;
     services.placement = placement.get();
-    if (schedule::SetUpSchedule(flags, *environment, services)) RunOrInstall();
+    if (quiet_ || schedule::SetUpSchedule(flags, *environment, services)) RunOrInstall();
+  } else {
+    SetRunOutcome(RunOutcome::OtherFailure, "the language's resource library cannot be loaded");
   }
   // Also after a start that ended without its resource library: every
   // start makes a work folder, and only a hundred names are tried.
   if (flags.cleanUpPending) install::CleanUpWorkFolder(*environment);
+  ReportQuietOutcome();
+  dialogs::SetQuietAnswerLog(nullptr);
 
   environment.reset();
   win32::SetFailureReporter(nullptr);
@@ -150,6 +179,13 @@ bool UpdateApp::InitInstance() {
 }
 
 void UpdateApp::RunOrInstall() {
+  if (flags.quietRun && env::ReadSetting("InstallDir").empty()) {
+    // Only an installation is updated quietly: a first installation asks
+    // where and when, and nobody is there to say.
+    errorReport->LogText(kQuietCaption, "no installation (InstallDir) to update");
+    SetRunOutcome(RunOutcome::NotInstalled, "no InstallDir");
+    return;
+  }
   if (flags.installMode && !env::ReadSetting("InstallDir").empty()) {
     flags.runUpdate = true;
     flags.scheduledRun = true;
@@ -157,6 +193,8 @@ void UpdateApp::RunOrInstall() {
   if (flags.runUpdate) {
     if (flags.firstInstall) environment->SetSetupFolder(environment->WorkFolder() + "install\\");
     UpdateRun(*this, *errorReport);
+    // A run that ended on a path that noted nothing.
+    SetRunOutcome(RunOutcome::OtherFailure);
   } else if (flags.runSetup) {
     install::RunStartupSetup(*environment);
   }
@@ -184,6 +222,43 @@ bool UpdateApp::LoadResourceLibrary(const std::string& programFolder) {
   return false;
 }
 
+void UpdateApp::StartQuietRun() {
+  dialogs::SetQuietAnswerLog([report = errorReport.get()](dialogs::QuietPrompt prompt,
+                                                          dialogs::QuietAnswer answer,
+                                                          const std::string& said) {
+    report->LogText(kQuietCaption, dialogs::QuietAnswerText(prompt, answer, said));
+  });
+  errorReport->LogText(kQuietCaption, "started: no window, every question gets its set answer");
+  // What a scheduled start would have asked, answered before the run.
+  dialogs::AnswerQuietly(dialogs::QuietPrompt::ScheduledRun, "without the due check");
+  dialogs::AnswerQuietly(dialogs::QuietPrompt::Placement, "the client is not set up anew");
+  // The source is made once, by a start that may write the machine's keys;
+  // the program file carries the message table it names.
+  if (win32::IsAdministrator() && !win32::RegisterEventSourceOnce(kEventSource, win32::ProgramPath()))
+    errorReport->LogText(kQuietCaption, std::string("the event source ") + kEventSource +
+                                            " cannot be registered");
+}
+
+void UpdateApp::SetRunOutcome(RunOutcome outcome, const std::string& reason) {
+  if (outcomeSet_) return;
+  outcomeSet_ = true;
+  outcome_ = outcome;
+  outcomeReason_ = reason;
+}
+
+void UpdateApp::ReportQuietOutcome() {
+  if (!quiet_ || outcomeReported_) return;
+  outcomeReported_ = true;
+  const std::string line = OutcomeLine(outcome_, outcomeReason_);
+  if (errorReport)
+    errorReport->LogText(kQuietCaption, line);
+  else if (folders && !folders->logFolder.empty())
+    env::AppendToEventLog(folders->logFolder, kQuietCaption, line);
+  win32::WriteEvent(kEventSource,
+                    IsFailure(outcome_) ? win32::EventKind::Error : win32::EventKind::Information,
+                    std::string(kQuietCaption) + ": " + line);
+}
+
 int UpdateApp::ExitInstance() {
   win32::SetResourceModule(nullptr);
   resourceLibrary.reset();
@@ -192,7 +267,9 @@ int UpdateApp::ExitInstance() {
   env::WriteSetting("TempIniFile", "");
   env::WriteSetting("OilChange", "0");
   env::WriteSetting("ScheduleUpdate", "0");
-  return Application::ExitInstance();
+  const int code = Application::ExitInstance();
+  // Only a quiet run tells its caller how it went.
+  return quiet_ ? ExitCodeOf(outcome_) : code;
 }
 
 UpdateApp& TheApp() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/command_line.h"
+#include "client/run_outcome.h"
 #include "env/folders.h"
 #include "env/run_environment.h"
 #include "transfer/error_report.h"
@@ -38,6 +39,10 @@ class UpdateApp : public win32::Application {
   // The run's folders as this start decided them, held until it ends.
   std::unique_ptr<env::RunFolders> folders;
 
+  // How the update run ended (a quiet run reports it); the first outcome
+  // set stands.
+  void SetRunOutcome(RunOutcome outcome, const std::string& reason = {});
+
  private:
   // Loads program folder\language\gelvane.dll and makes it the resource
   // module; reports and returns false when it cannot be loaded.
@@ -45,6 +50,17 @@ class UpdateApp : public win32::Application {
   // At most one update run, or else the local installer when /C asked for
   // it; an installed client started from its Start-menu entry updates.
   void RunOrInstall();
+  // A quiet run's end: its outcome line in quorvex.log (or in the log folder
+  // when the log was never opened), its event in the Application log.
+  void ReportQuietOutcome();
+  // A quiet run's first lines, its answer log and its event source.
+  void StartQuietRun();
+
+  bool quiet_ = false;
+  bool outcomeSet_ = false;
+  bool outcomeReported_ = false;
+  RunOutcome outcome_ = RunOutcome::OtherFailure;
+  std::string outcomeReason_;
 };
 
 // The one application object of the program.

@@ -20,6 +20,7 @@
 #include "client/installed_file.h"
 #include "client/maker_keys.h"
 #include "client/run_files.h"
+#include "client/run_outcome.h"
 #include "client/signed_catalogue.h"
 #include "client/update_app.h"
 #include "env/folders.h"
@@ -75,6 +76,8 @@ bool IsCancel(INT_PTR result) {
   return result == IDCANCEL || result == transfer::ResultCancelled;
 }
 
+bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+
 class Run {
  public:
   Run(UpdateApp& app, transfer::ErrorReport& report)
@@ -90,6 +93,7 @@ class Run {
       if (next == Next::Continue) next = FetchDirectoryMap();
       if (next == Next::StartOver) {
         DropSession(false);
+        note_ = OutcomeNote();  // what failed is being tried again
         continue;
       }
       if (next == Next::Continue) next = CheckForChange();
@@ -98,9 +102,12 @@ class Run {
       if (next == Next::Continue) next = DownloadAndInstall();
       if (next == Next::End) {
         DropSession(true);
+        app_.SetRunOutcome(upToDate_ ? RunOutcome::UpToDate : note_.Outcome(), note_.Reason());
         return false;
       }
-      return Complete();
+      const bool installed = Complete();
+      app_.SetRunOutcome(installed ? RunOutcome::Updated : note_.Outcome(), note_.Reason());
+      return installed;
     }
   }
 
@@ -128,6 +135,7 @@ class Run {
         // A dialog that could not be shown was never answered.
         report_.ReportSystemError(transfer::ErrorCaption(" ConnectionDialog"),
                                   ::GetLastError());
+        note_.Fail(RunOutcome::OtherFailure, "no usable connection settings");
         return Next::End;
       }
       try {
@@ -147,6 +155,7 @@ class Run {
         }
       } catch (const transfer::InternetError& error) {
         report_.ReportSystemError(transfer::ErrorCaption(" InternetOpen"), error.Code());
+        note_.Fail(RunOutcome::OtherFailure, "the Internet library could not be opened");
         return Next::End;
       }
       break;
@@ -164,11 +173,15 @@ class Run {
     transfer::ProgressDialog dialog(Text(IDS_CONNECT_STATUS), Text(IDS_CONNECT_TITLE), nullptr,
                                     session_.get());
     INT_PTR result = dialog.DoModal();
+    if (result == transfer::ResultFailed || IsCancel(result))
+      note_.Fail(RunOutcome::NoConnection, "the update server could not be reached");
     if (result == transfer::ResultFailed) {
-      // No connection was made: the installer the computer already has.
+      // No connection was made: the installer the computer already has; a
+      // quiet run changes nothing it did not come for.
       DropSession(true);
-      install::RunSetupLaunch(install::SetupLaunchKind::LocalInstallAfterFailure, run_,
-                              unattended_);
+      if (!flags_.quietRun)
+        install::RunSetupLaunch(install::SetupLaunchKind::LocalInstallAfterFailure, run_,
+                                unattended_);
       return Next::End;
     }
     if (IsCancel(result)) return Next::End;
@@ -199,6 +212,7 @@ class Run {
                            "this installation has taken signed catalogues, and the maker's key " +
                                trust_.keyFile + " " + problem +
                                ": no update without it (put it back, or install again)");
+        note_.Fail(RunOutcome::CatalogueRefused, "the maker's key " + problem);
         return Next::End;
       }
     }
@@ -225,6 +239,8 @@ class Run {
     INT_PTR result = dialog.DoModal();
     LogRefusals(dialog);
     LogCertificateProblem(dialog, result, kServerCatalogue);
+    if (result != transfer::ResultDone)
+      NoteTransferFailure(dialog, RunOutcome::CatalogueRefused, kServerCatalogue);
     if (IsCancel(result)) return Next::End;
     if (result == transfer::ResultFailed) return AskAfterFailure();
     if (result == -1) return ShowFailed();
@@ -233,8 +249,10 @@ class Run {
 
   // With trusted keys, the catalogue as served must be the maker's own.
   Next VerifyCatalogueSignature() {
-    if (trust_.Checked() && !HoldCheckedCatalogue(trust_, run_.WorkFolder(), report_))
+    if (trust_.Checked() && !HoldCheckedCatalogue(trust_, run_.WorkFolder(), report_)) {
+      note_.Fail(RunOutcome::CatalogueRefused, "the catalogue's signature was refused");
       return AskAfterFailure();
+    }
     return Next::Continue;
   }
 
@@ -248,14 +266,17 @@ class Run {
     if (!IsUsableServerCatalogue(server)) {
       report_.LogText(transfer::ErrorCaption(std::string(" ") + kServerCatalogue),
                       "no usable [Root] versions.ini entry");
+      note_.Fail(RunOutcome::CatalogueRefused, "no usable [Root] versions.ini entry");
       return AskAfterFailure();
     }
     if (!trust_.Checked()) return Next::Continue;
     digests_ = CatalogueDigests(server, report_);
     if (!digests_ || !CatalogueIsCurrent(trust_, server, NowFileTime(), report_) ||
         !CatalogueIsForThisProgram(server, AcceptedPublication(), report_) ||
-        RefuseOlderCatalogue(server, trust_.referenceCatalogue, report_))
+        RefuseOlderCatalogue(server, trust_.referenceCatalogue, report_)) {
+      note_.Fail(RunOutcome::CatalogueRefused, "the signed catalogue was refused");
       return AskAfterFailure();
+    }
     return Next::Continue;
   }
 
@@ -264,12 +285,13 @@ class Run {
     catalogue::TextList queue{kServerDirectoryMap};
     uint64_t range = win32::EntrySize(installation_ + kServerDirectoryMap).value_or(0);
     report_.LogText(Text(IDS_TRANSFER_TITLE), Text(IDS_TRANSFER_STATUS) + kServerDirectoryMap);
-    INT_PTR result = Download(queue, kRootSection, range);
+    INT_PTR result = Download(queue, kRootSection, range, RunOutcome::CatalogueRefused);
     if (IsCancel(result)) return Next::End;
     if (result == transfer::ResultFailed) return AskAfterFailure();
     if (result == -1) return ShowFailed();
     if (!queue.empty()) {
       // Stopped without the map: nothing can be chosen without it.
+      note_.Fail(RunOutcome::NoConnection, std::string(kServerDirectoryMap) + " did not arrive");
       return Next::End;
     }
     if (!ExpandCatalogue(kServerDirectoryMap)) return Next::End;
@@ -281,6 +303,8 @@ class Run {
                                       run_.Language(), directories)) {
       report_.LogText(transfer::ErrorCaption(std::string(" ") + kServerDirectoryMap),
                       std::string("no [") + kComponentGroup + "] set");
+      note_.Fail(RunOutcome::CatalogueRefused,
+                 std::string(kServerDirectoryMap) + ": no [" + kComponentGroup + "] set");
       return AskAfterFailure();
     }
     return Next::Continue;
@@ -292,8 +316,9 @@ class Run {
     const std::string& merged = app_.tempCataloguePath;
     ::DeleteFileA(merged.c_str());
     if (!win32::TouchFile(merged, FILE_SHARE_WRITE)) {
-      report_.ReportSystemError(transfer::ErrorCaption(" CreateFile[" + merged + "]"),
-                                ::GetLastError());
+      const DWORD error = ::GetLastError();
+      report_.ReportSystemError(transfer::ErrorCaption(" CreateFile[" + merged + "]"), error);
+      NoteSystemFailure(error, "CreateFile[" + merged + "]");
       return Next::End;
     }
     catalogue::AppendCheck appends;
@@ -306,6 +331,7 @@ class Run {
     if (!appends.AllWritten()) return AppendFailed(appends);
     if (changed) return Next::Continue;
 
+    upToDate_ = true;
     const bool installed = flags_.setUpMode || flags_.installMode || flags_.installDirKnown;
     dialogs::MessageDialog(Text(installed ? IDS_UP_TO_DATE_INSTALLED : IDS_UP_TO_DATE)).DoModal();
     DropSession(true);
@@ -322,8 +348,11 @@ class Run {
     // from an installation that nobody but administrators can change.
     if (!flags_.firstInstall &&
         env::IsInsideFolder(run_.InstallFolder(), env::ReadSetting("InstallDir")) &&
-        !install::RequireInstallationPath(run_.InstallFolder(), report_))
+        !install::RequireInstallationPath(run_.InstallFolder(), report_)) {
+      note_.Fail(RunOutcome::FolderRefused, "the installation folder " + run_.InstallFolder() +
+                                                " failed its check");
       return Next::End;
+    }
     // Without an installed catalogue every file is the server's; with one,
     // the files the run does not place are still the installed ones.
     otherSetsSource_ = win32::PathExists(localCatalogue_) ? localCatalogue_
@@ -359,7 +388,10 @@ class Run {
           }
           report_.LogText(Text(IDS_DISK_FULL_TITLE), Text(IDS_DISK_FULL_TEXT));
           dialogs::DiskFullDialog prompt(Text(IDS_DISK_FULL_TEXT), Text(IDS_DISK_FULL_TITLE));
-          if (prompt.DoModal() != IDOK) return Next::End;
+          if (prompt.DoModal() != IDOK) {
+            note_.Fail(RunOutcome::DiskFull, "CopyFile[" + source + "]");
+            return Next::End;
+          }
         }
       }
       ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -394,7 +426,8 @@ class Run {
   Next DownloadAndInstall() {
     report_.LogText(Text(IDS_TRANSFER_TITLE), Text(IDS_TRANSFER_STATUS));
     INT_PTR result =
-        Download(queue_, kComponentGroup, static_cast<uint64_t>(std::max<int64_t>(0, app_.downloadBytes)));
+        Download(queue_, kComponentGroup, static_cast<uint64_t>(std::max<int64_t>(0, app_.downloadBytes)),
+                 RunOutcome::FileRefused);
     if (IsCancel(result)) return Next::End;
     // The step itself failed (its worker could not run to its end): the
     // files it did not fetch are the installed ones, and installing those
@@ -402,15 +435,16 @@ class Run {
     if (result == transfer::ResultFailed) return AskAfterFailure();
     if (result == -1) return ShowFailed();
     if (result == transfer::ResultStopped) {
-      install::RunSetupLaunch(install::SetupLaunchKind::LocalInstallAfterFailure, run_,
-                              unattended_);
+      if (!flags_.quietRun)
+        install::RunSetupLaunch(install::SetupLaunchKind::LocalInstallAfterFailure, run_,
+                                unattended_);
       return ForgetUnfetched() ? Next::Complete : Next::End;
     }
     if (RefusedLink(env::FindReparsePoint(run_.WorkFolder()))) return Next::End;
-    if (!install::ExpandComponentFiles(run_, FilesInWorkFolder(), install::DiskFullRetryPrompt(),
-                                       report_)) {
+    if (!install::ExpandComponentFiles(run_, FilesInWorkFolder(), RetryPrompt(), report_)) {
       report_.LogText(transfer::ErrorCaption(" ExpandComponentFiles"),
                       "the components were not all expanded: nothing installed, versions.ini kept");
+      note_.Fail(RunOutcome::OtherFailure, "the components were not all expanded");
       return Next::End;
     }
     // The expansion made install\, from which the installer starts.
@@ -428,6 +462,7 @@ class Run {
     if (!link) return false;
     report_.ReportSystemError(transfer::ErrorCaption(" MakeWorkFolder[" + *link + "]"),
                               ERROR_CANNOT_MAKE);
+    note_.Fail(RunOutcome::OtherFailure, "a link inside the work folder: " + *link);
     return true;
   }
 
@@ -437,6 +472,7 @@ class Run {
     report_.ReportSystemError(transfer::ErrorCaption(" " + appends.FailedFile()), appends.Error());
     report_.LogText(transfer::ErrorCaption(" " + appends.FailedFile()),
                     "a line could not be written: nothing installed, versions.ini kept");
+    NoteSystemFailure(appends.Error(), appends.FailedFile());
     return Next::End;
   }
 
@@ -445,6 +481,8 @@ class Run {
   Next AfterInstaller(DWORD code, DWORD startError, Next next) {
     if (code != install::kProcessNotStarted) return next;
     const std::string program = run_.SetupFolder() + install::kSetupProgram;
+    note_.Fail(RunOutcome::InstallerFailed,
+               program + (startError != ERROR_SUCCESS ? " did not start" : " failed"));
     if (startError != ERROR_SUCCESS)
       report_.ReportSystemError(transfer::ErrorCaption(" CreateProcess[" + program + "]"),
                                 startError);
@@ -479,6 +517,7 @@ class Run {
           error != ERROR_SUCCESS ? error : static_cast<DWORD>(ERROR_WRITE_FAULT));
       report_.LogText(transfer::ErrorCaption(" tempvers.ini"),
                       "the sections of the other directory sets were not written: versions.ini kept");
+      NoteSystemFailure(error, "tempvers.ini");
       DropSession(true);
       return false;
     }
@@ -512,6 +551,7 @@ class Run {
         // them: the next run tries again.
         report_.LogText(transfer::ErrorCaption(" CopyToInstallDir"),
                         "versions.ini kept: not every file was copied");
+        note_.Fail(RunOutcome::OtherFailure, "not every file was copied into the installation");
       }
       install::PlaceFinalInstall(run_, false, installDir);
     }
@@ -533,6 +573,7 @@ class Run {
     if (!map || !ReplaceFileContents(mapTarget, *map, error)) {
       report_.ReportSystemError(transfer::ErrorCaption(" directories.ini[" + mapTarget + "]"),
                                 error);
+      NoteSystemFailure(error, "directories.ini[" + mapTarget + "]");
       return false;
     }
     const std::string target = installDir + "\\" + kCatalogueKey;
@@ -544,6 +585,7 @@ class Run {
       return true;
     }
     report_.ReportSystemError(transfer::ErrorCaption(" versions.ini[" + target + "]"), error);
+    NoteSystemFailure(error, "versions.ini[" + target + "]");
     return false;
   }
 
@@ -561,6 +603,7 @@ class Run {
         ReplaceFileContents(run_.CopyLogFile(), WithoutListedFiles(*copyLog, queue_), error))
       return true;
     report_.ReportSystemError(transfer::ErrorCaption(" tempvers.ini"), error);
+    NoteSystemFailure(error, "tempvers.ini");
     return false;
   }
 
@@ -596,7 +639,8 @@ class Run {
     return laid;
   }
 
-  INT_PTR Download(catalogue::TextList& queue, const std::string& directory, uint64_t range) {
+  INT_PTR Download(catalogue::TextList& queue, const std::string& directory, uint64_t range,
+                   RunOutcome refusedAs) {
     transfer::ProgressDialog dialog(Text(IDS_TRANSFER_STATUS), Text(IDS_TRANSFER_TITLE), nullptr,
                                     queue, session_->GetConnection(), run_.WorkFolder(), directory,
                                     session_);
@@ -606,7 +650,36 @@ class Run {
     LogRefusals(dialog);
     // The queue keeps what did not arrive, the failed file first.
     LogCertificateProblem(dialog, result, queue.empty() ? directory : queue.front());
+    if (result != transfer::ResultDone)
+      NoteTransferFailure(dialog, refusedAs, queue.empty() ? directory : queue.front());
     return result;
+  }
+
+  // Why a transfer step did not end as done: a file it refused, a full disk,
+  // or else the server that could not be reached.
+  void NoteTransferFailure(const transfer::ProgressDialog& dialog, RunOutcome refusedAs,
+                           const std::string& file) {
+    const auto refusals = dialog.Refusals();
+    if (!refusals.empty())
+      note_.Fail(refusedAs, refusals.front().file + ": " + refusals.front().reason);
+    else if (IsDiskFull(dialog.TransferError()))
+      note_.Fail(RunOutcome::DiskFull, file);
+    else
+      note_.Fail(RunOutcome::NoConnection, file + " did not arrive");
+  }
+
+  // A system error that ended a step: a full disk has its own class.
+  void NoteSystemFailure(DWORD error, const std::string& what) {
+    note_.Fail(IsDiskFull(error) ? RunOutcome::DiskFull : RunOutcome::OtherFailure, what);
+  }
+
+  // The retry prompt of the expansions, which notes a full disk given up.
+  install::RetryPrompt RetryPrompt() {
+    return [this, ask = install::DiskFullRetryPrompt()](DWORD cause) {
+      const bool again = ask(cause);
+      if (!again) NoteSystemFailure(cause, "expansion: " + transfer::ErrorReport::SystemErrorText(cause));
+      return again;
+    };
   }
 
   // A secure server whose certificate (or channel) failed: the user's choice
@@ -632,7 +705,9 @@ class Run {
   }
 
   bool ExpandCatalogue(const std::string& name) {
-    return install::ExpandCatalogueFile(run_, name, install::DiskFullRetryPrompt(), report_);
+    if (install::ExpandCatalogueFile(run_, name, RetryPrompt(), report_)) return true;
+    note_.Fail(RunOutcome::OtherFailure, name + " could not be expanded");
+    return false;
   }
 
   // The failure choice after an unusable catalogue: 6 tries the server
@@ -646,6 +721,7 @@ class Run {
   // The progress dialog could not be shown: say so and end.
   Next ShowFailed() {
     report_.ReportSystemError(transfer::ErrorCaption(" ProgressDialog"), ::GetLastError());
+    note_.Fail(RunOutcome::OtherFailure, "the progress dialog could not be made");
     return Next::End;
   }
 
@@ -667,6 +743,10 @@ class Run {
   env::RunEnvironment& run_;
   transfer::ErrorReport& report_;
   bool unattended_ = false;
+  // Why the run failed, for a quiet run's outcome; the change check found
+  // nothing newer.
+  OutcomeNote note_;
+  bool upToDate_ = false;
   std::unique_ptr<transfer::ServerSession> session_;
   std::string installation_;  // the installation's folder (env/installation.h), ending in "\"
   std::string localCatalogue_;  // its catalogue

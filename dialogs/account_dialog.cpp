@@ -43,6 +43,10 @@ void AccountDialog::FillCurrentUser() {
   }
 }
 
+INT_PTR AccountDialog::AnswerWithoutWindow() {
+  return EndCodeOf(AnswerQuietly(QuietPrompt::Account));
+}
+
 BOOL AccountDialog::OnInitDialog() {
   FillCurrentUser();
   return FALSE;  // the focus is placed

@@ -25,6 +25,8 @@ class AccountDialog : public win32::Dialog {
  protected:
   void DoDataExchange(win32::DataExchange& exchange) override;
   BOOL OnInitDialog() override;
+  // A quiet run sets nothing up: not answered, and logged.
+  INT_PTR AnswerWithoutWindow() override;
   void OnOK() override;
 
  private:

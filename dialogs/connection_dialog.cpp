@@ -1,6 +1,7 @@
 #include "dialogs/connection_dialog.h"
 
 #include "dialogs/enter_key.h"
+#include "dialogs/prompt_dialogs.h"
 #include "dialogs/proxy_host.h"
 #include "resources/ids.h"
 #include "win32/help.h"
@@ -26,6 +27,18 @@ BOOL ConnectionDialog::OnInitDialog() {
   EnableProxyFields(useProxy);
   RefreshOkButton();
   return TRUE;
+}
+
+INT_PTR ConnectionDialog::AnswerWithoutWindow() {
+  useProxy = !proxyText.empty();
+  proxyInvalid = useProxy && !IsUsableProxyText(proxyText);
+  if (useProxy && (proxyInvalid || port < 1 || port > 65535))
+    return EndCodeOf(LogQuietAnswer(QuietPrompt::ConnectionSettings, QuietAnswer::NotAnswered,
+                                    "the stored proxy is not usable: " + proxyText + ":" +
+                                        std::to_string(port)));
+  return EndCodeOf(AnswerQuietly(
+      QuietPrompt::ConnectionSettings,
+      useProxy ? "proxy " + proxyText + ":" + std::to_string(port) : "no proxy"));
 }
 
 bool ConnectionDialog::OnCommand(int id, int code, HWND control) {

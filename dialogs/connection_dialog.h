@@ -26,6 +26,9 @@ class ConnectionDialog : public win32::Dialog {
   void DoDataExchange(win32::DataExchange& exchange) override;
   BOOL OnInitDialog() override;
   bool OnCommand(int id, int code, HWND control) override;
+  // The stored settings as they stand: a proxy when one is stored and usable;
+  // a stored one that is not usable has no answer (OK would be disabled).
+  INT_PTR AnswerWithoutWindow() override;
   LRESULT OnItemMessage(int id, HWND item, UINT message, WPARAM wParam, LPARAM lParam,
                         bool& handled) override;
 

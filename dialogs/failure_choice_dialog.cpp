@@ -1,6 +1,8 @@
 #include "dialogs/failure_choice_dialog.h"
 
 #include "dialogs/enter_key.h"
+#include "dialogs/prompt_dialogs.h"
+#include "dialogs/quiet_answers.h"
 #include "resources/ids.h"
 #include "win32/help.h"
 #include "win32/resources.h"
@@ -57,6 +59,15 @@ void FailureChoiceDialog::OnOK() { EndDialog(IDOK); }
 void FailureChoiceDialog::OnCancel() {
   choice = kStop;
   EndDialog(IDCANCEL);
+}
+
+INT_PTR FailureChoiceDialog::AnswerWithoutWindow() {
+  const QuietAnswer answer = AnswerQuietly(
+      QuietPrompt::FailureChoice,
+      cause_ == Cause::RefusedFile ? "a file was refused" : "no connection");
+  if (answer != QuietAnswer::Stop) return EndCodeOf(QuietAnswer::NotAnswered);
+  choice = kStop;
+  return IDCANCEL;
 }
 
 LRESULT FailureChoiceDialog::OnItemMessage(int id, HWND, UINT message, WPARAM wParam,

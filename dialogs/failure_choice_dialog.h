@@ -31,6 +31,8 @@ class FailureChoiceDialog : public win32::Dialog {
   bool OnCommand(int id, int code, HWND control) override;
   void OnOK() override;
   void OnCancel() override;
+  // A quiet run's answer: stop (the run ends, nothing is installed).
+  INT_PTR AnswerWithoutWindow() override;
   LRESULT OnItemMessage(int id, HWND item, UINT message, WPARAM wParam, LPARAM lParam,
                         bool& handled) override;
 

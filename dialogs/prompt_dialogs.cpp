@@ -4,8 +4,43 @@
 
 namespace dialogs {
 
+INT_PTR EndCodeOf(QuietAnswer answer) {
+  switch (answer) {
+    case QuietAnswer::AsStored:
+    case QuietAnswer::UpdateNow:
+    case QuietAnswer::Yes:
+    case QuietAnswer::Logged:
+      return IDOK;
+    case QuietAnswer::Stop:
+    case QuietAnswer::No:
+    case QuietAnswer::GiveUp:
+    case QuietAnswer::Skipped:
+      return IDCANCEL;
+    case QuietAnswer::NotAnswered:
+      break;
+  }
+  ::SetLastError(ERROR_CANCELLED);
+  return -1;
+}
+
 PromptDialog::PromptDialog(UINT templateId, HWND owner, std::string text_, std::string title_)
-    : win32::Dialog(templateId, owner), text(std::move(text_)), title(std::move(title_)) {}
+    : win32::Dialog(templateId, owner),
+      text(std::move(text_)),
+      title(std::move(title_)),
+      quietPrompt(templateId == IDD_DISK_FULL ? QuietPrompt::DiskFull
+                                              : QuietPrompt::CancelConfirm) {}
+
+INT_PTR PromptDialog::AnswerWithoutWindow() {
+  return EndCodeOf(AnswerQuietly(quietPrompt, text));
+}
+
+INT_PTR MessageDialog::AnswerWithoutWindow() {
+  return EndCodeOf(AnswerQuietly(QuietPrompt::Message, text));
+}
+
+INT_PTR FirstRunDialog::AnswerWithoutWindow() {
+  return EndCodeOf(AnswerQuietly(QuietPrompt::FirstRun));
+}
 
 BOOL PromptDialog::OnInitDialog() {
   SetItemText(IDC_PROMPT_TEXT, text);

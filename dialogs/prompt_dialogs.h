@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dialogs/quiet_answers.h"
 #include "resources/ids.h"
 #include "win32/dialog.h"
 
@@ -19,9 +20,13 @@ class PromptDialog : public win32::Dialog {
 
   std::string text;
   std::string title;
+  // What the prompt is asked for, for its answer in a quiet run: by
+  // default the template's (a cancel question, a full disk).
+  QuietPrompt quietPrompt;
 
  protected:
   BOOL OnInitDialog() override;
+  INT_PTR AnswerWithoutWindow() override;
 };
 
 class ConfirmDialog : public PromptDialog {
@@ -48,6 +53,7 @@ class MessageDialog : public win32::Dialog {
 
  protected:
   BOOL OnInitDialog() override;
+  INT_PTR AnswerWithoutWindow() override;
 };
 
 // First start without an installation (template 162): IDOK = set up a
@@ -59,6 +65,11 @@ class FirstRunDialog : public win32::Dialog {
 
  protected:
   bool OnCommand(int id, int code, HWND control) override;
+  INT_PTR AnswerWithoutWindow() override;
 };
+
+// The end code a windowless prompt gives for a quiet answer: IDOK for the
+// ones that agree, IDCANCEL for the ones that decline, -1 for none.
+INT_PTR EndCodeOf(QuietAnswer answer);
 
 }  // namespace dialogs

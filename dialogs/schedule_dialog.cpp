@@ -10,6 +10,7 @@
 #include "win32/files.h"
 #include "win32/handles.h"
 #include "win32/help.h"
+#include "win32/message_box.h"
 #include "win32/resources.h"
 #include "win32/security.h"
 
@@ -44,6 +45,10 @@ void ScheduleDialog::DoDataExchange(win32::DataExchange& exchange) {
   exchange.ListIndex(IDC_WEEKDAY, day);
   exchange.Time(IDC_TIME, time);
   exchange.Text(IDC_FOLDER, folder);
+}
+
+INT_PTR ScheduleDialog::AnswerWithoutWindow() {
+  return EndCodeOf(AnswerQuietly(QuietPrompt::ScheduleSettings));
 }
 
 BOOL ScheduleDialog::OnInitDialog() {
@@ -105,8 +110,8 @@ void ScheduleDialog::OnBrowseButton() {
 void ScheduleDialog::OnHelp() { win32::ShowHelpTopic(Handle(), kHelpTopic); }
 
 void ScheduleDialog::ShowFolderMessage(UINT text, UINT caption) {
-  ::MessageBoxA(Handle(), win32::LoadResString(text).c_str(),
-                win32::LoadResString(caption).c_str(), MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+  win32::ShowMessageBox(win32::LoadResString(text), win32::LoadResString(caption),
+                        MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL, Handle());
 }
 
 void ScheduleDialog::ResetFolder() {
@@ -117,9 +122,9 @@ void ScheduleDialog::ResetFolder() {
 bool ScheduleDialog::FolderAccepted() {
   const std::string refusal = refuseFolder ? refuseFolder(folder) : std::string();
   if (refusal.empty()) return true;
-  ::MessageBoxA(Handle(), refusal.c_str(),
-                (win32::LoadResString(IDS_ERROR_CAPTION) + " InstallFolder[" + folder + "]").c_str(),
-                MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+  win32::ShowMessageBox(refusal,
+                        win32::LoadResString(IDS_ERROR_CAPTION) + " InstallFolder[" + folder + "]",
+                        MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL, Handle());
   ResetFolder();
   return false;
 }

@@ -35,6 +35,8 @@ class ScheduleDialog : public win32::Dialog {
  protected:
   void DoDataExchange(win32::DataExchange& exchange) override;
   BOOL OnInitDialog() override;
+  // A quiet run sets nothing up: not answered, and logged.
+  INT_PTR AnswerWithoutWindow() override;
   bool OnCommand(int id, int code, HWND control) override;
   void OnOK() override;
   void OnHelp() override;

@@ -91,6 +91,13 @@ bool ScheduledRunDialog::OnCommand(int id, int code, HWND control) {
 
 void ScheduledRunDialog::OnOK() { EndDialog(IDOK); }
 
+INT_PTR ScheduledRunDialog::AnswerWithoutWindow() {
+  if (AnswerQuietly(QuietPrompt::ScheduledRun) != QuietAnswer::UpdateNow)
+    return EndCodeOf(QuietAnswer::NotAnswered);
+  choice = kUpdateNow;
+  return IDOK;
+}
+
 void ScheduledRunDialog::OnCancel() { AskToStop(); }
 
 void ScheduledRunDialog::OnClose() { AskToStop(); }

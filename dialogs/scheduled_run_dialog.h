@@ -32,6 +32,8 @@ class ScheduledRunDialog : public win32::Dialog {
   void OnOK() override;
   void OnCancel() override;
   void OnClose() override;
+  // A quiet run's answer: update now.
+  INT_PTR AnswerWithoutWindow() override;
   void OnHelpInfo(const HELPINFO& info) override;
   bool OnContextMenu(HWND window, POINT at) override;
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;

@@ -16,6 +16,7 @@ struct StartFlags {
   bool installDirKnown = false;    // /D and InstallDir was found
   bool scheduleUpdateRun = false;  // set by /S and by the schedule set-up
   bool cleanUpPending = false;     // the work folder is cleaned up at the end
+  bool quietRun = false;           // /quiet: the installed client's update run, no window
 };
 
 }  // namespace env

@@ -21,6 +21,8 @@ RetryPrompt DiskFullRetryPrompt(HWND owner) {
   return [owner](DWORD cause) {
     RetryPromptTexts texts = RetryPromptTextsFor(cause);
     dialogs::DiskFullDialog prompt(texts.text, texts.title, owner);
+    if (cause != ERROR_DISK_FULL && cause != ERROR_HANDLE_DISK_FULL)
+      prompt.quietPrompt = dialogs::QuietPrompt::RetryAfterError;
     INT_PTR answer = prompt.DoModal();
     return answer != IDCANCEL && answer != -1;
   };

@@ -50,6 +50,7 @@ void OfferHangUp() {
 
   dialogs::ConfirmDialog question(win32::LoadResString(IDS_HANGUP_TEXT),
                                   win32::LoadResString(IDS_HANGUP_TITLE));
+  question.quietPrompt = dialogs::QuietPrompt::HangUp;
   if (question.DoModal() != IDOK) return;
   auto hangUp = win32::GetEntryPoint<HangUp>(library.get(), "RasHangUpA");
   if (!hangUp) return;

@@ -102,6 +102,10 @@ class ProgressDialog : public win32::Dialog {
   void OnOK() override {}  // Enter must not end a running step
   void OnCancel() override;
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+  // The step's work goes on without a person: the same dialog as a
+  // message-only window, never shown, so that the worker's messages and the
+  // session's status texts reach it as ever.
+  INT_PTR AnswerWithoutWindow() override { return RunMessageOnly(); }
 
  private:
   ProgressDialog(std::string statusText, std::string title, HWND parent, ProgressMode mode);

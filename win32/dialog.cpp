@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -102,7 +103,50 @@ Dialog::Dialog(UINT templateId, HWND owner) : templateId_(templateId), owner_(ow
 
 Dialog::~Dialog() = default;
 
+namespace {
+std::atomic<bool> windowlessDialogs{false};
+}  // namespace
+
+void SetWindowlessDialogs(bool windowless) { windowlessDialogs = windowless; }
+bool WindowlessDialogs() { return windowlessDialogs; }
+
+INT_PTR Dialog::AnswerWithoutWindow() {
+  ::SetLastError(ERROR_CANCELLED);
+  return -1;
+}
+
+INT_PTR Dialog::RunMessageOnly() {
+  InitDialogControls();
+  messageOnly_ = true;
+  messageOnlyEnded_ = false;
+  messageOnlyCode_ = -1;
+  // The template's WS_VISIBLE shows nothing: a message-only window has no
+  // place on any desktop and is never among the top-level windows.
+  HWND window = ::CreateDialogParamA(ResourceModule(), MAKEINTRESOURCEA(templateId_),
+                                     HWND_MESSAGE, &Procedure, reinterpret_cast<LPARAM>(this));
+  if (!window) {
+    messageOnly_ = false;
+    return -1;
+  }
+  MSG message;
+  while (!messageOnlyEnded_) {
+    BOOL got = ::GetMessageA(&message, nullptr, 0, 0);
+    if (got == -1) break;
+    if (got == 0) {
+      // WM_QUIT belongs to the loop outside this one.
+      ::PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+  ::DestroyWindow(window);
+  messageOnly_ = false;
+  return messageOnlyCode_;
+}
+
 INT_PTR Dialog::DoModal() {
+  if (WindowlessDialogs()) return AnswerWithoutWindow();
   InitDialogControls();
   return ::DialogBoxParamA(ResourceModule(), MAKEINTRESOURCEA(templateId_), owner_, &Procedure,
                            reinterpret_cast<LPARAM>(this));
@@ -126,7 +170,7 @@ INT_PTR CALLBACK Dialog::Procedure(HWND window, UINT message, WPARAM wParam, LPA
     std::snprintf(where, sizeof where, "dialog %u, message 0x%04X", self->templateId_, message);
     ReportCurrentException(where);
     // A dialog that could not finish its initialisation is not shown.
-    if (message == WM_INITDIALOG) ::EndDialog(window, -1);
+    if (message == WM_INITDIALOG) self->EndDialog(-1);
     result = FALSE;
   }
   if (message == WM_NCDESTROY) {
@@ -231,7 +275,14 @@ void Dialog::UpdateData(bool save) {
   DoDataExchange(exchange);
 }
 
-void Dialog::EndDialog(INT_PTR code) { ::EndDialog(window_, code); }
+void Dialog::EndDialog(INT_PTR code) {
+  if (messageOnly_) {
+    if (!messageOnlyEnded_) messageOnlyCode_ = code;
+    messageOnlyEnded_ = true;
+    return;
+  }
+  ::EndDialog(window_, code);
+}
 
 std::string Dialog::ItemText(int id) const { return WindowText(Item(id)); }
 

@@ -61,7 +61,9 @@ class Dialog {
   Dialog& operator=(const Dialog&) = delete;
 
   // Shows the dialog modally; returns its end code, or -1 when the template
-  // cannot be loaded or the window cannot be created.
+  // cannot be loaded or the window cannot be created. While dialogs are
+  // windowless (SetWindowlessDialogs) no window is made: the dialog's
+  // AnswerWithoutWindow gives the end code instead.
   INT_PTR DoModal();
 
   HWND Handle() const { return window_; }
@@ -88,6 +90,14 @@ class Dialog {
     return 0;
   }
   virtual void DoDataExchange(DataExchange& /*exchange*/) {}
+  // The end code of a windowless DoModal, with the members the caller reads
+  // set as its answer would set them. By default a dialog has no answer
+  // without a person and ends as one that could not be shown (-1).
+  virtual INT_PTR AnswerWithoutWindow();
+  // Runs the dialog as a message-only window, never shown, until it ends:
+  // for a dialog whose work goes on without a person (messages posted to
+  // it from other threads still arrive). -1 when it cannot be made.
+  INT_PTR RunMessageOnly();
 
   // Runs DoDataExchange: save = true reads the controls into the members.
   void UpdateData(bool save);
@@ -118,7 +128,17 @@ class Dialog {
   HWND owner_;
   HWND window_ = nullptr;
   bool writingControls_ = false;  // inside UpdateData(false)
+  // RunMessageOnly's window ends through EndDialog, which records the code.
+  bool messageOnly_ = false;
+  bool messageOnlyEnded_ = false;
+  INT_PTR messageOnlyCode_ = -1;
 };
+
+// Process-wide: while set, no dialog of ours makes a window (a run that
+// nobody watches: every prompt gets its documented answer). Set once at
+// start-up, before any worker thread exists.
+void SetWindowlessDialogs(bool windowless);
+bool WindowlessDialogs();
 
 // The common controls our templates use (progress bar, animation, date and
 // time picker); registered once per process.

@@ -1,5 +1,6 @@
 #include "win32/message_box.h"
 
+#include "win32/dialog.h"
 #include "win32/handles.h"
 
 namespace win32 {
@@ -24,6 +25,10 @@ HWND CurrentOwnerWindow() {
 }
 
 int ShowMessageBox(const std::string& text, const std::string& caption, UINT style, HWND owner) {
+  if (WindowlessDialogs()) {
+    ::SetLastError(ERROR_CANCELLED);
+    return 0;
+  }
   return ::MessageBoxA(owner ? owner : CurrentOwnerWindow(), text.c_str(), caption.c_str(), style);
 }
 

@@ -14,6 +14,8 @@ namespace win32 {
 HWND CurrentOwnerWindow();
 
 // MessageBoxA with `owner`, or with CurrentOwnerWindow() when owner is null.
+// While dialogs are windowless (win32/dialog.h) no box is shown: 0, as for a
+// box that could not be made.
 int ShowMessageBox(const std::string& text, const std::string& caption, UINT style,
                    HWND owner = nullptr);
 

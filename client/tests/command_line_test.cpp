@@ -86,6 +86,56 @@ TEST(ParseCommandLine, SwitchTable) {
   }
 }
 
+// "/quiet" is the installed client's run as a scheduled start's "update
+// now" gives it; every other switch beside it is ignored but "/L:". None of
+// the upper-case searches matches inside it, and its own search matches
+// inside none of them.
+TEST(ParseCommandLine, QuietSwitch) {
+  struct Case {
+    const char* text;
+    bool quiet;
+    Expected expected;
+  } cases[] = {
+      // text                             quiet lang      U  W  C  S  I  Isw 1st known sched
+      {"/quiet", true, {"ENGLISH", 0, 1, 0, 1, 1, 0, 0, 0, 1}},
+      {"/quiet /L:GERMAN", true, {"GERMAN", 0, 1, 0, 1, 1, 0, 0, 0, 1}},
+      {"/L:FRENCH /quiet", true, {"FRENCH", 0, 1, 0, 1, 1, 0, 0, 0, 1}},
+      {"/quiet /U /C /D /I /W /S", true, {"ENGLISH", 0, 1, 0, 1, 1, 0, 0, 0, 1}},
+      {"/Quiet", false, {"ENGLISH", 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"/QUIET", false, {"ENGLISH", 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"/quie", false, {"ENGLISH", 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"/U /W /C /S /I", false, {"ENGLISH", 1, 1, 1, 1, 1, 1, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    StartFlags flags;
+    env::RunEnvironment environment;
+    environment.SetInstallFolder("C:\\START\\");
+    int reads = 0;
+    ParseCommandLine(c.text, flags, environment, [&] {
+      ++reads;
+      return std::string("C:\\Q");
+    });
+    EXPECT_EQ(flags.quietRun, c.quiet) << c.text;
+    ExpectFlags(flags, environment, c.expected, c.text);
+    if (c.quiet) {
+      // "/D" beside it neither reads InstallDir nor moves the install folder.
+      EXPECT_EQ(reads, 0) << c.text;
+      EXPECT_EQ(environment.InstallFolder(), "C:\\START\\") << c.text;
+    }
+  }
+}
+
+TEST(ParseCommandLine, QuietIsInsideNoOtherSwitch) {
+  for (const char* other : {"/L:", "/U", "/W", "/C", "/S", "/I", "/D"}) {
+    StartFlags flags;
+    env::RunEnvironment environment;
+    ParseCommandLine(other, flags, environment, [] { return std::string("C:\\Q"); });
+    EXPECT_FALSE(flags.quietRun) << other;
+    // ... and no other switch's search finds anything in "/quiet".
+    EXPECT_EQ(std::string("/quiet").find(other), std::string::npos) << other;
+  }
+}
+
 TEST(ParseCommandLine, InstallDirIsReadOnlyForD) {
   int reads = 0;
   StartFlags flags;

@@ -24,10 +24,10 @@ CopyStep OnCopyFailed(DWORD error, WorkerLink& link) {
     if (link.StopRequested()) return CopyStep::End;
     if (answer == DiskFullAnswer::Retry) return CopyStep::Again;
   } else {
-    // No owner: the box stays up on its own, above every window.
-    ::MessageBoxA(nullptr, win32::SystemMessage(error).c_str(),
-                  win32::LoadResString(IDS_ERROR_CAPTION).c_str(),
-                  MB_SYSTEMMODAL | MB_ICONINFORMATION);
+    // No owner: the box stays up on its own, above every window (this
+    // thread has none).
+    win32::ShowMessageBox(win32::SystemMessage(error), win32::LoadResString(IDS_ERROR_CAPTION),
+                          MB_SYSTEMMODAL | MB_ICONINFORMATION);
     if (link.StopRequested()) return CopyStep::End;
   }
   link.Post(WMU_CANCELLED);

@@ -10,7 +10,10 @@ DiskFullAnswer AskDiskFull(WorkerLink& link) {
   dialogs::DiskFullDialog prompt(win32::LoadResString(IDS_DISK_FULL_TEXT),
                                  win32::LoadResString(IDS_DISK_FULL_TITLE), link.Dialog());
   INT_PTR answer = prompt.DoModal();
-  return answer == IDCANCEL || answer == -1 ? DiskFullAnswer::Cancel : DiskFullAnswer::Retry;
+  if (answer != IDCANCEL && answer != -1) return DiskFullAnswer::Retry;
+  // The step ends on it: its caller learns why from the link.
+  link.NoteFailure(ERROR_DISK_FULL);
+  return DiskFullAnswer::Cancel;
 }
 
 bool ConfirmCancel(WorkerLink& link) {
