@@ -145,6 +145,13 @@ void ProgressDialog::SetDownloadCheck(DownloadCheck check) {
   if (downloadParams) downloadParams->furtherCheck = std::move(check);
 }
 
+void ProgressDialog::SetOwnListings(std::shared_ptr<const OwnListings> listings,
+                                    catalogue::TextList* leftOut) {
+  if (!downloadParams) return;
+  downloadParams->ownListings = std::move(listings);
+  downloadParams->leftOut = leftOut;
+}
+
 INT_PTR ProgressDialog::DoModal() {
   INT_PTR result = win32::Dialog::DoModal();
   // A window that went without an end message from the worker (the system
