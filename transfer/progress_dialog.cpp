@@ -100,7 +100,7 @@ ProgressDialog::ProgressDialog(std::string statusText_, std::string title_, HWND
     : ProgressDialog(std::move(statusText_), std::move(title_), parent,
                      ProgressMode::DownloadComponents) {
   downloadParams.reset(new DownloadParams{nullptr, &queue, connection, std::move(downloadFolder),
-                                          std::move(directoryName), &session, {}});
+                                          std::move(directoryName), &session, {}, nullptr, nullptr});
 }
 
 ProgressDialog::ProgressDialog(std::string statusText_, std::string title_, HWND parent,

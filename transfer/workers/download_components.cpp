@@ -202,9 +202,8 @@ FileResult Downloader::Fetch(const std::string& relativePath) {
   int attempts = kComponentAttempts;
   if (std::optional<FileResult> ahead = TakeFetchedAhead(relativePath, localPath)) {
     if (*ahead != FileResult::CheckFailed) return *ahead;
-    // What the caller can do without is only ever continued, never fetched
-    // again.
-    if (OwnListingOf(relativePath) && KeptOf(localPath).bytes == 0) return *ahead;
+    // What the caller can do without is not fetched again once refused.
+    if (OwnListingOf(relativePath) && refused_) return *ahead;
     --attempts;
   }
   try {
