@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/patch_list.h"
+#include "catalogue/selection_plan.h"
 
 namespace catalogue {
 namespace {
@@ -115,6 +116,40 @@ TEST(PatchList, OneKeyMayHavePatchesFromSeveralBases) {
 TEST(PatchList, ServerPathIsNamedByThePatchDigest) {
   PatchListing listing{"Install_\\a.dl_", *ParseDigestText(kBaseHex), 10, *ParseDigestText(kPatchHex)};
   EXPECT_EQ(PatchServerPath(listing), std::string("patches/") + kPatchHex + ".pat");
+}
+
+// A client that does not know patches reads only the sections of its
+// directory sets: the same server catalogue with a [Patches] section (at the
+// end, where the publisher writes it, or between the sets) gives the same
+// selection as without, to the byte.
+TEST(PatchList, TheSelectionIgnoresTheSection) {
+  const std::string patches =
+      "[Patches]\r\n" + PatchLines({{"Install_\\a.dl_", *ParseDigestText(kBaseHex), 10, *ParseDigestText(kPatchHex)},
+                                      {"Install_\\b.ex_", *ParseDigestText(kPatchHex), 11, *ParseDigestText(kBaseHex)}});
+  const std::string root = "[Root]\r\nversions.ini=NA;1;0;       0\r\n";
+  const std::string install = "[Install_]\r\nInstall_\\a.dl_=2.0.0.0;2;300;      12\r\n"
+                              "Install_\\b.ex_=1.5.0.0;2;400;      34\r\nInstall_\\c.tx_=NA;5;500;      56\r\n";
+  const std::string drivers = "[Install_\\Drivers]\r\nInstall_\\Drivers\\d.sy_=3.0.0.0;3;600;      78\r\n";
+  const std::string local = "[Install_]\r\nInstall_\\a.dl_=1.0.0.0;1;300;      11\r\n"
+                            "Install_\\b.ex_=1.5.0.0;2;400;      34\r\nInstall_\\c.tx_=NA;4;500;      55\r\n";
+  const TextList directories{"Install_", "Install_\\Drivers"};
+  auto plan = [&](const std::string& server) {
+    TextList selected;
+    int64_t total = 0;
+    std::string reported;
+    const CatalogueIndex serverIndex = CatalogueIndex::FromText(server);
+    const CatalogueIndex localIndex = CatalogueIndex::FromText(local);
+    SelectionOutput output = PlanSelection(serverIndex, &localIndex, directories, selected, total,
+                                           [&](const std::string& path) { reported += path + ";"; });
+    std::string text = output.mergedText + "|" + output.copyLogText + "|" + std::to_string(total) + "|" + reported;
+    for (const std::string& key : selected) text += "|" + key;
+    return text;
+  };
+  const std::string without = plan(root + install + drivers);
+  EXPECT_NE(without.find("Install_\\a.dl_"), std::string::npos) << without;
+  EXPECT_EQ(plan(root + install + drivers + patches), without);
+  EXPECT_EQ(plan(root + install + patches + drivers), without);
+  EXPECT_EQ(plan(root + patches + install + drivers), without);
 }
 
 }  // namespace
