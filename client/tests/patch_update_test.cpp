@@ -15,12 +15,14 @@
 
 #include <windows.h>
 
+#include "catalogue/catalogue_reader.h"
 #include "catalogue/catalogue_signing.h"
 #include "catalogue/patch_list.h"
 #include "client/tests/signed_update_fixture.h"
 #include "client/tests/update_run_fixture.h"
 #include "client/tests/sparse_patch.h"
 #include "env/settings_store.h"
+#include "resources/ids.h"
 #include "testing/scratch.h"
 #include "testing/servers/test_servers.h"
 #include "transfer/tests/loopback_server.h"
@@ -217,6 +219,42 @@ TEST_F(PatchUpdate, AnUnsignedCatalogueUsesNoPatch) {
   EXPECT_EQ(Requests(requests, "/versions.sig"), 0);
   EXPECT_EQ(PatchFetches(requests), 0);
   EXPECT_EQ(Requests(requests, UrlOf(B())), 1);
+}
+
+// A step stopped at another file leaves the patched file unmade: the
+// installation keeps its catalogue line and its copy, and the next run
+// patches it.
+TEST_F(PatchUpdate, AStopBeforeThePatchIsAppliedKeepsTheInstalledFile) {
+  PackageFile newA = *next_.Find("a.dll");
+  newA.bytes = SampleBytes("a, version two", newA.bytes.size());
+  newA.version = "1.0.0.2";
+  next_.Put(newA);
+  Package damaged = next_;
+  damaged.DamageOnServer("a.dll");
+  Publish(damaged);
+  ServeSignedCatalogue(CatalogueWith({listing_}));
+  ServePatch(listing_, patch_);
+
+  ClientDriver driver;
+  driver.On(kRefusedTitle, ClientDriver::Click(IDC_LOCAL_INSTALL));  // "Stop" in the download
+  RunClient(driver);
+  ASSERT_EQ(exitCode_, 0u) << driver.Transcript();
+  EXPECT_EQ(driver.Count(kRefusedTitle), 1) << driver.Transcript();
+  const std::string installedCatalogue = WriteTemp(installed_.CatalogueText());
+  for (const char* name : {"a.dll", "b.dll"}) {
+    const PackageFile& file = *installed_.Find(name);
+    EXPECT_EQ(catalogue::GetCatalogueValue("Install_", file.Key(), Installed("versions.ini")),
+              catalogue::GetCatalogueValue("Install_", file.Key(), installedCatalogue))
+        << name;
+    EXPECT_TRUE(ReadFileBytes(Installed(file.Key())) == installed_.Compressed(file)) << name;
+    EXPECT_TRUE(ReadFileBytes(Installed(file.InstalledPath())) == file.bytes) << name;
+  }
+
+  Publish(next_);
+  ServeSignedCatalogue(CatalogueWith({listing_}));
+  auto requests = RunAndExpectInstalled("after the stop");
+  EXPECT_EQ(Requests(requests, PatchUrl(listing_)), 1);
+  EXPECT_EQ(Requests(requests, UrlOf(B())), 0);
 }
 
 // The served tree from a server inside the test, which cuts the patch's
