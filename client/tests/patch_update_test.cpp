@@ -20,7 +20,7 @@
 #include "catalogue/patch_list.h"
 #include "client/tests/signed_update_fixture.h"
 #include "client/tests/update_run_fixture.h"
-#include "client/tests/sparse_patch.h"
+#include "install/tests/sparse_patch.h"
 #include "env/settings_store.h"
 #include "resources/ids.h"
 #include "testing/scratch.h"
@@ -37,7 +37,7 @@ catalogue::Sha256Digest DigestOf(const std::string& bytes) {
 }
 
 std::string MakePatch(const std::string& base, const std::string& target) {
-  std::string patch = SparsePatch(base, target);
+  std::string patch = install_testing::SparsePatch(base, target);
   EXPECT_FALSE(patch.empty());
   return patch;
 }

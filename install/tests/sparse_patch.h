@@ -8,9 +8,9 @@
 // zeros in chunks of 4096, 512 and 64 zeros that liblzma compressed once.
 #include <string>
 
-namespace update_run_testing {
+namespace install_testing {
 
 // Empty when the two differ in length.
 std::string SparsePatch(const std::string& base, const std::string& target);
 
-}  // namespace update_run_testing
+}  // namespace install_testing

@@ -1,4 +1,4 @@
-#include "client/tests/sparse_patch.h"
+#include "install/tests/sparse_patch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include "catalogue/crc32.h"
 #include "delta/patch_format.h"
 
-namespace update_run_testing {
+namespace install_testing {
 namespace {
 
 constexpr uint32_t kDictionary = 1u << 16;
@@ -96,4 +96,4 @@ std::string SparsePatch(const std::string& base, const std::string& target) {
   return patch;
 }
 
-}  // namespace update_run_testing
+}  // namespace install_testing
