@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include "catalogue/catalogue_reader.h"
 #include "catalogue/catalogue_signing.h"
@@ -98,9 +100,24 @@ class PatchUpdate : public SignedUpdate {
   }
   const PackageFile& B() const { return *next_.Find("b.dll"); }
 
+  // The served tree's file, for a server inside the test.
+  transfer_testing::Reply ServedReply(const std::string& path) const {
+    std::string relative = path.substr(1);
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    transfer_testing::Reply reply;
+    if (path.find("..") != std::string::npos || !win32::PathExists(Served(relative)))
+      reply.status = 404;
+    else
+      reply.body = ReadFileBytes(Served(relative));
+    return reply;
+  }
+
   // A run that asks the user nothing and installs `next_`.
   std::vector<std::string> RunAndExpectInstalled(const std::string& why) {
     ClientDriver driver;
+    return RunAndExpectInstalled(why, driver);
+  }
+  std::vector<std::string> RunAndExpectInstalled(const std::string& why, ClientDriver& driver) {
     auto requests = RunClient(driver);
     EXPECT_EQ(exitCode_, 0u) << why << driver.Transcript();
     EXPECT_EQ(driver.Count(kFailureTitle) + driver.Count(kRefusedTitle), 0)
@@ -257,6 +274,32 @@ TEST_F(PatchUpdate, AStopBeforeThePatchIsAppliedKeepsTheInstalledFile) {
   EXPECT_EQ(Requests(requests, UrlOf(B())), 0);
 }
 
+// The served tree from a server inside the test, which sends the patch
+// slowly enough for the bar to be read: the download's total is the patch's
+// size, not the full file's.
+TEST_F(PatchUpdate, TheDownloadCountsThePatchsBytes) {
+  ServeSignedCatalogue(CatalogueWith({listing_}));
+  ServePatch(listing_, patch_);
+  const std::string patchUrl = PatchUrl(listing_);
+  transfer_testing::LoopbackServer server([&](const std::string& path, int) {
+    transfer_testing::Reply reply = ServedReply(path);
+    if (path == patchUrl) {
+      reply.pieceSize = 64;
+      reply.pieceDelayMs = 100;
+    }
+    return reply;
+  });
+  SettingsGuard::Text("ServerName", server.Address());
+  std::atomic<LRESULT> barRange{-1};
+  ClientDriver driver;
+  driver.WhenShown(kDownloadTitle, {PatchPath(listing_)}, [&barRange](HWND window) {
+    barRange = ::SendMessageA(::GetDlgItem(window, IDC_PROGRESS_BAR), PBM_GETRANGE, FALSE, 0);
+  });
+  RunAndExpectInstalled("patched", driver);
+  EXPECT_EQ(barRange, static_cast<LRESULT>(patch_.size()));
+  EXPECT_LT(patch_.size(), next_.Compressed(B()).size());
+}
+
 // The served tree from a server inside the test, which cuts the patch's
 // first answer short and answers a Range for the rest.
 TEST_F(PatchUpdate, APatchCutShortIsContinued) {
@@ -268,16 +311,9 @@ TEST_F(PatchUpdate, APatchCutShortIsContinued) {
   std::vector<std::string> ranges;  // of the patch's requests, "-" for none
   transfer_testing::LoopbackServer server(
       [&](const std::string& path, const std::string& request, int) {
-        std::string relative = path.substr(1);
-        std::replace(relative.begin(), relative.end(), '/', '\\');
-        transfer_testing::Reply reply;
-        if (path.find("..") != std::string::npos || !win32::PathExists(Served(relative))) {
-          reply.status = 404;
-          return reply;
-        }
-        const std::string bytes = ReadFileBytes(Served(relative));
-        reply.body = bytes;
+        transfer_testing::Reply reply = ServedReply(path);
         if (path != patchUrl) return reply;
+        const std::string bytes = reply.body;
         constexpr const char* kRange = "\r\nRange: bytes=";
         const size_t at = request.find(kRange);
         const size_t from = at + std::strlen(kRange);
