@@ -11,3 +11,6 @@ set(QV_CATALOGUE_PURE_TESTS
   tests/safe_path_test.cpp tests/catalogue_index_test.cpp tests/crc32_test.cpp
   tests/directory_lines_test.cpp tests/catalogue_signing_test.cpp tests/file_on_disk_test.cpp
   tests/patch_list_test.cpp)
+# Which selected file is fetched as which patch.
+list(APPEND QV_CATALOGUE_CORE_SOURCES patch_plan.cpp)
+list(APPEND QV_CATALOGUE_PURE_TESTS tests/patch_plan_test.cpp)
