@@ -273,7 +273,9 @@ PublishResult Publish(const PublishOptions& options) {
       sections += file.key + "=" + Entry(version, FileTimeOf(written), served.size(), CrcText(served)) + "\r\n";
       if (signingKey) digestLines += catalogue::DigestLine(file.key, Sha256(served));
       recorded.push_back({file.key, path});
-      candidates.push_back({file.key, path, served.size()});
+      // A patch gives the expanded file, which the client compresses into
+      // the file served: files served as they are get none.
+      if (file.compressed) candidates.push_back({file.key, path, served.size()});
       ++result.fileCount;
       result.serverBytes += served.size();
     }

@@ -137,11 +137,12 @@ class RefusalTest : public DeltaTest {
     header_ = *ReadHeader(patch_.data(), patch_.size(), ignored);
   }
 
-  void ExpectRefused(const Bytes& base, const Bytes& patch, const std::string& name) {
+  void ExpectRefused(const Bytes& base, const Bytes& patch, const std::string& name, const char* says = "") {
     Bytes out;
     std::string problem;
     EXPECT_FALSE(Apply(base, patch, out, problem)) << name;
     EXPECT_FALSE(problem.empty()) << name;
+    EXPECT_NE(problem.find(says), std::string::npos) << name << ": " << problem;
     EXPECT_FALSE(fs::exists(Path("out"))) << name;
   }
 
@@ -184,10 +185,12 @@ TEST_F(RefusalTest, ATruncatedOrLengthenedPatch) {
 TEST_F(RefusalTest, AWrongBase) {
   Bytes sameSize = base_;
   sameSize[base_.size() / 2] ^= 1;
-  ExpectRefused(sameSize, patch_, "one byte changed");
-  ExpectRefused(Bytes(base_.begin(), base_.end() - 1), patch_, "one byte short");
-  ExpectRefused(target_, patch_, "the target itself");
-  ExpectRefused({}, patch_, "empty");
+  // Told before anything is written, not found out from the result.
+  const char* says = "the base file is not the one";
+  ExpectRefused(sameSize, patch_, "one byte changed", says);
+  ExpectRefused(Bytes(base_.begin(), base_.end() - 1), patch_, "one byte short", says);
+  ExpectRefused(target_, patch_, "the target itself", says);
+  ExpectRefused({}, patch_, "empty", says);
 }
 
 TEST_F(RefusalTest, MissingFiles) {

@@ -72,6 +72,7 @@ class Patches : public ::testing::Test {
     Put("Install/ENGLISH/Sornet.dll", ProgramLike(60000, 2));
     Put("Install/readme.txt", std::string(4000, 'r') + "read me\r\n");
     Put("Install/random.bin", Random(30000, 3));
+    Put("Plain/tool.exe", ProgramLike(50000, 5));  // served as it is
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -83,7 +84,7 @@ class Patches : public ::testing::Test {
   publisher::PublishResult Publish(bool signed_ = true, unsigned kept = publisher::kDefaultKeptVersions) {
     publisher::PublishOptions options;
     options.source = root_ / "source";
-    options.setsText = "[Install_]\r\nInstall_=\r\nInstall_\\$(LANGUAGE)=\r\n";
+    options.setsText = "[Install_]\r\nInstall_=\r\nInstall_\\$(LANGUAGE)=\r\n\r\n[Plain]\r\nPlain=\r\n";
     options.output = root_ / "server";
     options.catalogueTime = 133000000000000000ull;
     if (signed_) options.signingKey = root_ / "maker.pem";
@@ -184,6 +185,14 @@ TEST_F(Patches, NoneWithoutASignature) {
   // patches from both.
   Put("Install/app.exe", Edited(files_.at("Install/app.exe"), 11));
   EXPECT_EQ(Publish(true).patchCount, 2u);
+}
+
+TEST_F(Patches, NoneForAFileServedAsItIs) {
+  Publish();
+  Put("Plain/tool.exe", Edited(files_.at("Plain/tool.exe"), 10));
+  auto result = Publish();
+  EXPECT_EQ(result.patchCount, 0u);
+  EXPECT_TRUE(ReadText(root_ / "server/Plain/tool.exe") == files_.at("Plain/tool.exe"));
 }
 
 TEST_F(Patches, NoneWhenNothingIsKept) {
