@@ -1,36 +1,34 @@
 #include "catalogue/patch_plan.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "catalogue/catalogue_text.h"
 
 namespace catalogue {
 
-bool HasPatchListing(const std::vector<PatchListing>& listings, std::string_view key) {
-  const std::string folded = FoldCase(key);
-  return std::any_of(listings.begin(), listings.end(),
-                     [&](const PatchListing& listing) { return FoldCase(listing.key) == folded; });
-}
-
 std::vector<PatchChoice> ChoosePatches(const TextList& selected,
                                        const std::vector<PatchListing>& listings,
                                        const InstalledDigest& installed,
                                        const ListedFileSize& fullSize) {
+  // Listings by folded key, in file order.
+  std::multimap<std::string, const PatchListing*> byKey;
+  for (const PatchListing& listing : listings) byKey.emplace(FoldCase(listing.key), &listing);
   std::vector<PatchChoice> choices;
   for (const std::string& key : selected) {
     PatchChoice choice{key, std::nullopt};
-    if (HasPatchListing(listings, key)) {
-      const std::optional<Sha256Digest> base = installed(key);
-      const uint64_t full = fullSize(key);
-      const std::string folded = FoldCase(key);
-      for (const PatchListing& listing : listings) {
-        if (!base || listing.base != *base || FoldCase(listing.key) != folded) continue;
-        // A patch as large as the file saves nothing and adds a step that
-        // can fail.
-        if (listing.size >= full) continue;
-        if (!choice.patch || listing.size < choice.patch->size) choice.patch = listing;
-      }
+    const auto [first, last] = byKey.equal_range(FoldCase(key));
+    // Only a file with listings has its installed copy hashed.
+    const std::optional<Sha256Digest> base =
+        first != last ? installed(key) : std::optional<Sha256Digest>();
+    const uint64_t full = base ? fullSize(key) : 0;
+    for (auto it = first; base && it != last; ++it) {
+      const PatchListing& listing = *it->second;
+      // A patch as large as the file saves nothing and adds a step that
+      // can fail.
+      if (listing.base != *base || listing.size >= full) continue;
+      if (!choice.patch || listing.size < choice.patch->size) choice.patch = listing;
     }
     choices.push_back(std::move(choice));
   }

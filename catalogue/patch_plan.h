@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "catalogue/catalogue_signing.h"
@@ -38,9 +37,6 @@ std::vector<PatchChoice> ChoosePatches(const TextList& selected,
                                        const std::vector<PatchListing>& listings,
                                        const InstalledDigest& installed,
                                        const ListedFileSize& fullSize);
-
-// True when some listing names `key` (its installed copy is worth hashing).
-bool HasPatchListing(const std::vector<PatchListing>& listings, std::string_view key);
 
 // The patch's entry in a download queue: PatchServerPath with backslashes,
 // so that it is requested below the catalogue's folder and written below the
