@@ -158,7 +158,7 @@ for way in full patched; do
 done
 
 python3 - "$work" "$mbit" "$rtt" <<'PY'
-import sys
+import re, sys
 work, mbit, rtt = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
 
 def run(way):
@@ -169,18 +169,30 @@ def run(way):
     ended = next(t for t, text in stamped if text.startswith("the client ended"))
     log = [l.split() for l in open("%s/client-%s.txt.access" % (work, way))]
     fetched = [l for l in log if l[1] in ("200", "206")]
+    # The client's own time: without the driver's answers and the package's
+    # programs, which take the same either way.
+    waits = sum(int(m.group(1)) / 1000 for _, text in stamped
+                for m in [re.match(r"\s+answered; the window waited (\d+) ms", text)] if m)
+    begun, programs = {}, 0.0
+    for t, text in stamped:
+        m = re.match(r"program (\d+) (started|ended: .*)$", text)
+        if m and m.group(2) == "started":
+            begun[m.group(1)] = t
+        elif m and m.group(1) in begun:
+            programs += t - begun.pop(m.group(1))
     return {"bytes": sum(int(l[2]) for l in fetched), "files": len(fetched),
             "patches": sum(1 for l in fetched if "/patches/" in l[4]),
-            "total": ended - started, "transfer": link["last_delivery"] - link["first_accept"]}
+            "total": ended - started, "own": ended - started - waits - programs,
+            "transfer": link["last_delivery"] - link["first_accept"]}
 
 full, patched = run("full"), run("patched")
 print("update over a %d ms, %g Mbit/s link:" % (rtt, mbit))
 for name, r in (("without patches", full), ("with patches", patched)):
-    print("  %-16s %4d files fetched (%d patches), %10d bytes; update %.2f s, transfers %.2f s"
-          % (name, r["files"], r["patches"], r["bytes"], r["total"], r["transfer"]))
+    print("  %-16s %4d files fetched (%d patches), %10d bytes; update %.2f s (the client's own %.2f s),"
+          " transfers %.2f s" % (name, r["files"], r["patches"], r["bytes"], r["total"], r["own"], r["transfer"]))
 if patched["bytes"] >= full["bytes"]:
     print("the client fetched no fewer bytes with patches: it applied none")
-print("patched update: %.1f%% of the full update's bytes, %.2f of its time (transfers %.2f)"
+print("patched update: %.1f%% of the full update's bytes, %.2f of its time (the client's own %.2f, transfers %.2f)"
       % (100.0 * patched["bytes"] / full["bytes"], patched["total"] / full["total"],
-         patched["transfer"] / full["transfer"]))
+         patched["own"] / full["own"], patched["transfer"] / full["transfer"]))
 PY

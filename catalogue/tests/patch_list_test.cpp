@@ -124,7 +124,7 @@ TEST(PatchList, ServerPathIsNamedByThePatchDigest) {
 // selection as without, to the byte.
 TEST(PatchList, TheSelectionIgnoresTheSection) {
   const std::string patches =
-      "[Patches]\r\n" + PatchLines({{"Install_\\a.dl_", *ParseDigestText(kBaseHex), 10, *ParseDigestText(kPatchHex)},
+      "[" + std::string(kPatchSection) + "]\r\n" + PatchLines({{"Install_\\a.dl_", *ParseDigestText(kBaseHex), 10, *ParseDigestText(kPatchHex)},
                                       {"Install_\\b.ex_", *ParseDigestText(kPatchHex), 11, *ParseDigestText(kBaseHex)}});
   const std::string root = "[Root]\r\nversions.ini=NA;1;0;       0\r\n";
   const std::string install = "[Install_]\r\nInstall_\\a.dl_=2.0.0.0;2;300;      12\r\n"

@@ -172,6 +172,27 @@ TEST_F(RefusalTest, ADamagedPatch) {
   }
 }
 
+// Every byte of a small patch damaged in turn: the apply either refuses, the
+// output gone, or (where the damage cannot matter) gives the target exactly.
+TEST_F(DeltaTest, NoDamagedByteGivesAWrongFile) {
+  const Bytes base = ProgramLike(3000, 21), target = Edited(base, 22, 6);
+  Bytes patch;
+  std::string problem;
+  ASSERT_TRUE(MakePatch(base, target, patch, problem)) << problem;
+  size_t refused = 0;
+  for (size_t at = 0; at < patch.size(); ++at) {
+    Bytes damaged = patch, out;
+    damaged[at] ^= 0x10;
+    if (Apply(base, damaged, out, problem)) {
+      EXPECT_TRUE(out == target) << "byte " << at;
+    } else {
+      ++refused;
+      EXPECT_FALSE(fs::exists(Path("out"))) << "byte " << at;
+    }
+  }
+  EXPECT_GT(refused, patch.size() * 9 / 10);
+}
+
 TEST_F(RefusalTest, ATruncatedOrLengthenedPatch) {
   for (size_t keep : {size_t{0}, size_t{10}, kHeaderBytes - 1, kHeaderBytes, kHeaderBytes + 5, patch_.size() / 2,
                       patch_.size() - 1})
