@@ -14,6 +14,10 @@ rm -rf "$work"
 mkdir -p "$work"/{logs,shots}
 
 # --- The package --------------------------------------------------------------
+# A caller with a package of its own (bench/update_patch_bench.sh) sets
+# QV_BENCH_OWN_PACKAGE and makes source-1, source-2, sets.ini, server-1 and
+# www itself.
+if [ -z "${QV_BENCH_OWN_PACKAGE:-}" ]; then
 # Version 1: the programs, the plug-in and four small driver files, as the
 # demo installs it. Version 2 replaces every driver file and adds many new
 # ones of varied sizes (one large, some middling, many small), ~50 MB in all,
@@ -61,6 +65,7 @@ PY
 sample_sets "$work/sets.ini"
 "$publisher" --version 1.0.0.0 --time 133800000000000000 --sign-with "$sample_key" "$work/source-1" "$work/sets.ini" "$work/server-1" >/dev/null
 "$publisher" --version 2.0.0.0 --time 134000000000000000 --sign-with "$sample_key" "$work/source-2" "$work/sets.ini" "$work/www" >/dev/null
+fi
 
 # --- The server ---------------------------------------------------------------
 # Stamped to the millisecond, so that the downloads can be timed from the log.

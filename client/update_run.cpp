@@ -19,6 +19,7 @@
 #include "client/installed_catalogue.h"
 #include "client/installed_file.h"
 #include "client/maker_keys.h"
+#include "client/patch_step.h"
 #include "client/run_files.h"
 #include "client/run_outcome.h"
 #include "client/signed_catalogue.h"
@@ -425,9 +426,7 @@ class Run {
   // Phase 7: download, expansion, the components' installer.
   Next DownloadAndInstall() {
     report_.LogText(Text(IDS_TRANSFER_TITLE), Text(IDS_TRANSFER_STATUS));
-    INT_PTR result =
-        Download(queue_, kComponentGroup, static_cast<uint64_t>(std::max<int64_t>(0, app_.downloadBytes)),
-                 RunOutcome::FileRefused);
+    INT_PTR result = DownloadSelected();
     if (IsCancel(result)) return Next::End;
     // The step itself failed (its worker could not run to its end): the
     // files it did not fetch are the installed ones, and installing those
@@ -453,6 +452,26 @@ class Run {
     DWORD code = install::RunSetupLaunch(install::SetupLaunchKind::DownloadedComponents, run_,
                                          unattended_, true, &startError);
     return AfterInstaller(code, startError, Next::Continue);
+  }
+
+  // The selected files, those with a patch from their installed copy fetched
+  // as that patch and made from it; what a patch could not make is then
+  // fetched whole. A stop leaves in queue_ the files not made.
+  INT_PTR DownloadSelected() {
+    const uint64_t fullBytes = static_cast<uint64_t>(std::max<int64_t>(0, app_.downloadBytes));
+    if (!flags_.firstInstall)
+      patches_.Plan(run_.WorkFolder(), installation_, kComponentGroup, queue_, digests_, report_);
+    if (!patches_.Any()) return Download(queue_, kComponentGroup, fullBytes, RunOutcome::FileRefused);
+    queue_ = patches_.Queue();
+    catalogue::TextList leftOut;
+    INT_PTR result =
+        Download(queue_, kComponentGroup, patches_.QueueBytes(), RunOutcome::FileRefused,
+                 patches_.Listings(), &leftOut);
+    if (result == transfer::ResultStopped) queue_ = patches_.Unfetched(queue_);
+    if (result != transfer::ResultDone) return result;
+    queue_ = patches_.Apply(leftOut, DigestCheck(digests_), report_);
+    if (queue_.empty()) return result;
+    return Download(queue_, kComponentGroup, patches_.FullBytes(queue_), RunOutcome::FileRefused);
   }
 
   // A junction or symbolic link inside the work folder would send the run's
@@ -640,12 +659,15 @@ class Run {
   }
 
   INT_PTR Download(catalogue::TextList& queue, const std::string& directory, uint64_t range,
-                   RunOutcome refusedAs) {
+                   RunOutcome refusedAs,
+                   std::shared_ptr<const transfer::OwnListings> patches = nullptr,
+                   catalogue::TextList* leftOut = nullptr) {
     transfer::ProgressDialog dialog(Text(IDS_TRANSFER_STATUS), Text(IDS_TRANSFER_TITLE), nullptr,
                                     queue, session_->GetConnection(), run_.WorkFolder(), directory,
                                     session_);
     dialog.range = range;
     if (digests_) dialog.SetDownloadCheck(DigestCheck(digests_));
+    if (patches) dialog.SetOwnListings(std::move(patches), leftOut);
     INT_PTR result = dialog.DoModal();
     LogRefusals(dialog);
     // The queue keeps what did not arrive, the failed file first.
@@ -758,6 +780,7 @@ class Run {
   // What the run trusts, and the signed catalogue's digests when it checks.
   CatalogueTrust trust_;
   std::shared_ptr<const catalogue::DigestTable> digests_;
+  PatchStep patches_;
 };
 
 }  // namespace

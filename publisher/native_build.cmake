@@ -31,3 +31,5 @@ add_test(NAME szdd_roundtrip_native
   COMMAND ${CMAKE_SOURCE_DIR}/publisher/szdd/roundtrip_test ${QV_NATIVE_DIR})
 # The publisher's tests, built natively into build/native/publisher.
 add_test(NAME publisher_native COMMAND ${QV_NATIVE_DIR}/publisher/publisher_tests)
+# Binary patches made and applied natively: round trips, refusals, memory.
+add_test(NAME delta_native COMMAND ${QV_NATIVE_DIR}/delta/delta_tests)

@@ -16,6 +16,11 @@
 //   --channel NAME    its channel (default release): a client built for
 //                     another product or channel (QV_PRODUCT, QV_CHANNEL)
 //                     refuses the catalogue
+//   --history DIR     where earlier publications are kept for patches
+//                     (default OUTPUT.history)
+//   --keep N          how many of them (default 3; 0 keeps none): a signed
+//                     catalogue lists patches from each to every file that
+//                     changed (Debian's bsdiff must be on the PATH)
 //   publisher --make-key PRIVATE.pem PUBLIC.key
 //     a new RSA 3072 key pair; PUBLIC.key is what the client is built with
 //     (QV_MAKER_KEYS), or what installations keep as "maker.key" beside their
@@ -38,11 +43,13 @@ int Usage() {
   std::fprintf(stderr,
                "usage: publisher [--language NAME]... [--version V] [--time FILETIME] [--sign-with KEY]\n"
                "                 [--valid-days N] [--product ID] [--channel NAME]\n"
+               "                 [--history DIR] [--keep N]\n"
                "                 SOURCE SETS OUTPUT\n"
                "       publisher --make-key PRIVATE.pem PUBLIC.key\n"
                "       publisher --public-key PRIVATE.pem PUBLIC.key\n"
-               "  --valid-days: default 90; --product: default %s; --channel: default %s\n",
-               catalogue::kDefaultProduct, catalogue::kDefaultChannel);
+               "  --valid-days: default 90; --product: default %s; --channel: default %s\n"
+               "  --history: default OUTPUT.history; --keep: default %u\n",
+               catalogue::kDefaultProduct, catalogue::kDefaultChannel, publisher::kDefaultKeptVersions);
   return 2;
 }
 
@@ -112,6 +119,18 @@ int main(int argc, char** argv) {
       if (!v) return Usage();
       (arg == "--product" ? options.product : options.channel) = v;
       (arg == "--product" ? productGiven : channelGiven) = true;
+    } else if (arg == "--history") {
+      const char* v = value();
+      if (!v) return Usage();
+      options.history = v;
+    } else if (arg == "--keep") {
+      const char* v = value();
+      uint64_t kept = 0;
+      if (!v || !ParseNumber(v, kept) || kept > 100) {
+        std::fprintf(stderr, "publisher: --keep takes a number of earlier publications from 0 to 100\n");
+        return 2;
+      }
+      options.keptVersions = static_cast<unsigned>(kept);
     } else if (arg == "--sign-with") {
       const char* v = value();
       if (!v) return Usage();
@@ -155,5 +174,8 @@ int main(int argc, char** argv) {
   std::printf("published %zu files (%llu bytes as served) to %s%s\n", result.fileCount,
               static_cast<unsigned long long>(result.serverBytes), positional[2].c_str(),
               options.signingKey ? ", signed" : "");
+  if (result.patchCount)
+    std::printf("with %zu patches (%llu bytes) from earlier publications\n", result.patchCount,
+                static_cast<unsigned long long>(result.patchBytes));
   return 0;
 }

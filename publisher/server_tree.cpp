@@ -8,6 +8,8 @@
 
 #include "catalogue/catalogue_text.h"
 #include "catalogue/crc32.h"
+#include "catalogue/patch_list.h"
+#include "patches.h"
 #include "signing.h"
 #include "szdd.h"
 #include "catalogue/version_resource.h"
@@ -205,7 +207,7 @@ PublishResult Publish(const PublishOptions& options) {
     }
     for (const PlannedSection& section : plan.sections)
       for (const char* own : {catalogue::kDigestSection, catalogue::kExpirySection,
-                              catalogue::kPublicationSection})
+                              catalogue::kPublicationSection, catalogue::kPatchSection})
         if (catalogue::EqualsIgnoreCase(section.directory, own)) {
           result.errors.push_back(std::string("a directory named ") + own +
                                   " would be taken for the signed catalogue's own section");
@@ -221,6 +223,13 @@ PublishResult Publish(const PublishOptions& options) {
                                 "or '_': \"" + *name + "\" is not");
         return result;
       }
+  }
+  const fs::path history = options.history ? fs::weakly_canonical(*options.history, error)
+                                            : fs::path(output.string() + ".history");
+  if (options.keptVersions > 0 && (IsInside(history, source) || IsInside(source, history) ||
+                                   IsInside(history, output) || IsInside(output, history))) {
+    result.errors.push_back("the history folder must lie apart from the output and source folders");
+    return result;
   }
   std::string why;
   if (!MayReplace(output, why)) {
@@ -244,6 +253,8 @@ PublishResult Publish(const PublishOptions& options) {
   const uint64_t catalogueTime = options.catalogueTime.value_or(FileTimeNow());
   std::string sections;
   std::string digestLines;
+  std::vector<RecordedFile> recorded;
+  std::vector<PatchedFile> candidates;
   for (const PlannedSection& section : plan.sections) {
     sections += "[" + section.directory + "]\r\n";
     for (const PlannedFile& file : section.files) {
@@ -261,6 +272,10 @@ PublishResult Publish(const PublishOptions& options) {
         return fail("cannot write " + PathUnder(staging, file.key).string());
       sections += file.key + "=" + Entry(version, FileTimeOf(written), served.size(), CrcText(served)) + "\r\n";
       if (signingKey) digestLines += catalogue::DigestLine(file.key, Sha256(served));
+      recorded.push_back({file.key, path});
+      // A patch gives the expanded file, which the client compresses into
+      // the file served: files served as they are get none.
+      if (file.compressed) candidates.push_back({file.key, path, served.size()});
       ++result.fileCount;
       result.serverBytes += served.size();
     }
@@ -284,6 +299,17 @@ PublishResult Publish(const PublishOptions& options) {
     catalogue += catalogue::ExpiryLines(options.publishedAt.value_or(FileTimeNow()) +
                                         options.validDays * catalogue::kFileTimeDay);
     catalogue += catalogue::PublicationLines({options.product, options.channel});
+    // Patches from the kept earlier publications, for the clients that know
+    // them; the others never read the section.
+    PatchSet patches;
+    std::string patchError;
+    if (!MakePatches(candidates, LoadHistory(history, options.keptVersions, result.warnings), staging, patches,
+                     result.warnings, patchError))
+      return fail(patchError);
+    if (!patches.listings.empty())
+      catalogue += std::string("[") + catalogue::kPatchSection + "]\r\n" + catalogue::PatchLines(patches.listings);
+    result.patchCount = patches.listings.size();
+    result.patchBytes = patches.bytes;
   }
   std::string padding = "Padding";
   for (const PlannedSection& section : plan.sections)
@@ -304,6 +330,8 @@ PublishResult Publish(const PublishOptions& options) {
   if (!PutInPlace(staging, output, why)) return fail(why);
   result.catalogueText = catalogue;
   result.published = true;
+  if (!RecordInHistory(history, options.keptVersions, recorded, why))
+    result.warnings.push_back(why + ": the next publication makes no patches from this one");
   return result;
 }
 

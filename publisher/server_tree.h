@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_signing.h"
+#include "history.h"
 #include "publish_plan.h"
 
 namespace publisher {
@@ -36,6 +37,11 @@ struct PublishOptions {
   // a client built for another product or channel refuses it.
   std::string product = catalogue::kDefaultProduct;
   std::string channel = catalogue::kDefaultChannel;
+  // Earlier publications kept for patches (history.h): where, nothing
+  // meaning "<output>.history", and how many; 0 keeps none and makes no
+  // patches. Patches are made only for a signed catalogue.
+  std::optional<std::filesystem::path> history;
+  unsigned keptVersions = kDefaultKeptVersions;
 };
 
 struct PublishResult {
@@ -44,6 +50,8 @@ struct PublishResult {
   std::vector<std::string> warnings;
   size_t fileCount = 0;
   uint64_t serverBytes = 0;  // the component files as served
+  size_t patchCount = 0;     // listed in [Patches]
+  uint64_t patchBytes = 0;   // the distinct patch files served
   std::string catalogueText;
 };
 

@@ -100,7 +100,7 @@ ProgressDialog::ProgressDialog(std::string statusText_, std::string title_, HWND
     : ProgressDialog(std::move(statusText_), std::move(title_), parent,
                      ProgressMode::DownloadComponents) {
   downloadParams.reset(new DownloadParams{nullptr, &queue, connection, std::move(downloadFolder),
-                                          std::move(directoryName), &session, {}});
+                                          std::move(directoryName), &session, {}, nullptr, nullptr});
 }
 
 ProgressDialog::ProgressDialog(std::string statusText_, std::string title_, HWND parent,
@@ -143,6 +143,13 @@ void ProgressDialog::SetInstalledCatalogueSize(uint64_t bytes) {
 
 void ProgressDialog::SetDownloadCheck(DownloadCheck check) {
   if (downloadParams) downloadParams->furtherCheck = std::move(check);
+}
+
+void ProgressDialog::SetOwnListings(std::shared_ptr<const OwnListings> listings,
+                                    catalogue::TextList* leftOut) {
+  if (!downloadParams) return;
+  downloadParams->ownListings = std::move(listings);
+  downloadParams->leftOut = leftOut;
 }
 
 INT_PTR ProgressDialog::DoModal() {

@@ -78,6 +78,9 @@ class ProgressDialog : public win32::Dialog {
   // the most a copy of the server's may hold (CatalogueSizeLimit).
   void SetInstalledCatalogueSize(uint64_t bytes);
   void SetDownloadCheck(DownloadCheck check);
+  // Mode 2: the queue's files that the catalogue does not list, and the
+  // list that receives those of them the step left out (DownloadParams).
+  void SetOwnListings(std::shared_ptr<const OwnListings> listings, catalogue::TextList* leftOut);
 
   // Mode 3: the session the worker connected (not owned).
   ServerSession* connectedSession = nullptr;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,15 @@ struct CatalogueParams {
 using DownloadCheck =
     std::function<std::string(const std::string& folder, const std::string& relativePath)>;
 
+// A file of a download step that the download folder's catalogue does not
+// list (a patch, listed in a section of its own): the most it may hold, and
+// the check that takes the place of the CRC's and of the further check.
+struct OwnListing {
+  uint64_t size = 0;
+  DownloadCheck check;
+};
+using OwnListings = std::map<std::string, OwnListing>;  // by queue entry
+
 // Mode 2: fetch every file of the queue into the download folder.
 struct DownloadParams {
   HWND dialog = nullptr;
@@ -60,6 +70,12 @@ struct DownloadParams {
   // caller finds the new one here when the dialog has ended.
   std::unique_ptr<ServerSession>* session = nullptr;
   DownloadCheck furtherCheck;  // none: the CRC decides alone
+  // Files the step can do without (the caller has another way to what they
+  // give): one that is refused, or whose transfer fails, is not asked about
+  // nor tried again (a body cut short is still continued), but left out of
+  // the queue and named in `leftOut`.
+  std::shared_ptr<const OwnListings> ownListings;
+  catalogue::TextList* leftOut = nullptr;
 };
 
 // Mode 3: connect the session.

@@ -175,7 +175,7 @@ TEST_F(Signing, AKeyThatDoesNotServeRefusesThePublicationAndKeepsTheTree) {
 
 TEST_F(Signing, ADirectoryNamedLikeASignedSectionIsRefused) {
   MakeKey();
-  for (const char* name : {"SHA-256", "Expiry", "EXPIRY", "Publication"}) {
+  for (const char* name : {"SHA-256", "Expiry", "EXPIRY", "Publication", "Patches", "patches"}) {
     SCOPED_TRACE(name);
     WriteText(root_ / "source" / name / "x.txt", "x");
     const std::string before = sets_;

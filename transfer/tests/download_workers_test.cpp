@@ -303,11 +303,14 @@ class DownloadTest : public WorkersTest {
     ASSERT_TRUE(WriteFileBytes(folder + "versions.ini", text));
   }
   INT_PTR Run(TextList& queue, const std::function<void()>& script, uint64_t range = 1000000,
-              transfer::DownloadCheck furtherCheck = nullptr) {
+              transfer::DownloadCheck furtherCheck = nullptr,
+              std::shared_ptr<const transfer::OwnListings> own = nullptr,
+              TextList* leftOut = nullptr) {
     ProgressDialog dialog("Downloading", "Components", nullptr, queue, session->GetConnection(),
                           folder, "Install_", session);
     dialog.range = range;
     if (furtherCheck) dialog.SetDownloadCheck(std::move(furtherCheck));
+    if (own) dialog.SetOwnListings(std::move(own), leftOut);
     INT_PTR result = ShowDriven(dialog, script);
     workerRunningAfter = dialog.WorkerRunning();
     meterAfter = dialog.MeterPosition();
@@ -1002,6 +1005,32 @@ TEST_F(ResumeTest, ACutFileIsContinuedOrFetchedWholeAsTheAnswersAllow) {
   }
 }
 
+// A file with a listing of its own (a patch) that comes cut short is
+// continued like any other, not left out.
+TEST_F(ResumeTest, AFileWithAListingOfItsOwnIsContinuedToo) {
+  ASSERT_NE(testing_support::ServerPort("fault"), 0);
+  const std::string& body = ResumeBody();
+  const uint64_t cut = body.size() * 9 / 10;
+  const std::string entry = Entry("cut");
+  auto own = std::make_shared<transfer::OwnListings>();
+  (*own)[entry] = transfer::OwnListing{
+      body.size(), [&body](const std::string& where, const std::string& relativePath) {
+        return ReadFileBytes(where + relativePath) == body ? std::string() : std::string("wrong");
+      }};
+  Catalogue({});
+  session = Connected(testing_support::ServerAddress("fault"));
+  TextList queue{entry}, leftOut;
+  EXPECT_EQ(Run(queue, nullptr, 10 * body.size(), nullptr, own, &leftOut), transfer::ResultDone);
+  EXPECT_TRUE(leftOut.empty());
+  EXPECT_EQ(meterAfter, body.size()) << "the bar counts each byte once";
+  EXPECT_TRUE(ReadFileBytes(folder + entry) == body);
+  const std::vector<SentLine> sent = SentFor(RequestsLog(), ServerPath(entry));
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].range, "bytes=" + std::to_string(cut) + "-");
+  EXPECT_EQ(sent[1].status, "206");
+  win32::HeldDownloads().ReleaseAll();
+}
+
 // The first answer holds the line after 90 %: the read times out, the user
 // is asked, and Try again (a new session) asks for the rest only. The bar,
 // rolled back by the retry, counts the kept part once again, no more.
@@ -1096,6 +1125,73 @@ TEST_F(ResumeTest, StopLeavesNoCutFileFetchedAhead) {
 }
 
 // ---- Mode 3: connecting
+
+// Files the catalogue does not list (patches) come with a size and a check
+// of their own; the caller can do without them, so one that is refused or
+// not served is left out for it after its one attempt (a refusal ends the
+// attempts, the fetch ahead counting as one), never asked about, and the
+// step goes on.
+TEST_F(DownloadTest, FilesWithAListingOfTheirOwnAreCheckedByItAndLeftOutWhenRefused) {
+  const std::string body = Pattern(5000, 'p');
+  LoopbackServer server([&](const std::string& path, int) {
+    if (path == "/patches/missing.pat") return Answer(404, Pattern(6000, 'e'));
+    if (path == "/patches/long.pat") return Answer(200, body + body);
+    return Answer(200, body);
+  });
+  Catalogue({{"c\\listed.bin", body}});
+  session = Connected(server.Address());
+  std::mutex lock;
+  std::map<std::string, int> checks;
+  auto own = std::make_shared<transfer::OwnListings>();
+  for (const char* name : {"good", "refused", "missing", "long"}) {
+    (*own)[std::string("patches\\") + name + ".pat"] = transfer::OwnListing{
+        body.size(), [&](const std::string& where, const std::string& relativePath) {
+          std::lock_guard<std::mutex> guard(lock);
+          ++checks[relativePath];
+          const bool passes =
+              ReadFileBytes(where + relativePath) == body && relativePath != "patches\\refused.pat";
+          return passes ? std::string() : std::string("the test's reason");
+        }};
+  }
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "fetched ahead" : "alone");
+    checks.clear();
+    const TextList entries = {"patches\\good.pat", "patches\\refused.pat", "c\\listed.bin",
+                              "patches\\missing.pat", "patches\\long.pat"};
+    const size_t requestsBefore = server.Paths().size();
+    TextList leftOut;
+    std::vector<TextList> steps;
+    if (ahead) steps.push_back(entries);
+    else
+      for (const std::string& entry : entries) steps.push_back({entry});
+    for (TextList queue : steps) {
+      EXPECT_EQ(Run(queue, nullptr, 1000000, nullptr, own, &leftOut), transfer::ResultDone);
+      EXPECT_TRUE(queue.empty());
+    }
+    std::map<std::string, int> requests;
+    const std::vector<std::string> paths = server.Paths();
+    for (size_t i = requestsBefore; i < paths.size(); ++i) ++requests[paths[i]];
+    // An error page, or a body past its size, fetched ahead gets one try of
+    // the worker's own: only a refusal by the check is final at once.
+    const int retried = ahead ? 2 : 1;
+    EXPECT_EQ(requests, (std::map<std::string, int>{{"/patches/good.pat", 1},
+                                                    {"/patches/refused.pat", 1},
+                                                    {"/c/listed.bin", 1},
+                                                    {"/patches/missing.pat", retried},
+                                                    {"/patches/long.pat", retried}}));
+    EXPECT_EQ(leftOut, (TextList{"patches\\refused.pat", "patches\\missing.pat", "patches\\long.pat"}));
+    EXPECT_EQ(checks["patches\\good.pat"], 1);
+    EXPECT_EQ(checks["patches\\refused.pat"], 1) << "a refused patch is not fetched again";
+    EXPECT_EQ(checks.count("c\\listed.bin"), 0u) << "the catalogue's files are the CRC's";
+    EXPECT_TRUE(ReadFileBytes(folder + "patches\\good.pat") == body);
+    EXPECT_TRUE(win32::HeldDownloads().IsHeld(folder + "patches\\good.pat"));
+    EXPECT_TRUE(ReadFileBytes(folder + "c\\listed.bin") == body);
+    for (const char* gone : {"patches\\refused.pat", "patches\\missing.pat", "patches\\long.pat"})
+      EXPECT_EQ(::GetFileAttributesA((folder + gone).c_str()), INVALID_FILE_ATTRIBUTES) << gone;
+    win32::HeldDownloads().ReleaseAll();
+    for (const std::string& entry : entries) ::DeleteFileA((folder + entry).c_str());
+  }
+}
 
 TEST_F(WorkersTest, ConnectingHandsTheSessionToTheCaller) {
   auto session = std::make_unique<ServerSession>();

@@ -30,14 +30,24 @@ struct Reply {
   bool stallAfterBody = false;
   // Close the connection at once, without any reply.
   bool hangUp = false;
+  // Further header lines, each ending in "\r\n" ("Content-Range: ...").
+  std::string headers;
 };
 
 // Called for each request with its path and its number (from 1).
 using Handler = std::function<Reply(const std::string& path, int number)>;
+// The same with the request's text up to its blank line, headers included.
+using RequestHandler =
+    std::function<Reply(const std::string& path, const std::string& request, int number)>;
 
 class LoopbackServer {
  public:
-  explicit LoopbackServer(Handler handler) : handler_(std::move(handler)) {
+  explicit LoopbackServer(Handler handler)
+      : LoopbackServer(RequestHandler(
+            [handler](const std::string& path, const std::string&, int number) {
+              return handler(path, number);
+            })) {}
+  explicit LoopbackServer(RequestHandler handler) : handler_(std::move(handler)) {
     WSADATA data;
     ::WSAStartup(MAKEWORD(2, 2), &data);
     Start();
@@ -145,16 +155,18 @@ class LoopbackServer {
       paths_.push_back(path);
       number = ++requests_;
     }
-    Reply reply = handler_(path, number);
+    Reply reply = handler_(path, request.substr(0, request.find("\r\n\r\n")), number);
     if (reply.hangUp) {
       ::closesocket(s);
       return;
     }
     uint64_t length = reply.announced ? *reply.announced : reply.body.size();
     std::string head = "HTTP/1.0 " + std::to_string(reply.status) +
-                       (reply.status == 200 ? " OK" : " Error") +
+                       (reply.status == 200   ? " OK"
+                        : reply.status == 206 ? " Partial Content"
+                                              : " Error") +
                        "\r\nConnection: close\r\nContent-Length: " + std::to_string(length) +
-                       "\r\n\r\n";
+                       "\r\n" + reply.headers + "\r\n";
     bool ok = SendAll(s, head.data(), head.size());
     size_t piece = reply.pieceSize ? reply.pieceSize : reply.body.size();
     for (size_t at = 0; ok && at < reply.body.size(); at += piece) {
@@ -172,7 +184,7 @@ class LoopbackServer {
     for (DWORD waited = 0; waited < ms && !stopping_; waited += 10) ::Sleep(10);
   }
 
-  Handler handler_;
+  RequestHandler handler_;
   SOCKET listener_ = INVALID_SOCKET;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

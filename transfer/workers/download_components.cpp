@@ -55,6 +55,10 @@ class Downloader {
   // choice that the server's file, not the connection, failed.
   void Refuse(const std::string& relativePath, const std::string& reason);
   const catalogue::CatalogueIndex& Catalogue();
+  // The listing of a file the catalogue does not list; none for the others.
+  const OwnListing* OwnListingOf(const std::string& relativePath) const;
+  // The most a download of the file may hold.
+  uint64_t Limit(const std::string& relativePath);
 
   // The bytes of this file an earlier attempt left; nothing for another.
   KeptPart KeptOf(const std::string& localPath) const;
@@ -107,9 +111,14 @@ void Downloader::StartFetchingAhead() {
   // Read before the threads start: they share it and never change it.
   const catalogue::CatalogueIndex& listed = Catalogue();
   const std::string section = params_.directoryName;
+  const std::shared_ptr<const OwnListings> own = params_.ownListings;
   prefetch_ = std::make_unique<Prefetcher>(
       connection_, params_.downloadFolder, std::move(paths),
-      [&listed, section](const std::string& path) {
+      [&listed, section, own](const std::string& path) {
+        if (own) {
+          auto it = own->find(path);
+          if (it != own->end()) return it->second.size;
+        }
         return catalogue::ListedSize(listed, section, path);
       },
       link_);
@@ -149,6 +158,14 @@ void Downloader::Run() {
       default:
         break;
     }
+    if (result == FileResult::CheckFailed && OwnListingOf(current) && params_.leftOut) {
+      // The caller takes the file another way: nobody is asked. A failed
+      // transfer still is: the connection, not the file, failed.
+      DropKept();
+      params_.leftOut->push_back(current);
+      queue.pop_front();
+      continue;
+    }
     switch (AskUser(result)) {
       case NextStep::Again:
         again = true;
@@ -185,6 +202,8 @@ FileResult Downloader::Fetch(const std::string& relativePath) {
   int attempts = kComponentAttempts;
   if (std::optional<FileResult> ahead = TakeFetchedAhead(relativePath, localPath)) {
     if (*ahead != FileResult::CheckFailed) return *ahead;
+    // What the caller can do without is not fetched again once refused.
+    if (OwnListingOf(relativePath) && refused_) return *ahead;
     --attempts;
   }
   try {
@@ -225,7 +244,7 @@ FileResult Downloader::Attempts(const std::string& relativePath, const std::stri
   WorkerRequest request(connection_, relativePath, link_);
   // Never more than the catalogue lists: a longer body fails its check
   // anyway, and a server must not be able to fill the disk with it.
-  const uint64_t limit = catalogue::ListedSize(Catalogue(), params_.directoryName, relativePath);
+  const uint64_t limit = Limit(relativePath);
   for (int attempt = 0; attempt < attempts; ++attempt) {
     if (link_.StopRequested()) return FileResult::Stopped;
     const KeptPart kept = KeptOf(localPath);
@@ -275,6 +294,7 @@ FileResult Downloader::Attempts(const std::string& relativePath, const std::stri
     }
     kept_.reset();
     ::DeleteFileA(localPath.c_str());
+    if (OwnListingOf(relativePath)) break;
   }
   return FileResult::CheckFailed;
 }
@@ -325,8 +345,12 @@ bool Downloader::HeldAndChecked(const std::string& relativePath, const std::stri
   // Held before its checks read it, and until its expansion has read it:
   // no other program can change a file between its check and its use.
   std::string refusal;
+  const OwnListing* own = OwnListingOf(relativePath);
   if (!win32::HeldDownloads().Hold(localPath)) {
     // Not the server's doing: no refusal.
+  } else if (own) {
+    if (!own->check) refusal = "nothing to check it against";
+    else if ((refusal = own->check(params_.downloadFolder, relativePath)).empty()) return true;
   } else if (!PassesCrcCheck(relativePath)) {
     refusal = "size or CRC-32 mismatch";
   } else if (!params_.furtherCheck) {
@@ -348,6 +372,17 @@ const catalogue::CatalogueIndex& Downloader::Catalogue() {
   if (!catalogue_)
     catalogue_ = catalogue::CatalogueIndex::FromFile(params_.downloadFolder + "versions.ini");
   return *catalogue_;
+}
+
+const OwnListing* Downloader::OwnListingOf(const std::string& relativePath) const {
+  if (!params_.ownListings) return nullptr;
+  auto it = params_.ownListings->find(relativePath);
+  return it == params_.ownListings->end() ? nullptr : &it->second;
+}
+
+uint64_t Downloader::Limit(const std::string& relativePath) {
+  if (const OwnListing* own = OwnListingOf(relativePath)) return own->size;
+  return catalogue::ListedSize(Catalogue(), params_.directoryName, relativePath);
 }
 
 bool Downloader::PassesCrcCheck(const std::string& relativePath) {
