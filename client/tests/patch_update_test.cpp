@@ -238,6 +238,18 @@ TEST_F(PatchUpdate, AnUnsignedCatalogueUsesNoPatch) {
   EXPECT_EQ(Requests(requests, UrlOf(B())), 1);
 }
 
+// A signed section with one malformed line is not half trusted: no patch
+// of it is used, and the log says why.
+TEST_F(PatchUpdate, AMalformedPatchSectionUsesNoPatch) {
+  ServeSignedCatalogue(CatalogueWith({listing_}) + "2=not a listing\r\n");
+  ServePatch(listing_, patch_);
+  auto requests = RunAndExpectInstalled("malformed");
+  EXPECT_EQ(PatchFetches(requests), 0);
+  EXPECT_EQ(Requests(requests, UrlOf(B())), 1);
+  EXPECT_NE(RunLog().find("no patch used, the [Patches] section is unusable"), std::string::npos)
+      << RunLog();
+}
+
 // A step stopped at another file leaves the patched file unmade: the
 // installation keeps its catalogue line and its copy, and the next run
 // patches it.
