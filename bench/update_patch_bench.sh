@@ -17,7 +17,8 @@
 # transfers by the link's clock); the last line is the headline.
 #   bench/update_patch_bench.sh BUILD      (bench/run update-patch calls it)
 # QV_PATCH_BASE_COMMIT names version 1's commit (default below, about 30
-# commits before the patches came); QV_LINK_MBIT and QV_PATCH_RTT the link.
+# commits before the patches came); QV_LINK_MBIT and QV_PATCH_RTT the link;
+# QV_PATCH_ROUNDS how many runs of each way, alternating (2; the best counts).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
@@ -25,6 +26,7 @@ work="$build/bench/update-patch"
 base_commit=${QV_PATCH_BASE_COMMIT:-548ca88ebdf1db4f3b40939543efc90cd1d5241e}
 mbit=${QV_LINK_MBIT:-16}
 rtt=${QV_PATCH_RTT:-40}
+rounds=${QV_PATCH_ROUNDS:-2}
 strip=i686-w64-mingw32-strip
 
 # --- Version 1's programs: built once from the earlier commit ----------------
@@ -145,21 +147,27 @@ start_proxy() {  # STATS-FILE: sets proxy_port
 mkdir -p "$work/www"
 start_server
 nginx_port=$port
-for way in full patched; do
-  # nginx serves $work/www: the tree of this way, in place.
-  find "$work/www" -mindepth 1 -delete
-  cp -a "$work/www-$way/." "$work/www/"
-  start_proxy "$work/client-$way.link"
-  sample_install_version_1 "$work/server-1" "$work/source-1" "$proxy_port"
-  run_client "$work/client-$way.txt"
-  check_client "$work/client-$way.txt"
-  sleep 1  # the proxy writes its figures as each connection closes
-  stop_proxy
+for round in $(seq "$rounds"); do
+  for way in full patched; do
+    # nginx serves $work/www: the tree of this way, in place.
+    find "$work/www" -mindepth 1 -delete
+    cp -a "$work/www-$way/." "$work/www/"
+    start_proxy "$work/client-$way-$round.link"
+    sample_install_version_1 "$work/server-1" "$work/source-1" "$proxy_port"
+    run_client "$work/client-$way-$round.txt"
+    check_client "$work/client-$way-$round.txt"
+    sleep 1  # the proxy writes its figures as each connection closes
+    stop_proxy
+  done
 done
 
-python3 - "$work" "$mbit" "$rtt" <<'PY'
+python3 - "$work" "$mbit" "$rtt" "$rounds" <<'PY'
 import re, sys
-work, mbit, rtt = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
+work, mbit, rtt, rounds = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+
+def best(way):
+    runs = [run("%s-%d" % (way, i)) for i in range(1, rounds + 1)]
+    return min(runs, key=lambda r: r["total"])
 
 def run(way):
     link = {k: float(v) for k, v in (l.split() for l in open("%s/client-%s.link" % (work, way)))}
@@ -185,8 +193,8 @@ def run(way):
             "total": ended - started, "own": ended - started - waits - programs,
             "transfer": link["last_delivery"] - link["first_accept"]}
 
-full, patched = run("full"), run("patched")
-print("update over a %d ms, %g Mbit/s link:" % (rtt, mbit))
+full, patched = best("full"), best("patched")
+print("update over a %d ms, %g Mbit/s link (the best of %d runs each):" % (rtt, mbit, rounds))
 for name, r in (("without patches", full), ("with patches", patched)):
     print("  %-16s %4d files fetched (%d patches), %10d bytes; update %.2f s (the client's own %.2f s),"
           " transfers %.2f s" % (name, r["files"], r["patches"], r["bytes"], r["total"], r["own"], r["transfer"]))
