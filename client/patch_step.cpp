@@ -112,8 +112,8 @@ catalogue::TextList PatchStep::Apply(const catalogue::TextList& leftOut,
                                            server_, directory_, check, problem)) {
       LogFullFile(report, patched.key, "the patch " + patched.entry + " was not used, " + problem);
     } else {
-      report.LogText(transfer::ErrorCaption(" " + patched.key),
-                     "made from the patch " + patched.entry + " and its installed copy");
+      // Not a failure: the line says how the file came, under its own key.
+      report.LogText(patched.key, "made from the patch " + patched.entry + " and its installed copy");
       continue;
     }
     full.push_back(patched.key);

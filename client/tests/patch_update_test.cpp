@@ -140,7 +140,7 @@ TEST_F(PatchUpdate, APatchFromTheInstalledCopyGivesTheListedFile) {
   EXPECT_EQ(Requests(requests, PatchUrl(listing_)), 1);
   EXPECT_EQ(Requests(requests, UrlOf(B())), 0) << "the full file is not fetched";
   EXPECT_EQ(ComponentFetches(requests), 0);
-  EXPECT_NE(RunLog().find(B().Key() + " : made from the patch " + PatchPath(listing_)),
+  EXPECT_NE(RunLog().find("\n" + B().Key() + " : made from the patch " + PatchPath(listing_)),
             std::string::npos)
       << RunLog();
 }
