@@ -17,7 +17,9 @@ namespace delta {
 // patch moves over it, the output is written as it is made, and each of the
 // three decoders holds at most kLargestDictionary bytes. False with
 // `problem` on any failure (a patch that is damaged, cut short or made for
-// another base), `outPath` then removed.
+// another base). `outPath` is created only once the patch's header and the
+// base have passed their checks, so a refusal for either leaves what lies
+// there untouched; a failure after that removes it.
 bool ApplyPatchFile(const std::string& basePath, const std::string& patchPath,
                     const std::string& outPath, std::string& problem);
 

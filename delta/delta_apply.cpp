@@ -16,7 +16,7 @@ namespace delta {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
-// Far beyond any file, near enough to zero that moving by it cannot overflow.
+// Far beyond any file: how far the position in the base may stray either way.
 constexpr int64_t kFarthest = int64_t{1} << 62;
 
 struct FileCloser {
@@ -157,6 +157,13 @@ class BaseWindow {
   std::vector<uint8_t> window_;
 };
 
+// Whether `position` moved by `by` stays within kFarthest of the base's
+// start; `position` already does.
+bool MovesWithin(int64_t position, int64_t by) {
+  if (by < -kFarthest || by > kFarthest) return false;
+  return by >= 0 ? position <= kFarthest - by : position >= -kFarthest - by;
+}
+
 bool CheckBase(std::FILE* base, const PatchHeader& header, std::string& problem) {
   const int64_t size = SizeOf(base);
   if (size < 0 || static_cast<uint64_t>(size) != header.baseSize) {
@@ -175,7 +182,68 @@ bool CheckBase(std::FILE* base, const PatchHeader& header, std::string& problem)
   return true;
 }
 
-bool Apply(const std::string& basePath, const std::string& patchPath, std::FILE* out, std::string& problem) {
+// The target, rebuilt from the three streams over the base into `out`.
+bool Write(const PatchHeader& header, std::FILE* base, StreamReader (&streams)[3], std::FILE* out,
+           std::string& problem) {
+  StreamReader& control = streams[0];
+  StreamReader& difference = streams[1];
+  StreamReader& extra = streams[2];
+
+  BaseWindow window(base, static_cast<int64_t>(header.baseSize));
+  std::vector<uint8_t> made(kChunk), old(kChunk);
+  const int64_t targetSize = static_cast<int64_t>(header.targetSize);
+  int64_t newPosition = 0, oldPosition = 0;
+  uint32_t crc = catalogue::kCrcInitial;
+  auto emit = [&](size_t count) {
+    crc = catalogue::Crc32Update(crc, made.data(), count);
+    if (std::fwrite(made.data(), 1, count, out) != count) {
+      problem = "cannot write the patched file";
+      return false;
+    }
+    return true;
+  };
+  while (newPosition < targetSize) {
+    uint8_t triple[24];
+    if (!control.Read(triple, sizeof triple, problem)) return false;
+    const int64_t add = ReadOfftin(triple), copy = ReadOfftin(triple + 8), move = ReadOfftin(triple + 16);
+    // Each step checked against the room left before it is taken: the sums
+    // themselves could leave int64_t.
+    if (add < 0 || copy < 0 || add > targetSize - newPosition || copy > targetSize - newPosition - add ||
+        !MovesWithin(oldPosition, add) || !MovesWithin(oldPosition + add, move)) {
+      problem = "the patch's control stream is damaged";
+      return false;
+    }
+    for (int64_t done = 0; done < add;) {
+      const size_t step = static_cast<size_t>(std::min<int64_t>(kChunk, add - done));
+      if (!difference.Read(made.data(), step, problem) || !window.Get(oldPosition + done, old.data(), step, problem))
+        return false;
+      for (size_t i = 0; i < step; ++i) made[i] = static_cast<uint8_t>(made[i] + old[i]);
+      if (!emit(step)) return false;
+      done += static_cast<int64_t>(step);
+    }
+    newPosition += add;
+    oldPosition += add;
+    for (int64_t done = 0; done < copy;) {
+      const size_t step = static_cast<size_t>(std::min<int64_t>(kChunk, copy - done));
+      if (!extra.Read(made.data(), step, problem) || !emit(step)) return false;
+      done += static_cast<int64_t>(step);
+    }
+    newPosition += copy;
+    oldPosition += move;
+  }
+  for (StreamReader& stream : streams)
+    if (!stream.AtEnd(problem)) return false;
+  if (~crc != header.targetCrc) {
+    problem = "the patched file is not the one the patch was made for (CRC)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ApplyPatchFile(const std::string& basePath, const std::string& patchPath, const std::string& outPath,
+                    std::string& problem) {
   OwnedFile patch = Open(patchPath, "rb");
   const int64_t patchBytes = patch ? SizeOf(patch.get()) : -1;
   uint8_t headerBytes[kHeaderBytes];
@@ -208,79 +276,20 @@ bool Apply(const std::string& basePath, const std::string& patchPath, std::FILE*
       return false;
     offset += header->streamBytes[i];
   }
-  StreamReader& control = streams[0];
-  StreamReader& difference = streams[1];
-  StreamReader& extra = streams[2];
-
-  BaseWindow window(base.get(), static_cast<int64_t>(header->baseSize));
-  std::vector<uint8_t> made(kChunk), old(kChunk);
-  const int64_t targetSize = static_cast<int64_t>(header->targetSize);
-  int64_t newPosition = 0, oldPosition = 0;
-  uint32_t crc = catalogue::kCrcInitial;
-  auto emit = [&](size_t count) {
-    crc = catalogue::Crc32Update(crc, made.data(), count);
-    if (std::fwrite(made.data(), 1, count, out) != count) {
-      problem = "cannot write the patched file";
-      return false;
-    }
-    return true;
-  };
-  while (newPosition < targetSize) {
-    uint8_t triple[24];
-    if (!control.Read(triple, sizeof triple, problem)) return false;
-    const int64_t add = ReadOfftin(triple), copy = ReadOfftin(triple + 8), move = ReadOfftin(triple + 16);
-    if (add < 0 || copy < 0 || add > targetSize - newPosition || copy > targetSize - newPosition - add ||
-        move < -kFarthest || move > kFarthest) {
-      problem = "the patch's control stream is damaged";
-      return false;
-    }
-    for (int64_t done = 0; done < add;) {
-      const size_t step = static_cast<size_t>(std::min<int64_t>(kChunk, add - done));
-      if (!difference.Read(made.data(), step, problem) || !window.Get(oldPosition + done, old.data(), step, problem))
-        return false;
-      for (size_t i = 0; i < step; ++i) made[i] = static_cast<uint8_t>(made[i] + old[i]);
-      if (!emit(step)) return false;
-      done += static_cast<int64_t>(step);
-    }
-    newPosition += add;
-    oldPosition += add;
-    for (int64_t done = 0; done < copy;) {
-      const size_t step = static_cast<size_t>(std::min<int64_t>(kChunk, copy - done));
-      if (!extra.Read(made.data(), step, problem) || !emit(step)) return false;
-      done += static_cast<int64_t>(step);
-    }
-    newPosition += copy;
-    oldPosition += move;
-    if (oldPosition < -kFarthest || oldPosition > kFarthest) {
-      problem = "the patch's control stream is damaged";
-      return false;
-    }
-  }
-  for (StreamReader& stream : streams)
-    if (!stream.AtEnd(problem)) return false;
-  if (~crc != header->targetCrc) {
-    problem = "the patched file is not the one the patch was made for (CRC)";
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool ApplyPatchFile(const std::string& basePath, const std::string& patchPath, const std::string& outPath,
-                    std::string& problem) {
-  std::FILE* out = std::fopen(outPath.c_str(), "wb");
+  // Created only now: a patch refused for its header or its base leaves
+  // what lies at `outPath` as it was.
+  std::FILE* const out = std::fopen(outPath.c_str(), "wb");
   if (!out) {
     problem = "cannot create " + outPath;
     return false;
   }
-  bool applied = Apply(basePath, patchPath, out, problem);
-  if (std::fclose(out) != 0 && applied) {
+  bool written = Write(*header, base.get(), streams, out, problem);
+  if (std::fclose(out) != 0 && written) {
     problem = "cannot write the patched file";
-    applied = false;
+    written = false;
   }
-  if (!applied) std::remove(outPath.c_str());
-  return applied;
+  if (!written) std::remove(outPath.c_str());
+  return written;
 }
 
 }  // namespace delta

@@ -6,10 +6,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,6 +72,57 @@ void Write(const fs::path& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+constexpr uint32_t kHandMadeDictionary = 1u << 20;
+
+// One raw LZMA2 stream of what `source` gives (count bytes at most per
+// call, 0 at the end), as the maker writes it.
+Bytes Encode(const std::function<size_t(uint8_t*, size_t)>& source, uint32_t dictionarySize) {
+  lzma_options_lzma options;
+  EXPECT_FALSE(lzma_lzma_preset(&options, 0));
+  options.dict_size = dictionarySize;
+  const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  lzma_stream stream = LZMA_STREAM_INIT;
+  EXPECT_EQ(lzma_raw_encoder(&stream, filters), LZMA_OK);
+  Bytes out, in(1 << 16), buffer(1 << 16);
+  lzma_ret result = LZMA_OK;
+  while (result == LZMA_OK) {
+    if (stream.avail_in == 0) {
+      stream.avail_in = source(in.data(), in.size());
+      stream.next_in = in.data();
+    }
+    stream.next_out = buffer.data();
+    stream.avail_out = buffer.size();
+    result = lzma_code(&stream, stream.avail_in ? LZMA_RUN : LZMA_FINISH);
+    out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - stream.avail_out));
+  }
+  EXPECT_EQ(result, LZMA_STREAM_END);
+  lzma_end(&stream);
+  return out;
+}
+
+Bytes Encode(const Bytes& bytes) {
+  size_t at = 0;
+  return Encode(
+      [&](uint8_t* out, size_t count) {
+        const size_t step = std::min(count, bytes.size() - at);
+        std::copy_n(bytes.begin() + static_cast<long>(at), step, out);
+        at += step;
+        return step;
+      },
+      kHandMadeDictionary);
+}
+
+// A patch file of the three encoded streams under `header`, whose stream
+// lengths and dictionary size are filled in.
+Bytes HandMadePatch(PatchHeader header, const Bytes& control, const Bytes& difference, const Bytes& extra) {
+  header.dictionarySize = kHandMadeDictionary;
+  header.streamBytes = {control.size(), difference.size(), extra.size()};
+  const auto head = WriteHeader(header);
+  Bytes patch(head.begin(), head.end());
+  for (const Bytes* stream : {&control, &difference, &extra}) patch.insert(patch.end(), stream->begin(), stream->end());
+  return patch;
+}
+
 class DeltaTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,11 +138,22 @@ class DeltaTest : public ::testing::Test {
   bool Apply(const Bytes& base, const Bytes& patch, Bytes& out, std::string& problem) {
     Write(Path("base"), base);
     Write(Path("patch"), patch);
-    Write(Path("out"), Bytes{'o', 'l', 'd'});  // replaced, or removed on failure
+    Write(Path("out"), kEarlier);  // replaced, or left or removed on failure
     const bool applied = ApplyPatchFile(Path("base").string(), Path("patch").string(), Path("out").string(), problem);
     out = applied ? Read(Path("out")) : Bytes{};
     return applied;
   }
+
+  // After a refusal: what lay at the output's path is there as it was
+  // (refused before it was created), or gone (refused while it was made).
+  enum class Left { AsItWas, Gone };
+  std::optional<Left> OutputLeft() const {
+    if (!fs::exists(Path("out"))) return Left::Gone;
+    if (Read(Path("out")) == kEarlier) return Left::AsItWas;
+    return std::nullopt;  // a part of a file
+  }
+
+  const Bytes kEarlier{'o', 'l', 'd'};
 
   fs::path folder_;
 };
@@ -137,13 +202,14 @@ class RefusalTest : public DeltaTest {
     header_ = *ReadHeader(patch_.data(), patch_.size(), ignored);
   }
 
-  void ExpectRefused(const Bytes& base, const Bytes& patch, const std::string& name, const char* says = "") {
+  void ExpectRefused(const Bytes& base, const Bytes& patch, const std::string& name, Left left,
+                     const char* says = "") {
     Bytes out;
     std::string problem;
     EXPECT_FALSE(Apply(base, patch, out, problem)) << name;
     EXPECT_FALSE(problem.empty()) << name;
     EXPECT_NE(problem.find(says), std::string::npos) << name << ": " << problem;
-    EXPECT_FALSE(fs::exists(Path("out"))) << name;
+    EXPECT_EQ(OutputLeft(), left) << name;
   }
 
   Bytes base_, target_, patch_;
@@ -153,21 +219,32 @@ class RefusalTest : public DeltaTest {
 TEST_F(RefusalTest, ADamagedPatch) {
   const size_t control = kHeaderBytes, difference = control + header_.streamBytes[0],
                extra = difference + header_.streamBytes[1];
+  // The header and the base are checked before the output is created.
+  const Left early = Left::AsItWas, late = Left::Gone;
   const struct {
     const char* name;
     size_t at;
+    Left left;
   } cases[] = {
-      {"magic", 0},           {"base size", 8},         {"target size", 16},
-      {"base CRC", 24},       {"target CRC", 28},       {"dictionary size", 34},
-      {"flags", 36},          {"control length", 40},   {"extra length", 56},
-      {"control stream", control + 3}, {"difference stream", difference + header_.streamBytes[1] / 2},
-      {"extra stream", extra + header_.streamBytes[2] / 2}, {"last byte", patch_.size() - 1},
+      {"magic", 0, early},
+      {"base size", 8, early},
+      {"target size", 16, late},
+      {"base CRC", 24, early},
+      {"target CRC", 28, late},
+      {"dictionary size", 34, early},
+      {"flags", 36, early},
+      {"control length", 40, early},
+      {"extra length", 56, early},
+      {"control stream", control + 3, late},
+      {"difference stream", difference + header_.streamBytes[1] / 2, late},
+      {"extra stream", extra + header_.streamBytes[2] / 2, late},
+      {"last byte", patch_.size() - 1, late},
   };
   for (const auto& c : cases) {
     for (uint8_t flip : {uint8_t{0x01}, uint8_t{0x80}}) {
       Bytes damaged = patch_;
       damaged[c.at] ^= flip;
-      ExpectRefused(base_, damaged, c.name + std::string(" ^ ") + std::to_string(flip));
+      ExpectRefused(base_, damaged, c.name + std::string(" ^ ") + std::to_string(flip), c.left);
     }
   }
 }
@@ -187,7 +264,7 @@ TEST_F(DeltaTest, NoDamagedByteGivesAWrongFile) {
       EXPECT_TRUE(out == target) << "byte " << at;
     } else {
       ++refused;
-      EXPECT_FALSE(fs::exists(Path("out"))) << "byte " << at;
+      EXPECT_TRUE(OutputLeft()) << "byte " << at;
     }
   }
   EXPECT_GT(refused, patch.size() * 9 / 10);
@@ -197,21 +274,22 @@ TEST_F(RefusalTest, ATruncatedOrLengthenedPatch) {
   for (size_t keep : {size_t{0}, size_t{10}, kHeaderBytes - 1, kHeaderBytes, kHeaderBytes + 5, patch_.size() / 2,
                       patch_.size() - 1})
     ExpectRefused(base_, Bytes(patch_.begin(), patch_.begin() + static_cast<long>(keep)),
-                  "kept " + std::to_string(keep));
+                  "kept " + std::to_string(keep), Left::AsItWas);
   Bytes longer = patch_;
   longer.push_back(0);
-  ExpectRefused(base_, longer, "one byte more");
+  ExpectRefused(base_, longer, "one byte more", Left::AsItWas);
 }
 
 TEST_F(RefusalTest, AWrongBase) {
   Bytes sameSize = base_;
   sameSize[base_.size() / 2] ^= 1;
-  // Told before anything is written, not found out from the result.
+  // Told before anything is written, not found out from the result: a file
+  // already at the output's path stays as it was.
   const char* says = "the base file is not the one";
-  ExpectRefused(sameSize, patch_, "one byte changed", says);
-  ExpectRefused(Bytes(base_.begin(), base_.end() - 1), patch_, "one byte short", says);
-  ExpectRefused(target_, patch_, "the target itself", says);
-  ExpectRefused({}, patch_, "empty", says);
+  ExpectRefused(sameSize, patch_, "one byte changed", Left::AsItWas, says);
+  ExpectRefused(Bytes(base_.begin(), base_.end() - 1), patch_, "one byte short", Left::AsItWas, says);
+  ExpectRefused(target_, patch_, "the target itself", Left::AsItWas, says);
+  ExpectRefused({}, patch_, "empty", Left::AsItWas, says);
 }
 
 TEST_F(RefusalTest, MissingFiles) {
@@ -227,6 +305,57 @@ TEST_F(RefusalTest, MissingFiles) {
   EXPECT_TRUE(Read(Path("out")) == target_);
 }
 
+// Control triples whose add or move would take the position in the base
+// beyond the farthest it may stray, or beyond what int64_t holds, are
+// refused before the step is taken. Over an empty base to a one-byte target.
+TEST_F(DeltaTest, StepsBeyondTheFarthestPositionAreRefused) {
+  constexpr int64_t kFar = int64_t{1} << 62;
+  struct Triple {
+    int64_t add, copy, move;
+  };
+  const struct {
+    const char* name;
+    std::vector<Triple> triples;
+    bool applies;
+  } cases[] = {
+      {"to the farthest and back", {{0, 0, kFar}, {0, 0, -kFar}, {1, 0, 0}}, true},
+      {"to the nearest and back", {{0, 0, -kFar}, {0, 0, kFar}, {1, 0, 0}}, true},
+      {"a move from the farthest after an add", {{0, 0, kFar}, {1, 0, kFar}}, false},
+      {"an add from the farthest", {{0, 0, kFar}, {1, 0, 0}}, false},
+      {"a move beyond the farthest", {{0, 0, kFar}, {0, 0, 1}, {1, 0, 0}}, false},
+      {"a move beyond the nearest", {{0, 0, -kFar}, {0, 0, -1}, {1, 0, 0}}, false},
+      {"a move larger than the farthest", {{0, 0, kFar + 1}, {1, 0, 0}}, false},
+      {"the largest move there is", {{1, 0, INT64_MAX}}, false},
+      {"the largest move back there is", {{1, 0, -INT64_MAX}}, false},
+  };
+  const Bytes target{0};
+  PatchHeader header;
+  header.targetSize = target.size();
+  header.baseCrc = ~catalogue::Crc32Update(catalogue::kCrcInitial, nullptr, 0);
+  header.targetCrc = ~catalogue::Crc32Update(catalogue::kCrcInitial, target.data(), target.size());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes control;
+    for (const Triple& triple : c.triples) {
+      for (int64_t number : {triple.add, triple.copy, triple.move}) {
+        uint8_t bytes[8];
+        WriteOfftin(number, bytes);
+        control.insert(control.end(), bytes, bytes + 8);
+      }
+    }
+    const Bytes patch = HandMadePatch(header, Encode(control), Encode(Bytes{0}), Encode(Bytes{}));
+    Bytes out;
+    std::string problem;
+    EXPECT_EQ(Apply({}, patch, out, problem), c.applies) << problem;
+    if (c.applies) {
+      EXPECT_TRUE(out == target);
+    } else {
+      EXPECT_NE(problem.find("control stream is damaged"), std::string::npos) << problem;
+      EXPECT_EQ(OutputLeft(), Left::Gone);
+    }
+  }
+}
+
 // A hand-made patch over a 100 MB base (sparse, all zeros): the target is
 // the base with every byte raised by one, so that the whole file passes
 // through the difference stream. The apply must not take memory in
@@ -239,28 +368,8 @@ TEST_F(DeltaTest, ApplyingTo100MegabytesTakesLittleMemory) {
     ASSERT_EQ(ftruncate(fileno(base), static_cast<off_t>(kSize)), 0);
     std::fclose(base);
   }
-  lzma_options_lzma options;
-  ASSERT_FALSE(lzma_lzma_preset(&options, 0));
-  options.dict_size = 1u << 20;
-  const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-  auto encode = [&](const std::function<size_t(uint8_t*, size_t)>& source) {
-    lzma_stream stream = LZMA_STREAM_INIT;
-    EXPECT_EQ(lzma_raw_encoder(&stream, filters), LZMA_OK);
-    Bytes out, in(1 << 16), buffer(1 << 16);
-    lzma_ret result = LZMA_OK;
-    while (result == LZMA_OK) {
-      if (stream.avail_in == 0) {
-        stream.avail_in = source(in.data(), in.size());
-        stream.next_in = in.data();
-      }
-      stream.next_out = buffer.data();
-      stream.avail_out = buffer.size();
-      result = lzma_code(&stream, stream.avail_in ? LZMA_RUN : LZMA_FINISH);
-      out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - stream.avail_out));
-    }
-    EXPECT_EQ(result, LZMA_STREAM_END);
-    lzma_end(&stream);
-    return out;
+  const auto encode = [](const std::function<size_t(uint8_t*, size_t)>& source) {
+    return Encode(source, kHandMadeDictionary);
   };
   Bytes control(24);
   WriteOfftin(static_cast<int64_t>(kSize), control.data());
@@ -290,15 +399,7 @@ TEST_F(DeltaTest, ApplyingTo100MegabytesTakesLittleMemory) {
   }
   header.baseCrc = ~zeros;
   header.targetCrc = ~raised;
-  header.dictionarySize = options.dict_size;
-  header.streamBytes = {controlStream.size(), difference.size(), extraStream.size()};
-  {
-    const auto headerBytes = WriteHeader(header);
-    std::ofstream patch(Path("patch"), std::ios::binary);
-    patch.write(reinterpret_cast<const char*>(headerBytes.data()), headerBytes.size());
-    for (const Bytes* stream : {&controlStream, &difference, &extraStream})
-      patch.write(reinterpret_cast<const char*>(stream->data()), static_cast<std::streamsize>(stream->size()));
-  }
+  Write(Path("patch"), HandMadePatch(header, controlStream, difference, extraStream));
 
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
