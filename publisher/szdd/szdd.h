@@ -11,6 +11,7 @@
 // tools and with the cross compiler for the tests under Wine.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ inline constexpr size_t kHeaderSize = 14;
 // last character of the file name that the compressed name replaces with
 // "_" (0 for a name without extension).
 std::vector<uint8_t> Compress(const uint8_t* data, size_t size, char missingCharacter);
+
+// The same bytes handed to `sink` in pieces as they are made, so that the
+// compressed file need not be held whole; false as soon as `sink` returns
+// false. The compressor's own memory stays under 256 KB whatever the size.
+using Sink = std::function<bool(const uint8_t* bytes, size_t count)>;
+bool Compress(const uint8_t* data, size_t size, char missingCharacter, const Sink& sink);
 inline std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, char missingCharacter) {
   return Compress(data.data(), data.size(), missingCharacter);
 }

@@ -26,10 +26,13 @@ inline uint32_t Hash3(const uint8_t* p) {
   return (v * 2654435761u) >> (32 - kHashBits);
 }
 
-// Emits flag bytes and their up to eight items.
+// Emits flag bytes and their up to eight items into a buffer that is handed
+// on in pieces: all of it but the group still open, whose flag byte may
+// change.
 class ItemWriter {
  public:
-  explicit ItemWriter(std::vector<uint8_t>& out) : out_(out) {}
+  explicit ItemWriter(const Sink& sink) : sink_(sink) { out_.reserve(kFlushAt + 32); }
+  void Bytes(const uint8_t* bytes, size_t count) { out_.insert(out_.end(), bytes, bytes + count); }
   void Literal(uint8_t byte) {
     Begin();
     out_[flagAt_] |= static_cast<uint8_t>(1u << count_);
@@ -42,8 +45,18 @@ class ItemWriter {
     out_.push_back(static_cast<uint8_t>(((ringPosition >> 4) & 0xF0) | (length - kMinMatch)));
     ++count_;
   }
+  // False once the sink has refused; the caller stops.
+  bool Flush(bool last) {
+    const size_t done = last || !started_ ? out_.size() : flagAt_;
+    if (!last && done < kFlushAt) return true;
+    if (done > 0 && !sink_(out_.data(), done)) return false;
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(done));
+    flagAt_ -= std::min(flagAt_, done);
+    return true;
+  }
 
  private:
+  static constexpr size_t kFlushAt = 64 * 1024;
   void Begin() {
     if (count_ == 8 || !started_) {
       flagAt_ = out_.size();
@@ -52,7 +65,8 @@ class ItemWriter {
       started_ = true;
     }
   }
-  std::vector<uint8_t>& out_;
+  const Sink& sink_;
+  std::vector<uint8_t> out_;
   size_t flagAt_ = 0;
   int count_ = 0;
   bool started_ = false;
@@ -60,17 +74,18 @@ class ItemWriter {
 
 }  // namespace
 
-std::vector<uint8_t> Compress(const uint8_t* data, size_t size, char missingCharacter) {
-  std::vector<uint8_t> out(kMagic, kMagic + 8);
-  out.reserve(kHeaderSize + size + size / 8 + 16);
-  out.push_back('A');
-  out.push_back(static_cast<uint8_t>(missingCharacter));
-  uint32_t length = static_cast<uint32_t>(size);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(length >> (8 * i)));
+bool Compress(const uint8_t* data, size_t size, char missingCharacter, const Sink& sink) {
+  ItemWriter items(sink);
+  uint8_t header[kHeaderSize];
+  std::memcpy(header, kMagic, 8);
+  header[8] = 'A';
+  header[9] = static_cast<uint8_t>(missingCharacter);
+  const uint32_t length = static_cast<uint32_t>(size);
+  for (int i = 0; i < 4; ++i) header[10 + i] = static_cast<uint8_t>(length >> (8 * i));
+  items.Bytes(header, sizeof header);
 
   std::vector<int32_t> head(kHashSize, -1);
   std::vector<int32_t> previous(kRing, -1);
-  ItemWriter items(out);
 
   auto insert = [&](size_t at) {
     if (at + kMinMatch > size) return;
@@ -112,7 +127,18 @@ std::vector<uint8_t> Compress(const uint8_t* data, size_t size, char missingChar
       insert(at);
       ++at;
     }
+    if (!items.Flush(false)) return false;
   }
+  return items.Flush(true);
+}
+
+std::vector<uint8_t> Compress(const uint8_t* data, size_t size, char missingCharacter) {
+  std::vector<uint8_t> out;
+  out.reserve(kHeaderSize + size + size / 8 + 16);
+  Compress(data, size, missingCharacter, [&out](const uint8_t* bytes, size_t count) {
+    out.insert(out.end(), bytes, bytes + count);
+    return true;
+  });
   return out;
 }
 

@@ -6,6 +6,7 @@
 //   szdd_roundtrip FOLDER
 #include <mspack.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -94,6 +95,31 @@ int main(int argc, char** argv) {
     }
     std::remove(path.c_str());
     std::remove((path + ".out").c_str());
+  }
+
+  // Handed on in pieces: the same bytes as the whole file, in pieces no
+  // larger than the compressor's buffer; a sink that refuses stops it. The
+  // table, and files that take many pieces.
+  std::vector<szdd_cases::Case> streamedCases = szdd_cases::Table();
+  streamedCases.push_back({"long-manual.txt", szdd_cases::Text(1u << 20)});
+  streamedCases.push_back({"long-random.dll", szdd_cases::Random(300000, 2)});
+  for (const szdd_cases::Case& c : streamedCases) {
+    const std::vector<uint8_t> whole = szdd::Compress(c.bytes, 'x');
+    std::vector<uint8_t> pieces;
+    size_t largest = 0;
+    const bool streamed = szdd::Compress(c.bytes.data(), c.bytes.size(), 'x',
+                                         [&](const uint8_t* bytes, size_t count) {
+                                           pieces.insert(pieces.end(), bytes, bytes + count);
+                                           largest = std::max(largest, count);
+                                           return true;
+                                         });
+    Check(streamed && pieces == whole, c.name + ": streamed, the same bytes");
+    Check(largest <= (64u << 10) + 32, c.name + ": streamed in pieces of at most 64 KB");
+    int calls = 0;
+    Check(!szdd::Compress(c.bytes.data(), c.bytes.size(), 'x',
+                          [&](const uint8_t*, size_t) { return ++calls, false; }) &&
+              calls == 1,
+          c.name + ": a sink that refuses stops the compressor");
   }
 
   mspack_destroy_szdd_decompressor(mspack);
