@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "catalogue/file_crc.h"
 #include "catalogue/patch_list.h"
@@ -108,8 +110,7 @@ catalogue::TextList PatchStep::Apply(const catalogue::TextList& leftOut,
     std::string problem;
     if (std::find(leftOut.begin(), leftOut.end(), patched.entry) != leftOut.end()) {
       LogFullFile(report, patched.key, "the patch " + patched.entry + " was not fetched, or was refused");
-    } else if (!install::MakeFileFromPatch(workFolder_, patched.key, patched.entry, patched.base,
-                                           server_, directory_, check, problem)) {
+    } else if (!MakeOne(patched, check, problem)) {
       LogFullFile(report, patched.key, "the patch " + patched.entry + " was not used, " + problem);
     } else {
       // Not a failure: the line says how the file came, under its own key.
@@ -125,6 +126,22 @@ catalogue::TextList PatchStep::Apply(const catalogue::TextList& leftOut,
     ::DeleteFileA(path.c_str());
   }
   return full;
+}
+
+bool PatchStep::MakeOne(const Patched& patched, const transfer::DownloadCheck& check,
+                        std::string& problem) const {
+  // Whatever one file's patch throws costs that file its patch, not the run.
+  try {
+    return install::MakeFileFromPatch(workFolder_, patched.key, patched.entry, patched.base, server_,
+                                      directory_, check, problem);
+  } catch (const std::bad_alloc&) {
+    problem = "not enough memory";
+  } catch (const std::exception& e) {
+    problem = e.what();
+  }
+  win32::HeldDownloads().Release(workFolder_ + patched.key);
+  ::DeleteFileA((workFolder_ + patched.key).c_str());
+  return false;
 }
 
 uint64_t PatchStep::FullBytes(const catalogue::TextList& keys) const {

@@ -61,6 +61,10 @@ class PatchStep {
     install::InstalledBase base;
   };
 
+  // install::MakeFileFromPatch, with anything it throws taken as a failure
+  // whose file is fetched whole.
+  bool MakeOne(const Patched& patched, const transfer::DownloadCheck& check, std::string& problem) const;
+
   std::string workFolder_;
   std::string directory_;
   catalogue::CatalogueIndex server_;

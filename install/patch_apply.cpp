@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <new>
 
 #include "catalogue/file_crc.h"
 #include "catalogue/safe_path.h"
@@ -61,18 +61,53 @@ class MappedFile {
   size_t size_ = 0;
 };
 
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& problem) {
+// The compressed file written as the compressor makes it: memory for a
+// piece of it, not for the whole.
+bool CompressInto(const std::string& path, const MappedFile& expanded, char missing, std::string& problem) {
   win32::FileHandle file = win32::OpenFileRetrying(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
-  for (size_t at = 0; file && at < bytes.size();) {
-    DWORD wrote = 0;
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - at, 1u << 20));
-    if (!::WriteFile(file.get(), bytes.data() + at, want, &wrote, nullptr) || wrote == 0) break;
-    at += wrote;
-    if (at == bytes.size()) return true;
+  const bool written =
+      file && szdd::Compress(expanded.Data(), expanded.Size(), missing, [&](const uint8_t* bytes, size_t count) {
+        while (count > 0) {
+          DWORD wrote = 0;
+          const DWORD want = static_cast<DWORD>(std::min<size_t>(count, 1u << 20));
+          if (!::WriteFile(file.get(), bytes, want, &wrote, nullptr) || wrote == 0) return false;
+          bytes += wrote;
+          count -= wrote;
+        }
+        return true;
+      });
+  if (!written)
+    problem = "the compressed file cannot be written: " + transfer::ErrorReport::SystemErrorText(::GetLastError());
+  return written;
+}
+
+bool Make(const std::string& workFolder, const std::string& key, const std::string& patchEntry,
+          const std::string& patched, const InstalledBase& base, const catalogue::CatalogueIndex& catalogue,
+          const std::string& directory, const transfer::DownloadCheck& check, std::string& problem) {
+  const std::string target = workFolder + key;
+  std::string applyProblem;
+  if (!delta::ApplyPatchFile(base.path, workFolder + patchEntry, patched, applyProblem)) {
+    problem = "it does not apply to " + base.path + ": " + applyProblem;
+    return false;
   }
-  if (file && bytes.empty()) return true;
-  problem = "the compressed file cannot be written: " +
-            transfer::ErrorReport::SystemErrorText(::GetLastError());
+  bool compressed = false;
+  {
+    MappedFile expanded;
+    compressed = expanded.Open(patched, problem) && CompressInto(target, expanded, base.missing, problem);
+  }  // closed: the patched copy can go now, whatever happened
+  ::DeleteFileA(patched.c_str());
+  if (!compressed) return false;
+  // Held before its checks read it, as the download step holds a download.
+  if (!win32::HeldDownloads().Hold(target)) {
+    problem = "the compressed file cannot be held: " +
+              transfer::ErrorReport::SystemErrorText(::GetLastError());
+  } else if (!catalogue::VerifyFileCrc(catalogue, directory, workFolder, key)) {
+    problem = "the file it gives fails its size or CRC-32 check";
+  } else if (check && !(problem = check(workFolder, key)).empty()) {
+    problem = "the file it gives fails its check: " + problem;
+  } else {
+    return true;
+  }
   return false;
 }
 
@@ -95,44 +130,30 @@ bool MakeFileFromPatch(const std::string& workFolder, const std::string& key,
                        const std::string& patchEntry, const InstalledBase& base,
                        const catalogue::CatalogueIndex& catalogue, const std::string& directory,
                        const transfer::DownloadCheck& check, std::string& problem) {
+  // Both come from the server's catalogue: one that leads out of the work
+  // folder names nothing this step may write or delete.
+  if (!catalogue::IsSafeRelativePath(key) || !catalogue::IsSafeRelativePath(patchEntry)) {
+    problem = "the key or the patch's name is not a safe relative path";
+    return false;
+  }
   const std::string patched = workFolder + patchEntry + ".out";
   const std::string target = workFolder + key;
   // What lies there (the installed compressed copy) is replaced either way:
   // by the patched file, or by the full download.
   win32::HeldDownloads().Release(target);
   ::DeleteFileA(target.c_str());
-  std::string applyProblem;
-  if (!delta::ApplyPatchFile(base.path, workFolder + patchEntry, patched, applyProblem)) {
-    problem = "it does not apply to " + base.path + ": " + applyProblem;
-    return false;
+  bool made = false;
+  try {
+    made = Make(workFolder, key, patchEntry, patched, base, catalogue, directory, check, problem);
+  } catch (const std::bad_alloc&) {
+    // A 32-bit process may lack the memory a large file's buffers need;
+    // the full download does without them.
+    problem = "not enough memory";
   }
-  std::vector<uint8_t> compressed;
-  {
-    MappedFile expanded;
-    if (!expanded.Open(patched, problem)) {
-      ::DeleteFileA(patched.c_str());
-      return false;
-    }
-    compressed = szdd::Compress(expanded.Data(), expanded.Size(), base.missing);
-  }
-  ::DeleteFileA(patched.c_str());
-  if (!WriteWhole(target, compressed, problem)) {
-    ::DeleteFileA(target.c_str());
-    return false;
-  }
-  // Held before its checks read it, as the download step holds a download.
-  if (!win32::HeldDownloads().Hold(target)) {
-    problem = "the compressed file cannot be held: " +
-              transfer::ErrorReport::SystemErrorText(::GetLastError());
-  } else if (!catalogue::VerifyFileCrc(catalogue, directory, workFolder, key)) {
-    problem = "the file it gives fails its size or CRC-32 check";
-  } else if (check && !(problem = check(workFolder, key)).empty()) {
-    problem = "the file it gives fails its check: " + problem;
-  } else {
-    return true;
-  }
+  if (made) return true;
   win32::HeldDownloads().Release(target);
   ::DeleteFileA(target.c_str());
+  ::DeleteFileA(patched.c_str());
   return false;
 }
 

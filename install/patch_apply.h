@@ -36,8 +36,10 @@ std::optional<InstalledBase> FindInstalledBase(const std::string& installation,
 // download of `key`: its CRC-32 against `catalogue` (the work folder's
 // versions.ini, section `directory` as the download step passes it) and
 // `check` (the signed catalogue's SHA-256). False with `problem` when a
-// step fails: the key's file in the work folder is then gone, for the full
-// download to take its place.
+// step fails (lack of memory included): the key's file in the work folder
+// is then gone, for the full download to take its place. A key or patch
+// entry that is not a safe relative path is refused before anything is
+// touched.
 bool MakeFileFromPatch(const std::string& workFolder, const std::string& key,
                        const std::string& patchEntry, const InstalledBase& base,
                        const catalogue::CatalogueIndex& catalogue, const std::string& directory,

@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,20 @@
 #include "install/tests/sparse_patch.h"
 #include "testing/scratch.h"
 #include "win32/held_files.h"
+
+// Allocations of at least this many bytes fail while it is set (0: none):
+// a stand-in for a 32-bit process that lacks the memory a large buffer
+// needs. The test program's own operator new, so the code under test is
+// left as it ships; it takes from malloc, as the runtime's does, whose
+// operator delete gives back.
+std::atomic<size_t> g_failAllocationsFrom{0};
+
+void* operator new(std::size_t size) {
+  const size_t from = g_failAllocationsFrom;
+  if (from != 0 && size >= from) throw std::bad_alloc();
+  if (void* memory = std::malloc(size ? size : 1)) return memory;
+  throw std::bad_alloc();
+}
 
 namespace install_tests {
 namespace {
@@ -174,6 +191,126 @@ TEST_F(PatchApply, EveryFailureLeavesNothingForTheExpansion) {
         << "the full download takes its place";
     EXPECT_FALSE(win32::HeldDownloads().IsHeld(work_ + kKey));
     EXPECT_EQ(::GetFileAttributesA((work_ + "patches\\p.pat.out").c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
+// Both name paths under the work folder that the step writes and deletes:
+// one that leads elsewhere is refused before anything is touched.
+TEST_F(PatchApply, AnUnsafeKeyOrPatchNameIsRefusedBeforeAnythingIsTouched) {
+  const std::string old = Sample(40000, 5), next = Changed(old, "two");
+  const struct {
+    const char* name;
+    const char* key;
+    const char* entry;
+    const char* bystander;  // a file the step would have deleted or written, below the scratch folder
+  } cases[] = {
+      {"a key up out of the work folder", "..\\x.dl_", "patches\\p.pat", "..\\x.dl_"},
+      {"a key that climbs back", "Install_\\..\\..\\x.dl_", "patches\\p.pat", "..\\x.dl_"},
+      {"a key with a stream name", "Install_\\x.dl_:hidden", "patches\\p.pat", nullptr},
+      {"a patch up out of the work folder", kKey, "..\\p.pat", "..\\p.pat.out"},
+      {"a patch with an empty part", kKey, "patches\\\\p.pat", nullptr},
+  };
+  const install::InstalledBase base{installation_ + "INSTALL\\X.DLL", 'l'};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Install(old, next));
+    ASSERT_TRUE(WriteFileBytes(work_ + "patches\\p.pat", install_testing::SparsePatch(old, next)));
+    ASSERT_TRUE(WriteFileBytes(work_ + "..\\p.pat", install_testing::SparsePatch(old, next)));
+    if (c.bystander) {
+      ASSERT_TRUE(WriteFileBytes(work_ + c.bystander, "not the step's"));
+    }
+    std::string problem;
+    EXPECT_FALSE(install::MakeFileFromPatch(work_, c.key, c.entry, base,
+                                            catalogue::CatalogueIndex::FromFile(work_ + "versions.ini"),
+                                            "Install_", nullptr, problem));
+    EXPECT_NE(problem.find("not a safe relative path"), std::string::npos) << problem;
+    if (c.bystander) {
+      EXPECT_EQ(ReadFileBytes(work_ + c.bystander), "not the step's");
+      ::DeleteFileA((work_ + c.bystander).c_str());
+    }
+    EXPECT_TRUE(ReadFileBytes(work_ + kKey) == Compressed(old, 'l')) << "the laid copy stays";
+    EXPECT_FALSE(win32::HeldDownloads().IsHeld(work_ + kKey));
+  }
+}
+
+// Reserves stretches of `from` bytes of the address space while it lives,
+// until none is left: no view or allocation that large can then be made, as
+// in a 32-bit process whose address space is used up or cut into pieces.
+class AddressSpaceTaken {
+ public:
+  explicit AddressSpaceTaken(size_t from) {
+    // Where the system itself would place it, until nowhere is left: under
+    // Wine that includes the reserve it keeps for its own placements.
+    for (int i = 0; i < 4096; ++i) {
+      void* reserved = ::VirtualAlloc(nullptr, from, MEM_RESERVE, PAGE_NOACCESS);
+      if (!reserved) break;
+      reserved_.push_back(reserved);
+    }
+  }
+  ~AddressSpaceTaken() {
+    for (void* reserved : reserved_) ::VirtualFree(reserved, 0, MEM_RELEASE);
+  }
+  AddressSpaceTaken(const AddressSpaceTaken&) = delete;
+  AddressSpaceTaken& operator=(const AddressSpaceTaken&) = delete;
+  size_t Stretches() const { return reserved_.size(); }
+
+ private:
+  std::vector<void*> reserved_;
+};
+
+// What a large file needs and a 32-bit process may not have (a view of the
+// patched copy, a large buffer): the step fails, leaving neither the key's
+// file nor the patched copy, and the full file is fetched.
+TEST_F(PatchApply, WithoutTheMemoryALargeFileNeedsTheFullFileIsFetched) {
+  const std::string old = Sample(16u << 20, 6), next = Changed(old, "two");
+  const std::string patch = install_testing::SparsePatch(old, next);
+  const install::InstalledBase base{installation_ + "INSTALL\\X.DLL", 'l'};
+  const struct {
+    const char* name;
+    size_t addressSpaceFrom;    // 0: all there is
+    size_t allocationsFailFrom;  // 0: none fail
+    const char* problem;
+  } cases[] = {
+      {"no stretch of address space to view the patched copy in", 8u << 20, 0, "cannot be read"},
+      {"no large buffer", 0, 100u << 10, "not enough memory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Install(old, next));
+    ASSERT_TRUE(WriteFileBytes(work_ + "patches\\p.pat", patch));
+    const auto catalogue = catalogue::CatalogueIndex::FromFile(work_ + "versions.ini");
+    std::string problem;
+    bool made = true, threw = false;
+    size_t stretches = 0;
+    {
+      std::optional<AddressSpaceTaken> taken;
+      if (c.addressSpaceFrom) taken.emplace(c.addressSpaceFrom);
+      stretches = taken ? taken->Stretches() : 0;
+      g_failAllocationsFrom = c.allocationsFailFrom;
+      try {
+        made = install::MakeFileFromPatch(work_, kKey, "patches\\p.pat", base, catalogue, "Install_",
+                                          nullptr, problem);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+      g_failAllocationsFrom = 0;
+    }
+    if (c.addressSpaceFrom) {
+      EXPECT_GT(stretches, 0u);
+    }
+    EXPECT_FALSE(threw) << "a lack of memory must not end the run";
+    EXPECT_FALSE(made);
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    EXPECT_EQ(::GetFileAttributesA((work_ + kKey).c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the full download takes its place";
+    EXPECT_FALSE(win32::HeldDownloads().IsHeld(work_ + kKey));
+    EXPECT_EQ(::GetFileAttributesA((work_ + "patches\\p.pat.out").c_str()), INVALID_FILE_ATTRIBUTES);
+    // Memory back: the same patch makes the file.
+    ASSERT_NO_FATAL_FAILURE(Install(old, next));
+    EXPECT_TRUE(install::MakeFileFromPatch(work_, kKey, "patches\\p.pat", base, catalogue, "Install_",
+                                           nullptr, problem))
+        << problem;
+    win32::HeldDownloads().ReleaseAll();
   }
 }
 
