@@ -1,5 +1,7 @@
 #include "client/run_outcome.h"
 
+#include <algorithm>
+
 namespace client {
 namespace {
 
@@ -43,6 +45,13 @@ std::string OutcomeLine(RunOutcome outcome, const std::string& reason) {
                      std::to_string(ExitCodeOf(outcome)) + ")";
   if (IsFailure(outcome) && !reason.empty()) line += ": " + reason;
   return line;
+}
+
+std::optional<size_t> DecidingRefusal(const std::vector<std::string>& refused,
+                                      const std::deque<std::string>& leftOut) {
+  for (size_t i = 0; i < refused.size(); ++i)
+    if (std::find(leftOut.begin(), leftOut.end(), refused[i]) == leftOut.end()) return i;
+  return std::nullopt;
 }
 
 }  // namespace client

@@ -2,7 +2,11 @@
 // How a quiet run ended, and what it tells the computer's administrator:
 // the exit code a deployment tool or the task scheduler reads, and the words
 // of the final line in quorvex.log and the Application event log.
+#include <cstddef>
+#include <deque>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace client {
 
@@ -29,6 +33,14 @@ const char* OutcomeText(RunOutcome outcome);
 // The final line's text: "<outcome> (exit code N)", and ": " with the
 // reason after a failure when one is known.
 std::string OutcomeLine(RunOutcome outcome, const std::string& reason);
+
+// Which of the files a transfer step refused decides a failed step's
+// outcome: the first one the run cannot do without. A refused file in
+// `leftOut` (a patch, whose full file is fetched next) decides nothing, so
+// that the failure that really ended the step is the one told. Its index
+// in `refused`, or nothing when none decides.
+std::optional<size_t> DecidingRefusal(const std::vector<std::string>& refused,
+                                      const std::deque<std::string>& leftOut);
 
 // What a run notes about why it failed: the first failure noted is the
 // cause, later ones are its consequences.

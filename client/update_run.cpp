@@ -673,17 +673,21 @@ class Run {
     // The queue keeps what did not arrive, the failed file first.
     LogCertificateProblem(dialog, result, queue.empty() ? directory : queue.front());
     if (result != transfer::ResultDone)
-      NoteTransferFailure(dialog, refusedAs, queue.empty() ? directory : queue.front());
+      NoteTransferFailure(dialog, refusedAs, queue.empty() ? directory : queue.front(), leftOut);
     return result;
   }
 
-  // Why a transfer step did not end as done: a file it refused, a full disk,
-  // or else the server that could not be reached.
+  // Why a transfer step did not end as done: a file it refused (not one left
+  // out for its full file), a full disk, or else the server that could not
+  // be reached.
   void NoteTransferFailure(const transfer::ProgressDialog& dialog, RunOutcome refusedAs,
-                           const std::string& file) {
+                           const std::string& file, const catalogue::TextList* leftOut = nullptr) {
     const auto refusals = dialog.Refusals();
-    if (!refusals.empty())
-      note_.Fail(refusedAs, refusals.front().file + ": " + refusals.front().reason);
+    std::vector<std::string> refused;
+    for (const transfer::WorkerLink::Refusal& refusal : refusals) refused.push_back(refusal.file);
+    const auto deciding = DecidingRefusal(refused, leftOut ? *leftOut : catalogue::TextList());
+    if (deciding)
+      note_.Fail(refusedAs, refusals[*deciding].file + ": " + refusals[*deciding].reason);
     else if (IsDiskFull(dialog.TransferError()))
       note_.Fail(RunOutcome::DiskFull, file);
     else

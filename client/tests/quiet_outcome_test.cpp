@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +61,30 @@ TEST(OutcomeNote, TheFirstFailureIsTheCause) {
   EXPECT_TRUE(note.Noted());
   EXPECT_EQ(note.Outcome(), RunOutcome::FileRefused);
   EXPECT_EQ(note.Reason(), "Install_/a.dl_: size or CRC-32 mismatch");
+}
+
+// A patch refused and left out for its full file is not why a step failed;
+// the first refusal of a file the run needed is.
+TEST(DecidingRefusal, APatchLeftOutForItsFullFileDecidesNothing) {
+  const struct {
+    const char* name;
+    std::vector<std::string> refused;
+    std::deque<std::string> leftOut;
+    std::optional<size_t> deciding;
+  } cases[] = {
+      {"nothing refused", {}, {}, std::nullopt},
+      {"a file refused", {"Install_\\a.dl_"}, {}, 0},
+      {"only a patch left out", {"patches\\a.pat"}, {"patches\\a.pat"}, std::nullopt},
+      {"a patch left out, then a file refused",
+       {"patches\\a.pat", "Install_\\b.dl_"}, {"patches\\a.pat"}, 1},
+      {"a file refused, then a patch left out",
+       {"Install_\\b.dl_", "patches\\a.pat"}, {"patches\\a.pat"}, 0},
+      {"a patch refused but not left out", {"patches\\a.pat"}, {"patches\\c.pat"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(client::DecidingRefusal(c.refused, c.leftOut), c.deciding);
+  }
 }
 
 }  // namespace
