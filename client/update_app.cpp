@@ -18,6 +18,7 @@
 #include "install/launch_table.h"
 #include "install/launches.h"
 #include "resources/ids.h"
+#include "schedule/command_text.h"
 #include "schedule/progress_placement.h"
 #include "schedule/set_up_schedule.h"
 #include "transfer/error_report.h"
@@ -233,8 +234,13 @@ void UpdateApp::StartQuietRun() {
   dialogs::AnswerQuietly(dialogs::QuietPrompt::ScheduledRun, "without the due check");
   dialogs::AnswerQuietly(dialogs::QuietPrompt::Placement, "the client is not set up anew");
   // The source is made once, by a start that may write the machine's keys;
-  // the program file carries the message table it names.
-  if (win32::IsAdministrator() && !win32::RegisterEventSourceOnce(kEventSource, win32::ProgramPath()))
+  // the program file carries the message table it names. The installed
+  // client puts it right when another copy made it.
+  const std::string program = win32::ProgramPath();
+  if (win32::IsAdministrator() &&
+      !win32::RegisterEventSourceOnce(
+          kEventSource, program,
+          schedule::IsInstalledClient(program, env::ReadSetting("InstallDir"))))
     errorReport->LogText(kQuietCaption, std::string("the event source ") + kEventSource +
                                             " cannot be registered");
 }
