@@ -19,6 +19,7 @@
 #include "install/launches.h"
 #include "resources/ids.h"
 #include "schedule/command_text.h"
+#include "schedule/machine_task_refresh.h"
 #include "schedule/progress_placement.h"
 #include "schedule/set_up_schedule.h"
 #include "transfer/error_report.h"
@@ -46,6 +47,22 @@ constexpr const char* kQuietCaption = "Cadrelle quiet run";
 void LogCallbackFailure(const char* where, const char* what) {
   transfer::ErrorReport* report = TheApp().errorReport.get();
   if (report) report->LogText(transfer::ErrorCaption(std::string(" ") + where), what);
+}
+
+// The machine's task starts the installed client's silent run as SYSTEM:
+// that run follows a machine policy changed since the task was registered.
+void FollowMachinePolicy(const env::RunEnvironment& environment, transfer::ErrorReport& report) {
+  if (!win32::IsAdministrator() ||
+      !schedule::IsInstalledClient(win32::ProgramPath(), env::ReadSetting("InstallDir")))
+    return;
+  const schedule::MachineTaskRefresh refresh = schedule::RefreshMachineTask(environment);
+  if (refresh.change == schedule::MachineTaskChange::None) return;
+  report.LogText(kQuietCaption, refresh.text);
+  win32::WriteEvent(kEventSource,
+                    refresh.change == schedule::MachineTaskChange::Retimed
+                        ? win32::EventKind::Information
+                        : win32::EventKind::Warning,
+                    std::string(kQuietCaption) + ": " + refresh.text);
 }
 
 }  // namespace
@@ -160,6 +177,7 @@ bool UpdateApp::InitInstance() {
     std::unique_ptr<schedule::ClientFilesPlacement> placement = schedule::MakeProgressPlacement();
     schedule::ScheduleStepServices services;
     services.placement = placement.get();
+    if (quiet_) FollowMachinePolicy(*environment, *errorReport);
     if (quiet_ || schedule::SetUpSchedule(flags, *environment, services)) RunOrInstall();
   } else {
     SetRunOutcome(RunOutcome::OtherFailure, "the language's resource library cannot be loaded");

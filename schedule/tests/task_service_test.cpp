@@ -76,6 +76,7 @@ class RefusingFolder : public schedule::TaskFolder {
     return E_ACCESSDENIED;
   }
   HRESULT Delete(const std::wstring&) override { return static_cast<HRESULT>(0x80070002); }
+  bool Has(const std::wstring&) override { return false; }
 };
 
 class TaskService : public ::testing::Test {
