@@ -39,6 +39,8 @@ MachineTaskRefresh RefreshMachineTask(const env::RunEnvironment& environment,
         .LogText(transfer::ErrorCaption(std::string(" ") + policy::kPolicyKey), line);
 
   Schedule schedule(environment.LogFile());
+  // Failures go to the log: nobody is there to read a box.
+  schedule.Report().SetQuiet(true);
   schedule.SetFolderSecurity(services.folderSecurity);
   if (services.prepare) services.prepare(schedule);
   schedule.SetMachineUpdates(true);
