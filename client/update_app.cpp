@@ -18,6 +18,8 @@
 #include "install/launch_table.h"
 #include "install/launches.h"
 #include "resources/ids.h"
+#include "schedule/command_text.h"
+#include "schedule/machine_task_refresh.h"
 #include "schedule/progress_placement.h"
 #include "schedule/set_up_schedule.h"
 #include "transfer/error_report.h"
@@ -45,6 +47,22 @@ constexpr const char* kQuietCaption = "Cadrelle quiet run";
 void LogCallbackFailure(const char* where, const char* what) {
   transfer::ErrorReport* report = TheApp().errorReport.get();
   if (report) report->LogText(transfer::ErrorCaption(std::string(" ") + where), what);
+}
+
+// The machine's task starts the installed client's silent run as SYSTEM:
+// that run follows a machine policy changed since the task was registered.
+void FollowMachinePolicy(const env::RunEnvironment& environment, transfer::ErrorReport& report) {
+  if (!win32::IsAdministrator() ||
+      !schedule::IsInstalledClient(win32::ProgramPath(), env::ReadSetting("InstallDir")))
+    return;
+  const schedule::MachineTaskRefresh refresh = schedule::RefreshMachineTask(environment);
+  if (refresh.change == schedule::MachineTaskChange::None) return;
+  report.LogText(kQuietCaption, refresh.text);
+  win32::WriteEvent(kEventSource,
+                    refresh.change == schedule::MachineTaskChange::Retimed
+                        ? win32::EventKind::Information
+                        : win32::EventKind::Warning,
+                    std::string(kQuietCaption) + ": " + refresh.text);
 }
 
 }  // namespace
@@ -159,6 +177,7 @@ bool UpdateApp::InitInstance() {
     std::unique_ptr<schedule::ClientFilesPlacement> placement = schedule::MakeProgressPlacement();
     schedule::ScheduleStepServices services;
     services.placement = placement.get();
+    if (quiet_) FollowMachinePolicy(*environment, *errorReport);
     if (quiet_ || schedule::SetUpSchedule(flags, *environment, services)) RunOrInstall();
   } else {
     SetRunOutcome(RunOutcome::OtherFailure, "the language's resource library cannot be loaded");
@@ -233,8 +252,13 @@ void UpdateApp::StartQuietRun() {
   dialogs::AnswerQuietly(dialogs::QuietPrompt::ScheduledRun, "without the due check");
   dialogs::AnswerQuietly(dialogs::QuietPrompt::Placement, "the client is not set up anew");
   // The source is made once, by a start that may write the machine's keys;
-  // the program file carries the message table it names.
-  if (win32::IsAdministrator() && !win32::RegisterEventSourceOnce(kEventSource, win32::ProgramPath()))
+  // the program file carries the message table it names. The installed
+  // client puts it right when another copy made it.
+  const std::string program = win32::ProgramPath();
+  if (win32::IsAdministrator() &&
+      !win32::RegisterEventSourceOnce(
+          kEventSource, program,
+          schedule::IsInstalledClient(program, env::ReadSetting("InstallDir"))))
     errorReport->LogText(kQuietCaption, std::string("the event source ") + kEventSource +
                                             " cannot be registered");
 }

@@ -107,7 +107,8 @@ class Run {
         return false;
       }
       const bool installed = Complete();
-      app_.SetRunOutcome(installed ? RunOutcome::Updated : note_.Outcome(), note_.Reason());
+      app_.SetRunOutcome(installed && !pluginFailed_ ? RunOutcome::Updated : note_.Outcome(),
+                         note_.Reason());
       return installed;
     }
   }
@@ -551,6 +552,12 @@ class Run {
     values.scheduleUpdateRun = flags_.scheduleUpdateRun;
     const bool pluginResult = plugin.CallPlugin(run_, values, session_.get(), report_);
     DropSession(true);
+    // Without the plug-in's part (not loaded, no export, or its result 0)
+    // the final installation does not run: the run did not update.
+    pluginFailed_ = !pluginResult;
+    if (pluginFailed_)
+      note_.Fail(RunOutcome::InstallerFailed,
+                 "the plug-in " + app_.pluginPath + " failed: no final installation");
 
     // On later Windows NT the final install is waited for and the work
     // folder cleaned up afterwards; on the older systems the installer
@@ -773,6 +780,7 @@ class Run {
   // nothing newer.
   OutcomeNote note_;
   bool upToDate_ = false;
+  bool pluginFailed_ = false;  // the plug-in's part of the installation did not run
   std::unique_ptr<transfer::ServerSession> session_;
   std::string installation_;  // the installation's folder (env/installation.h), ending in "\"
   std::string localCatalogue_;  // its catalogue

@@ -28,6 +28,17 @@ std::optional<std::string> ClientProgramPath(const std::string& installFolder) {
   return path;
 }
 
+bool IsInstalledClient(const std::string& programPath, const std::string& installFolder) {
+  std::optional<std::string> installed = ClientProgramPath(installFolder);
+  if (!installed) return false;
+  auto fold = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+  };
+  return fold(*installed) == fold(CollapseBackslashes(programPath));
+}
+
 std::string ScheduledParameters(const std::string& language) { return "/S /L:" + language; }
 
 std::string MachineParameters(const std::string& language) { return "/quiet /L:" + language; }

@@ -14,6 +14,11 @@ namespace schedule {
 // another program.
 std::optional<std::string> ClientProgramPath(const std::string& installFolder);
 
+// Whether `programPath` (the running program's) is the installed client of
+// `installFolder`: letters a to z compared without regard to case, runs of
+// backslashes as one. False for an empty folder.
+bool IsInstalledClient(const std::string& programPath, const std::string& installFolder);
+
 // Reduces every run of backslashes to one, except a leading "\\".
 std::string CollapseBackslashes(const std::string& path);
 

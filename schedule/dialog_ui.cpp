@@ -9,6 +9,7 @@
 #include "install/installation_check.h"
 #include "schedule/schedule_ui.h"
 #include "transfer/error_report.h"
+#include "win32/message_box.h"
 
 namespace schedule {
 
@@ -71,7 +72,9 @@ class DialogUi : public ScheduleUi {
   }
 
   void Inform(const std::string& text, const std::string& title) override {
-    ::MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+    // Through the windowless gate: a quiet run (nobody to close the box,
+    // perhaps no desktop at all) must not wait on a box.
+    win32::ShowMessageBox(text, title, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
   }
 
  private:

@@ -137,6 +137,14 @@ bool Schedule::RemoveSchedule() {
   return false;
 }
 
+bool Schedule::TaskExists() {
+  const std::wstring name = WorkItemName();
+  if (mode_ == SchedulerMode::TaskService) return taskFolder_ && taskFolder_->Has(name);
+  if (mode_ != SchedulerMode::TaskScheduler || !taskScheduler_) return false;
+  win32::ComPtr<IUnknown> item;
+  return SUCCEEDED(taskScheduler_->Activate(name.c_str(), IID_ITask, item.put())) && item;
+}
+
 void Schedule::WriteSchedule() {
   env::WriteSetting("InstallDir", installFolder_);
   const char* numbers[] = {"Day", "Frequency", "Hour", "Minute", "Second"};

@@ -50,6 +50,8 @@ class TaskFolder {
   // names, or (`asSystem`) as the system account.
   virtual HRESULT Register(const std::wstring& name, const std::wstring& xml, bool asSystem) = 0;
   virtual HRESULT Delete(const std::wstring& name) = 0;
+  // Whether a task of that name is registered.
+  virtual bool Has(const std::wstring& name) = 0;
 };
 
 struct TaskServiceOpening {
@@ -117,6 +119,10 @@ class Schedule {
   bool UpdateSchedule();
   // Removes the work item or job (in Run-entry mode: the Run entry).
   bool RemoveSchedule();
+  // Whether the task or work item of this schedule's name is registered
+  // (after Initialize; false where the mechanism is the network job or the
+  // Run entry, which know no machine account).
+  bool TaskExists();
   // Stores the schedule, the Run entry (or the week counter) and the next
   // run date.
   void WriteSchedule();

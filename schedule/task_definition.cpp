@@ -90,9 +90,14 @@ std::wstring TaskDefinitionXml(const TaskDefinition& task) {
   xml += L"    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>\r\n";
   xml += L"    <StartWhenAvailable>true</StartWhenAvailable>\r\n";
   xml += L"    <Enabled>true</Enabled>\r\n";
-  // The run waits for the user's answer and then for the components'
+  // The user's run waits for the user's answer and then for the components'
   // installers: no time limit (the default ends a task after three days).
-  xml += L"    <ExecutionTimeLimit>PT0S</ExecutionTimeLimit>\r\n";
+  // The system account's run answers to nobody: one that hangs (an
+  // installer waiting on a window no one sees) would, with IgnoreNew, keep
+  // every later start away, so it is ended after kSystemRunHours.
+  xml += L"    <ExecutionTimeLimit>" +
+         (system ? L"PT" + WideNumber(kSystemRunHours) + L"H" : std::wstring(L"PT0S")) +
+         L"</ExecutionTimeLimit>\r\n";
   xml += L"  </Settings>\r\n";
   xml += L"  <Actions Context=\"Author\">\r\n";
   xml += L"    <Exec>\r\n";

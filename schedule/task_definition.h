@@ -13,6 +13,13 @@ namespace schedule {
 // run close to the time the user chose.
 inline constexpr int kRandomDelayMinutes = 60;
 
+// The longest the system account's silent run may take before the Task
+// Scheduler ends it. A silent run downloads and installs a few components:
+// on a slow line that takes well under an hour. Four hours leave room for
+// a large set and still free the task the same day, long before its next
+// weekly start; the user's own run has no limit (it waits on the user).
+inline constexpr int kSystemRunHours = 4;
+
 // The account the task runs as.
 enum class TaskPrincipal {
   InteractiveUser,  // the user who set it up, with a logon trigger of theirs
@@ -37,7 +44,8 @@ struct TaskDefinition {
 // Windows starts no program that needs elevation from the Run list) and
 // the highest run level with the user's interactive token, so that the
 // scheduled-run dialog shows on that user's desktop. For the system
-// account (S-1-5-18) no logon trigger: the silent run needs nobody. A
+// account (S-1-5-18) no logon trigger: the silent run needs nobody, and
+// a run still going after kSystemRunHours is ended. A
 // missed start is made up when the computer is next on, and battery power
 // neither stops nor prevents it. A day outside 0..6 gives the empty text:
 // a weekly trigger without a day is refused.

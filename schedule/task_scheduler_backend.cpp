@@ -63,7 +63,11 @@ bool Schedule::ConfigureTask(ITask* task, bool replaceTrigger) {
     Fail("Set parameters", Code(result));
     return false;
   }
-  result = task->SetFlags(TASK_FLAG_INTERACTIVE);
+  // The user's item shows the scheduled-run dialog on the user's desktop.
+  // The machine's item runs as SYSTEM and asks nobody: on the user's
+  // desktop any window of an installer would be a SYSTEM window the user
+  // could work with, so it stays off the desktop.
+  result = task->SetFlags(machineUpdates_ ? 0 : TASK_FLAG_INTERACTIVE);
   if (FAILED(result)) {
     Fail("Set flags", Code(result));
     return false;

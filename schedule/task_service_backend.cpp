@@ -56,6 +56,12 @@ class SystemTaskFolder : public TaskFolder {
     return folder_->DeleteTask(bstrName.get(), 0);
   }
 
+  bool Has(const std::wstring& name) override {
+    Bstr bstrName(name);
+    win32::ComPtr<IRegisteredTask> task;
+    return SUCCEEDED(folder_->GetTask(bstrName.get(), task.put())) && task;
+  }
+
  private:
   win32::ComPtr<ITaskFolder> folder_;
 };

@@ -1,5 +1,7 @@
 #include "win32/event_log.h"
 
+#include <optional>
+
 #include "event_messages.h"  // made by windmc from win32/event_messages.mc
 #include "win32/handles.h"
 
@@ -17,10 +19,24 @@ struct EventSourceTraits {
 };
 using EventSource = UniqueHandle<EventSourceTraits>;
 
-bool HasStringValue(HKEY key, const char* name) {
+// The registered message file, environment variables expanded; nothing
+// when there is none.
+std::optional<std::string> MessageFileOf(HKEY key) {
   DWORD type = 0, size = 0;
-  return ::RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-         (type == REG_SZ || type == REG_EXPAND_SZ) && size > 1;
+  if (::RegQueryValueExA(key, "EventMessageFile", nullptr, &type, nullptr, &size) !=
+          ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ) || size <= 1)
+    return std::nullopt;
+  std::string value(size, '\0');
+  if (::RegQueryValueExA(key, "EventMessageFile", nullptr, &type,
+                         reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  value.resize(::lstrlenA(value.c_str()));
+  if (value.empty()) return std::nullopt;
+  if (type != REG_EXPAND_SZ) return value;
+  char expanded[MAX_PATH * 2] = {};
+  DWORD n = ::ExpandEnvironmentStringsA(value.c_str(), expanded, sizeof expanded);
+  return n > 0 && n <= sizeof expanded ? std::string(expanded) : value;
 }
 
 }  // namespace
@@ -47,13 +63,17 @@ DWORD EventIdOf(EventKind kind) {
   return kErrorId;
 }
 
-bool RegisterEventSourceOnce(const std::string& source, const std::string& messageFile) {
+bool RegisterEventSourceOnce(const std::string& source, const std::string& messageFile,
+                             bool correct) {
   const std::string path = EventSourceKey(source);
   RegKey key;
   if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) ==
-          ERROR_SUCCESS &&
-      HasStringValue(key.get(), "EventMessageFile"))
-    return true;
+      ERROR_SUCCESS) {
+    std::optional<std::string> registered = MessageFileOf(key.get());
+    // Paths compare as the file system does: without regard to case.
+    if (registered && (!correct || ::lstrcmpiA(registered->c_str(), messageFile.c_str()) == 0))
+      return true;
+  }
   key.reset();
   if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                         key.put(), nullptr) != ERROR_SUCCESS)

@@ -20,10 +20,15 @@ WORD EventTypeOf(EventKind kind);
 DWORD EventIdOf(EventKind kind);
 
 // Makes the source's key with EventMessageFile = `messageFile` and
-// TypesSupported = 7 when the key or its message file is missing; an
-// existing registration is left as it is. Needs write access to HKLM
-// (an elevated start): false when the key cannot be made.
-bool RegisterEventSourceOnce(const std::string& source, const std::string& messageFile);
+// TypesSupported = 7 when the key or its message file is missing. An
+// existing registration is left as it is, unless `correct` (the start is
+// the installed program) and its EventMessageFile names another file: then
+// it is rewritten to `messageFile`, so that a registration made by a copy
+// run from elsewhere does not keep the log's texts pointing there. Needs
+// write access to HKLM (an elevated start): false when the key cannot be
+// made or corrected.
+bool RegisterEventSourceOnce(const std::string& source, const std::string& messageFile,
+                             bool correct = false);
 
 // One event with `text`; false when the log did not take it.
 bool WriteEvent(const std::string& source, EventKind kind, const std::string& text);

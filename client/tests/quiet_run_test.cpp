@@ -204,6 +204,28 @@ TEST_F(QuietRun, AnUpdateIsInstalledWithoutAWindow) {
   ExpectEvent(result, "trace", "updated (exit code 0)");
 }
 
+// The plug-in's part failed (its result 0): no final installation, and the
+// run must not say it updated.
+TEST_F(QuietRun, APlugInThatFailsEndsTheRunAsAnInstallerFailure) {
+  const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
+  const Package next = MakePackage("1.0.0.5", "1.0.0.2", {"b.dll", "c.dll"});
+  ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
+  struct ResultVariable {
+    ResultVariable() { ::SetEnvironmentVariableA("QV_SORNET_RESULT", "0"); }
+    ~ResultVariable() { ::SetEnvironmentVariableA("QV_SORNET_RESULT", nullptr); }
+  } failing;
+  const QuietResult result = RunQuiet();
+  ExpectNoWindow(result);
+  ASSERT_EQ(result.exitCode, 8u) << Log();
+  // The plug-in was called, and said it failed.
+  EXPECT_NE(ReadFileBytes(logs_.Path("sornet.log")), "");
+  const std::string log = Log();
+  const std::string outcome = "the installer failed (exit code 8): the plug-in ";
+  EXPECT_TRUE(Has(log, std::string(kCaption) + outcome)) << log;
+  EXPECT_TRUE(Has(log, "Sornet.dll failed: no final installation\r\n")) << log;
+  ExpectEvent(result, "err", outcome, false);
+}
+
 TEST_F(QuietRun, NothingNewerIsUpToDate) {
   const Package installed = MakePackage("1.0.0.0", "1.0.0.1");
   ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, installed));

@@ -173,6 +173,31 @@ TEST_P(Principals, TheWeeklyTriggerIsPutOffByARandomHourAtMost) {
   EXPECT_EQ(xml.All("/t:Task/t:Triggers/t:LogonTrigger/t:RandomDelay").size(), 0u);
 }
 
+struct TimeLimitCase {
+  schedule::TaskPrincipal principal;
+  const char* limit;
+};
+
+class TimeLimits : public ::testing::TestWithParam<TimeLimitCase> {};
+
+// The user's run may wait on the user; the system account's run answers to
+// nobody, and a hung one must not keep the later starts away for good.
+TEST_P(TimeLimits, OnlyTheSystemAccountsRunIsEndedAfterHours) {
+  TaskDefinition task = Sample();
+  task.principal = GetParam().principal;
+  TaskXml xml(TaskDefinitionXml(task));
+  ASSERT_TRUE(xml.Parsed());
+  EXPECT_EQ(schedule::kSystemRunHours, 4);
+  EXPECT_EQ(xml.All("/t:Task/t:Settings/t:ExecutionTimeLimit").size(), 1u);
+  EXPECT_EQ(xml.One("/t:Task/t:Settings/t:ExecutionTimeLimit"), GetParam().limit);
+  EXPECT_EQ(xml.One("/t:Task/t:Settings/t:MultipleInstancesPolicy"), "IgnoreNew");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothAccounts, TimeLimits,
+    ::testing::Values(TimeLimitCase{schedule::TaskPrincipal::InteractiveUser, "PT0S"},
+                      TimeLimitCase{schedule::TaskPrincipal::System, "PT4H"}));
+
 INSTANTIATE_TEST_SUITE_P(BothAccounts, Principals,
                          ::testing::Values(schedule::TaskPrincipal::InteractiveUser,
                                            schedule::TaskPrincipal::System));

@@ -42,6 +42,25 @@ TEST(CommandText, AProgramPathThatDoesNotFitIsRefusedNotCut) {
   EXPECT_FALSE(ClientProgramPath(fits + "z"));
 }
 
+TEST(CommandText, TheInstalledClientIsKnownByItsPath) {
+  struct Case {
+    const char* program;
+    const char* folder;
+    bool installed;
+  } cases[] = {
+      {"C:\\Program Files\\Q\\Cadrelle\\Cadrelle.exe", "C:\\Program Files\\Q", true},
+      {"C:\\Program Files\\Q\\Cadrelle\\Cadrelle.exe", "C:\\Program Files\\Q\\", true},
+      {"c:\\PROGRAM FILES\\q\\cadrelle\\CADRELLE.EXE", "C:\\Program Files\\Q", true},
+      {"C:\\Program Files\\Q\\\\Cadrelle\\Cadrelle.exe", "C:\\Program Files\\Q", true},
+      {"D:\\copy\\Cadrelle\\Cadrelle.exe", "C:\\Program Files\\Q", false},
+      {"C:\\Program Files\\Q\\Cadrelle.exe", "C:\\Program Files\\Q", false},
+      {"C:\\Program Files\\Q2\\Cadrelle\\Cadrelle.exe", "C:\\Program Files\\Q", false},
+      {"C:\\Cadrelle\\Cadrelle.exe", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsInstalledClient(c.program, c.folder), c.installed) << c.program << " | " << c.folder;
+}
+
 TEST(CommandText, CollapseBackslashesKeepsANetworkPrefix) {
   EXPECT_EQ(CollapseBackslashes("C:\\\\a\\\\\\b\\"), "C:\\a\\b\\");
   EXPECT_EQ(CollapseBackslashes("\\\\srv\\\\x"), "\\\\srv\\x");

@@ -11,6 +11,7 @@
 #include "env/settings_store.h"
 #include "resources/ids.h"
 #include "schedule/accounts.h"
+#include "schedule/machine_task_refresh.h"
 #include "schedule/set_up_schedule.h"
 #include "schedule/task_definition.h"
 #include "schedule/task_names.h"
@@ -61,6 +62,7 @@ class RecordingFolder : public schedule::TaskFolder {
     return real_->Register(name, xml, asSystem);
   }
   HRESULT Delete(const std::wstring& name) override { return real_->Delete(name); }
+  bool Has(const std::wstring& name) override { return real_->Has(name); }
 
  private:
   std::unique_ptr<schedule::TaskFolder> real_;
@@ -448,6 +450,77 @@ TEST_F(MachineTask, OnXpTheMachineWorkItemRunsAsSystemWithoutAskingAndNoRunEntry
   EXPECT_FALSE(ReadWorkItem(schedule::kTaskName));
   EXPECT_FALSE(RunEntryExists());
 }
+
+// The machine task's silent run reads the policy again: a new timing is
+// registered, a policy switched off keeps the task (nobody to give the
+// interactive one to) and says so, and without the machine's task nothing
+// is touched.
+struct RefreshCase {
+  const char* what;
+  bool workItems;           // Windows XP's work item instead of the 2.0 task
+  bool machineAtSetUp;      // the policy when the schedule was set up
+  bool machineNow;
+  std::optional<int> hour;  // the policy's hour now
+  schedule::MachineTaskChange change;
+  int storedHour;
+  const char* textPart;
+};
+
+class PolicyChange : public MachineTask, public ::testing::WithParamInterface<RefreshCase> {};
+
+TEST_P(PolicyChange, TheSilentRunBringsTheMachineTaskInLine) {
+  const RefreshCase& c = GetParam();
+  workItemsOnly_ = c.workItems;
+  ui_.account = {IDOK};
+  policy_.machineUpdates = c.machineAtSetUp;
+  ASSERT_EQ(SetUpWith(Choice(0, 2, 8, 15)), 1) << Log();
+  const std::wstring setUpName = c.machineAtSetUp ? schedule::kMachineTaskName : schedule::kTaskName;
+  ASSERT_TRUE(c.workItems ? ReadWorkItem(setUpName).has_value() : TaskExists(setUpName));
+  const size_t registrations = registered_.size();
+  policy_ = MachinePolicy{};
+  policy_.machineUpdates = c.machineNow;
+  policy_.hour = c.hour;
+  ui_.asked.clear();
+
+  const schedule::MachineTaskRefresh refresh = schedule::RefreshMachineTask(environment_, services_);
+  EXPECT_EQ(refresh.change, c.change) << c.what << ": " << refresh.text;
+  EXPECT_NE(refresh.text.find(c.textPart), std::string::npos) << c.what << ": " << refresh.text;
+  EXPECT_EQ(Number("Hour"), c.storedHour) << c.what;
+  EXPECT_TRUE(ui_.asked.empty()) << c.what;
+  // The task that was set up is still there, and no other.
+  EXPECT_TRUE(c.workItems ? ReadWorkItem(setUpName).has_value() : TaskExists(setUpName)) << c.what;
+  const std::wstring otherName =
+      c.machineAtSetUp ? schedule::kTaskName : schedule::kMachineTaskName;
+  EXPECT_FALSE(c.workItems ? ReadWorkItem(otherName).has_value() : TaskExists(otherName))
+      << c.what;
+  const bool registered = c.change == schedule::MachineTaskChange::Retimed;
+  if (!c.workItems) {
+    ASSERT_EQ(registered_.size(), registrations + (registered ? 1 : 0)) << c.what;
+    if (registered) {
+      EXPECT_TRUE(Last().asSystem);
+      EXPECT_TRUE(Holds(Last().xml, L"<Tuesday />"));
+      EXPECT_TRUE(Holds(Last().xml, L"T03:15:00</StartBoundary>"));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PolicyChange,
+    ::testing::Values(
+        RefreshCase{"a new hour", false, true, true, 3, schedule::MachineTaskChange::Retimed, 3,
+                    "every week on Tuesday at 03:15"},
+        RefreshCase{"no timing set", false, true, true, std::nullopt,
+                    schedule::MachineTaskChange::None, 8, ""},
+        RefreshCase{"the hour as stored", false, true, true, 8, schedule::MachineTaskChange::None,
+                    8, ""},
+        RefreshCase{"switched off", false, true, false, 3, schedule::MachineTaskChange::Kept, 8,
+                    "Cadrelle.exe /U"},
+        RefreshCase{"no machine task", false, false, true, 3, schedule::MachineTaskChange::None,
+                    8, ""},
+        RefreshCase{"a new hour on XP", true, true, true, 3,
+                    schedule::MachineTaskChange::Retimed, 3, "at 03:15"},
+        RefreshCase{"switched off on XP", true, true, false, std::nullopt,
+                    schedule::MachineTaskChange::Kept, 8, "/U"}));
 
 }  // namespace
 }  // namespace schedule_testing

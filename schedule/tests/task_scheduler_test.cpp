@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "schedule/tests/fake_task_scheduler.h"
+#include "schedule/task_names.h"
 #include "schedule/tests/schedule_fixture.h"
 #include "testing/folder_security_double.h"
 #include "testing/scratch.h"
@@ -250,6 +251,34 @@ TEST_F(WorkItem, ANameThatExistsMakesWayAndTheNewItemIsConfiguredAndSaved) {
   ASSERT_EQ(item.triggers.size(), 1u);
   EXPECT_EQ(item.triggers[0].Type.Weekly.rgfDaysOfTheWeek, 0x04);
 }
+
+struct FlagsCase {
+  bool machine;
+  DWORD flags;
+};
+
+class WorkItemFlags : public WorkItem, public ::testing::WithParamInterface<FlagsCase> {};
+
+// Only the user's item runs on the desktop: an installer's window from the
+// machine's SYSTEM item would be one the user could work with.
+TEST_P(WorkItemFlags, OnlyTheUsersItemIsInteractiveWhenMadeAndWhenChanged) {
+  fake_->emptyAccountResult = static_cast<HRESULT>(0x80041312);
+  UseFake();
+  schedule_->SetMachineUpdates(GetParam().machine);
+  ASSERT_TRUE(schedule_->Initialize());
+  ASSERT_TRUE(schedule_->CreateSchedule()) << Log();
+  const std::wstring name = GetParam().machine ? schedule::kMachineTaskName : schedule::kTaskName;
+  ASSERT_EQ(fake_->items.count(name), 1u);
+  EXPECT_EQ(fake_->items[name].flags, GetParam().flags);
+  fake_->items[name].flags = 0xFFFF;
+  schedule_->SetDay(3);
+  ASSERT_TRUE(schedule_->UpdateSchedule()) << Log();
+  EXPECT_EQ(fake_->items[name].flags, GetParam().flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAccounts, WorkItemFlags,
+                         ::testing::Values(FlagsCase{false, TASK_FLAG_INTERACTIVE},
+                                           FlagsCase{true, 0}));
 
 TEST_F(WorkItem, SaveFailures) {
   fake_->emptyAccountResult = static_cast<HRESULT>(0x80041312);

@@ -13,6 +13,7 @@
 #include "schedule/tests/schedule_fixture.h"
 #include "testing/scratch.h"
 #include "testing/windows.h"
+#include "win32/dialog.h"
 #include "win32/files.h"
 
 namespace schedule_testing {
@@ -75,6 +76,7 @@ class RefusingFolder : public schedule::TaskFolder {
     return E_ACCESSDENIED;
   }
   HRESULT Delete(const std::wstring&) override { return static_cast<HRESULT>(0x80070002); }
+  bool Has(const std::wstring&) override { return false; }
 };
 
 class TaskService : public ::testing::Test {
@@ -300,6 +302,21 @@ TEST_F(TaskService, TheClientsOwnUiShowsANoticeAsAMessageTheUserCloses) {
   schedule::MakeDialogUi(environment_.LogFile())->Inform("Set up for OFFICE\\helpdesk.", title);
   EXPECT_TRUE(box.Found());
   EXPECT_NE(shown.find("Set up for OFFICE\\helpdesk."), std::string::npos) << shown;
+}
+
+TEST_F(TaskService, InAWindowlessRunTheNoticeShowsNoBoxAndWaitsOnNobody) {
+  const std::string title = win32::LoadResString(1100);
+  ASSERT_FALSE(title.empty());
+  win32::SetWindowlessDialogs(true);
+  bool found = false;
+  {
+    testing_support::WindowAnswerer box(
+        title, [](HWND window) { ::PostMessageA(window, WM_COMMAND, IDOK, 0); }, 3000);
+    schedule::MakeDialogUi(environment_.LogFile())->Inform("Set up for OFFICE\\helpdesk.", title);
+    found = box.Found();
+  }
+  win32::SetWindowlessDialogs(false);
+  EXPECT_FALSE(found);
 }
 
 }  // namespace

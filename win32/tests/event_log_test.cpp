@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,54 @@ TEST(EventLog, TheSourceIsRegisteredOnceWithTheProgramsMessageTable) {
     EXPECT_EQ(types, 7u);
   }
   ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
+}
+
+// The installed program's start corrects a registration another copy made;
+// any other start, or a value naming the same file, leaves it.
+TEST(EventLog, OnlyTheInstalledProgramCorrectsAMessageFileNamingAnotherFile) {
+  const std::string source = "CadrelleFix" + std::to_string(::GetCurrentProcessId());
+  const std::string path = win32::EventSourceKey(source);
+  ::SetEnvironmentVariableA("QV_EVENT_TEST_ROOT", "C:\\Q");
+  struct Case {
+    const char* registered;  // as written before the start
+    DWORD type;
+    const char* program;  // the start's own path
+    bool correct;          // the installed program
+    const char* after;
+  } cases[] = {
+      {"D:\\elsewhere\\Cadrelle.exe", REG_EXPAND_SZ, "C:\\Q\\Cadrelle\\Cadrelle.exe", true,
+       "C:\\Q\\Cadrelle\\Cadrelle.exe"},
+      {"D:\\elsewhere\\Cadrelle.exe", REG_SZ, "C:\\Q\\Cadrelle\\Cadrelle.exe", true,
+       "C:\\Q\\Cadrelle\\Cadrelle.exe"},
+      {"D:\\elsewhere\\Cadrelle.exe", REG_EXPAND_SZ, "E:\\usb\\Cadrelle.exe", false,
+       "D:\\elsewhere\\Cadrelle.exe"},
+      {"c:\\q\\CADRELLE\\cadrelle.exe", REG_EXPAND_SZ, "C:\\Q\\Cadrelle\\Cadrelle.exe", true,
+       "c:\\q\\CADRELLE\\cadrelle.exe"},
+      {"%QV_EVENT_TEST_ROOT%\\Cadrelle\\Cadrelle.exe", REG_EXPAND_SZ,
+       "C:\\Q\\Cadrelle\\Cadrelle.exe", true, "%QV_EVENT_TEST_ROOT%\\Cadrelle\\Cadrelle.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.registered) + " from " + c.program);
+    ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
+    {
+      win32::RegKey key;
+      ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                  nullptr, key.put(), nullptr),
+                ERROR_SUCCESS);
+      ASSERT_EQ(::RegSetValueExA(key.get(), "EventMessageFile", 0, c.type,
+                                 reinterpret_cast<const BYTE*>(c.registered),
+                                 static_cast<DWORD>(std::strlen(c.registered) + 1)),
+                ERROR_SUCCESS);
+    }
+    EXPECT_TRUE(win32::RegisterEventSourceOnce(source, c.program, c.correct));
+    win32::RegKey key;
+    ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put()),
+              ERROR_SUCCESS);
+    DWORD type = 0;
+    EXPECT_EQ(StringValue(key.get(), "EventMessageFile", &type), c.after);
+  }
+  ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
+  ::SetEnvironmentVariableA("QV_EVENT_TEST_ROOT", nullptr);
 }
 
 // The ids the program reports under are the messages of its own table, each
