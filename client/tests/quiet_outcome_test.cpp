@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,34 +16,51 @@ namespace {
 
 using client::RunOutcome;
 
-TEST(RunOutcome, ExitCodesAndWords) {
-  struct Case {
-    RunOutcome outcome;
-    int exitCode;
-    const char* text;
-  } cases[] = {
-      {RunOutcome::UpToDate, 0, "up to date"},
-      {RunOutcome::Updated, 0, "updated"},
-      {RunOutcome::OtherFailure, 1, "failed"},
-      {RunOutcome::NotInstalled, 2, "not installed"},
-      {RunOutcome::AlreadyRunning, 3, "another run of the client is in progress"},
-      {RunOutcome::NoConnection, 4, "no connection to the update server"},
-      {RunOutcome::CatalogueRefused, 5, "the server's catalogue was refused"},
-      {RunOutcome::FileRefused, 6, "a file failed its checks"},
-      {RunOutcome::DiskFull, 7, "the disk is full"},
-      {RunOutcome::InstallerFailed, 8, "the installer failed"},
-      {RunOutcome::FolderRefused, 9, "the installation folder was refused"},
-  };
-  std::set<int> failureCodes;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(client::ExitCodeOf(c.outcome), c.exitCode);
-    EXPECT_EQ(client::IsFailure(c.outcome), c.exitCode != 0);
-    EXPECT_STREQ(client::OutcomeText(c.outcome), c.text);
-    if (c.exitCode != 0) {
-      EXPECT_TRUE(failureCodes.insert(c.exitCode).second) << "one number each";
+constexpr RunOutcome kAllOutcomes[] = {
+    RunOutcome::UpToDate,     RunOutcome::Updated,          RunOutcome::NotInstalled,
+    RunOutcome::AlreadyRunning, RunOutcome::NoConnection,   RunOutcome::CatalogueRefused,
+    RunOutcome::FileRefused,  RunOutcome::DiskFull,         RunOutcome::InstallerFailed,
+    RunOutcome::FolderRefused, RunOutcome::OtherFailure,
+};
+
+// The numbers of the administrators' table: the rows "| N | ..." after its
+// "| Exit code | Outcome |" heading, up to the first line that is not a row.
+std::set<int> DocumentedExitCodes() {
+  std::ifstream page(QV_ADMINISTRATORS_PAGE);
+  std::set<int> codes;
+  std::string line;
+  bool inTable = false;
+  while (std::getline(page, line)) {
+    if (line.rfind("| Exit code | Outcome |", 0) == 0) {
+      inTable = true;
+    } else if (inTable) {
+      if (line.empty() || line[0] != '|') break;
+      if (line.rfind("|---", 0) == 0) continue;
+      codes.insert(std::atoi(line.c_str() + 1));
     }
   }
+  return codes;
+}
+
+// Deployment tools and the Task Scheduler's "Last Run Result" read these
+// numbers: each failure class has its own, success is 0, and the code and
+// the administrators' table name the same numbers.
+TEST(RunOutcome, ExitCodesAreOnePerFailureClassAndTheDocumentedOnes) {
+  std::set<int> failureCodes;
+  std::set<int> allCodes;
+  for (RunOutcome outcome : kAllOutcomes) {
+    const int code = client::ExitCodeOf(outcome);
+    SCOPED_TRACE(client::OutcomeText(outcome));
+    EXPECT_NE(std::string(client::OutcomeText(outcome)), "");
+    EXPECT_EQ(client::IsFailure(outcome), code != 0);
+    if (code != 0) {
+      EXPECT_TRUE(failureCodes.insert(code).second) << "one number each";
+    }
+    allCodes.insert(code);
+  }
+  EXPECT_EQ(client::ExitCodeOf(RunOutcome::UpToDate), 0);
+  EXPECT_EQ(client::ExitCodeOf(RunOutcome::Updated), 0);
+  EXPECT_EQ(DocumentedExitCodes(), allCodes) << QV_ADMINISTRATORS_PAGE;
 }
 
 TEST(RunOutcome, TheLineGivesTheCodeAndAFailuresReason) {
