@@ -1,29 +1,18 @@
 #include "patches.h"
 
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <system_error>
 
 #include "catalogue/catalogue_text.h"
 #include "delta/delta.h"
+#include "file_bytes.h"
 #include "signing.h"
 
 namespace fs = std::filesystem;
 
 namespace publisher {
-namespace {
-
-std::optional<std::vector<uint8_t>> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
-}  // namespace
 
 bool MakePatches(const std::vector<PatchedFile>& files, const std::vector<KeptVersion>& versions,
                  const fs::path& tree, PatchSet& patches, std::vector<std::string>& warnings, std::string& error) {

@@ -9,6 +9,7 @@
 #include "catalogue/catalogue_text.h"
 #include "catalogue/crc32.h"
 #include "catalogue/patch_list.h"
+#include "file_bytes.h"
 #include "patches.h"
 #include "signing.h"
 #include "szdd.h"
@@ -20,14 +21,6 @@ namespace publisher {
 namespace {
 
 constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
-
-std::optional<std::vector<uint8_t>> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 bool WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::error_code ignored;

@@ -308,25 +308,17 @@ TEST_F(QuietRun, AFullDiskEndsTheRunWithItsCode) {
     next.PadDirectoryMap(300);
     ASSERT_NO_FATAL_FAILURE(InstallAndPublish(installed, next));
     const auto before = Tree();
-    const char* build = std::getenv("QV_BUILD");
-    const std::string prefix = testing_support::WinePath(build ? build : ".") +
-                               "\\client-diskfull\\" + c.folder + "-" + c.fullFile + "-";
-    std::string from;
-    for (int n = 1; n <= 16 && from.empty(); ++n)  // as many as full_disk_links.sh makes
-      if (win32::PathExists(prefix + std::to_string(n))) from = prefix + std::to_string(n);
+    const std::string from = FolderWithFullFile(c.folder, c.fullFile);
     ASSERT_FALSE(from.empty()) << "every folder of the disk-full fixture is used";
     bool placed = false;
     std::string placing = "no work folder with the server's catalogue was seen";
     const QuietResult result = RunQuiet([&] {
       if (placed) return;
-      for (int n = 100; n >= 1; --n) {
-        const std::string work = TempFolder() + "\\DUVERUR\\qvx" + std::to_string(n);
-        if (!win32::PathExists(work + "\\versions.ini")) continue;
-        // Moved, never copied: a copy of /dev/full would be endless.
-        placed = ::MoveFileExA(from.c_str(), (work + "\\" + c.folder).c_str(), 0) != FALSE;
-        placing = placed ? "" : "MoveFileEx: " + std::to_string(::GetLastError());
-        return;
-      }
+      const std::string work = WorkFolderIn(TempFolder());
+      if (work.empty()) return;
+      // Moved, never copied: a copy of /dev/full would be endless.
+      placed = ::MoveFileExA(from.c_str(), (work + "\\" + c.folder).c_str(), 0) != FALSE;
+      placing = placed ? "" : "MoveFileEx: " + std::to_string(::GetLastError());
     });
     ASSERT_TRUE(placed) << placing;
     ExpectNoWindow(result);

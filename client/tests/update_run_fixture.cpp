@@ -1,6 +1,7 @@
 #include "client/tests/update_run_fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 
 #include "catalogue/catalogue_reader.h"
@@ -173,6 +174,23 @@ void UpdateRunFixture::ClearInstallation() {
   testing_support::RemoveTree(installDir_ + "\\INSTALL");
   testing_support::RemoveTree(installDir_ + "\\Install_");
   ::DeleteFileA(logs_.Path("setup.log").c_str());
+}
+
+std::string FolderWithFullFile(const std::string& folder, const std::string& file) {
+  const char* build = std::getenv("QV_BUILD");
+  const std::string prefix = testing_support::WinePath(build ? build : ".") +
+                             "\\client-diskfull\\" + folder + "-" + file + "-";
+  for (int n = 1; n <= 16; ++n)  // as many as full_disk_links.sh makes
+    if (win32::PathExists(prefix + std::to_string(n))) return prefix + std::to_string(n);
+  return {};
+}
+
+std::string WorkFolderIn(const std::string& temp) {
+  for (int n = 100; n >= 1; --n) {
+    std::string folder = temp + "\\DUVERUR\\qvx" + std::to_string(n);
+    if (win32::PathExists(folder + "\\versions.ini")) return folder;
+  }
+  return {};
 }
 
 }  // namespace update_run_testing

@@ -93,4 +93,15 @@ class UpdateRunFixture : public ::testing::Test {
   int written_ = 0;
 };
 
+// A folder made by the disk-full test fixture, holding `file` as a link to
+// /dev/full; each is used up by one move. The first one still there is
+// taken, so that repeats of a test (in this process or in a new one, as
+// `ctest --repeat` starts them) each find a fresh one; empty when all the
+// fixture made are used.
+std::string FolderWithFullFile(const std::string& folder, const std::string& file);
+
+// The client's work folder of this run: the newest "qvx" folder holding the
+// expanded server catalogue; empty when there is none yet.
+std::string WorkFolderIn(const std::string& temp);
+
 }  // namespace update_run_testing

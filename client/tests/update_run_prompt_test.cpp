@@ -24,30 +24,6 @@ constexpr const char* kDiskFullTitle = "Disk Full";
 // The same prompt when the system's cause is not a full disk.
 constexpr const char* kExpandFailedTitle = "Cannot Expand File";
 
-// A folder made by the test fixture, holding `file` as a link to
-// /dev/full; each is used up by one move. The first one still there is
-// taken, so that repeats of the test (in this process or in a new one, as
-// `ctest --repeat` starts them) each find a fresh one; empty when all the
-// fixture made are used.
-std::string FolderWithFullFile(const std::string& folder, const std::string& file) {
-  const char* build = std::getenv("QV_BUILD");
-  const std::string prefix = testing_support::WinePath(build ? build : ".") +
-                             "\\client-diskfull\\" + folder + "-" + file + "-";
-  for (int n = 1; n <= 16; ++n)  // as many as full_disk_links.sh makes
-    if (win32::PathExists(prefix + std::to_string(n))) return prefix + std::to_string(n);
-  return {};
-}
-
-// The client's work folder of this run: the newest "qvx" folder holding the
-// expanded server catalogue.
-std::string WorkFolderIn(const std::string& temp) {
-  for (int n = 100; n >= 1; --n) {
-    std::string folder = temp + "\\DUVERUR\\qvx" + std::to_string(n);
-    if (win32::PathExists(folder + "\\versions.ini")) return folder;
-  }
-  return {};
-}
-
 class DiskFullRun : public UpdateRunFixture {};
 
 TEST_F(DiskFullRun, ThePromptShowsRetryAsksAgainCancelEndsTheRun) {

@@ -15,7 +15,7 @@
 #include "schedule/set_up_schedule.h"
 #include "schedule/task_definition.h"
 #include "schedule/task_names.h"
-#include "schedule/tests/schedule_fixture.h"
+#include "schedule/tests/installed_client_fixture.h"
 #include "testing/scratch.h"
 #include "win32/files.h"
 
@@ -101,21 +101,13 @@ std::vector<std::wstring> AllOurNames() {
   return names;
 }
 
-class MachineTask : public ::testing::Test {
+class MachineTask : public InstalledClientTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(resources_.get());
     ClearScheduleState();
     RemoveAll();
-    environment_.SetLanguage("ENGLISH");
-    environment_.SetOsKind(env::NtAfter4);
-    environment_.SetLogFile(scratch_.Path("quorvex.log"));
-    environment_.SetInstallFolder(scratch_.Path("app") + "\\");
-    for (const char* folder : {"app", "app\\Cadrelle", "app\\Cadrelle\\ENGLISH"})
-      ::CreateDirectoryA(scratch_.Path(folder).c_str(), nullptr);
-    testing_support::WriteFileBytes(scratch_.Path("app\\Cadrelle\\Cadrelle.exe"), "MZ");
-    testing_support::WriteFileBytes(scratch_.Path("app\\Cadrelle\\ENGLISH\\gelvane.dll"), "MZ");
-    services_.ui = &ui_;
+    PlaceInstalledClient();
     services_.policy = [this] { return policy_; };
     services_.prepare = [this](schedule::Schedule& s) {
       s.Report().SetQuiet(true);
@@ -148,37 +140,8 @@ class MachineTask : public ::testing::Test {
       if (workItems) scheduler->Delete(name.c_str());
     }
   }
-  ScheduleChoice Choice(int frequency, int day, int hour = 7, int minute = 5) {
-    ScheduleChoice choice;
-    choice.frequency = frequency;
-    choice.day = day;
-    choice.hour = hour;
-    choice.minute = minute;
-    choice.folder = scratch_.Path("app");
-    return choice;
-  }
-  int SetUpWith(const ScheduleChoice& choice) {
-    flags_ = StartFlags{};
-    flags_.setUpMode = true;
-    ui_.schedule = {IDOK};
-    ui_.scheduleChoices = {choice};
-    return schedule::SetUpSchedule(flags_, environment_, services_);
-  }
   // A start by the interactive task on the due date, answered "not now".
-  int ScheduledStart() {
-    flags_ = StartFlags{};
-    flags_.scheduledRun = true;
-    env::WriteSetting("NextYearRun", "2026");
-    env::WriteSetting("NextMonthRun", "12");
-    env::WriteSetting("NextDayRun", "1");
-    ui_.scheduledRun = {IDOK};
-    ui_.scheduledRunChoices = {1};
-    return schedule::SetUpSchedule(flags_, environment_, services_);
-  }
-  static int Number(const char* name) {
-    return env::ReadSmallNumber(env::kSettingsKey, name, HKEY_LOCAL_MACHINE);
-  }
-  std::string Log() { return testing_support::ReadFileBytes(environment_.LogFile()); }
+  int ScheduledStart() { return StartOnTheDueDate({1}); }
   const Registration& Last() {
     static const Registration none;
     return registered_.empty() ? none : registered_.back();
@@ -187,13 +150,6 @@ class MachineTask : public ::testing::Test {
     return xml.find(part) != std::wstring::npos;
   }
 
-  EnglishResources resources_;
-  testing_support::ScratchFolder scratch_;
-  env::RunEnvironment environment_;
-  StartFlags flags_;
-  ScriptedUi ui_;
-  schedule::ScheduleStepServices services_;
-  schedule::FixedClock clock_{{{2026, 12, 20}, 9, 0, 0}};
   MachinePolicy policy_;
   bool workItemsOnly_ = false;
   std::vector<Registration> registered_;

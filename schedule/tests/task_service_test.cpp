@@ -10,7 +10,7 @@
 
 #include "env/settings_store.h"
 #include "schedule/set_up_schedule.h"
-#include "schedule/tests/schedule_fixture.h"
+#include "schedule/tests/installed_client_fixture.h"
 #include "testing/scratch.h"
 #include "testing/windows.h"
 #include "win32/dialog.h"
@@ -79,22 +79,14 @@ class RefusingFolder : public schedule::TaskFolder {
   bool Has(const std::wstring&) override { return false; }
 };
 
-class TaskService : public ::testing::Test {
+class TaskService : public InstalledClientTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(resources_.get());
     ClearScheduleState();
     RemoveTask();
-    environment_.SetLanguage("ENGLISH");
-    environment_.SetOsKind(env::NtAfter4);
-    environment_.SetLogFile(scratch_.Path("quorvex.log"));
     // The client is already where the schedule starts it.
-    environment_.SetInstallFolder(scratch_.Path("app") + "\\");
-    for (const char* folder : {"app", "app\\Cadrelle", "app\\Cadrelle\\ENGLISH"})
-      ::CreateDirectoryA(scratch_.Path(folder).c_str(), nullptr);
-    testing_support::WriteFileBytes(scratch_.Path("app\\Cadrelle\\Cadrelle.exe"), "MZ");
-    testing_support::WriteFileBytes(scratch_.Path("app\\Cadrelle\\ENGLISH\\gelvane.dll"), "MZ");
-    services_.ui = &ui_;
+    PlaceInstalledClient();
     services_.prepare = [this](schedule::Schedule& s) {
       s.Report().SetQuiet(quiet_);
       s.SetClock(&clock_);
@@ -119,59 +111,15 @@ class TaskService : public ::testing::Test {
     schedule::TaskServiceOpening service = schedule::OpenSystemTaskService();
     if (service.folder) service.folder->Delete(Wide(WorkItemName()));
   }
-  ScheduleChoice Choice(int frequency, int day) {
-    ScheduleChoice choice;
-    choice.frequency = frequency;
-    choice.day = day;
-    choice.hour = 7;
-    choice.minute = 5;
-    choice.folder = scratch_.Path("app");
-    return choice;
-  }
-  // A set-up from the command line (/U) with the given answer.
-  int SetUpWith(const ScheduleChoice& choice) {
-    flags_ = StartFlags{};
-    flags_.setUpMode = true;
-    ui_.schedule = {IDOK};
-    ui_.scheduleChoices = {choice};
-    return schedule::SetUpSchedule(flags_, environment_, services_);
-  }
   // A scheduled start on its date, answered "change" with the given choice,
   // then "not now".
   int ChangeTo(const ScheduleChoice& choice) {
-    flags_ = StartFlags{};
-    flags_.scheduledRun = true;
-    env::WriteSetting("NextYearRun", "2026");
-    env::WriteSetting("NextMonthRun", "12");
-    env::WriteSetting("NextDayRun", "1");
-    ui_.scheduledRun = {IDOK, IDOK};
-    ui_.scheduledRunChoices = {3, 1};
     ui_.schedule = {IDOK};
     ui_.scheduleChoices = {choice};
-    return schedule::SetUpSchedule(flags_, environment_, services_);
+    return StartOnTheDueDate({3, 1});
   }
-  int SwitchOff() {
-    flags_ = StartFlags{};
-    flags_.scheduledRun = true;
-    env::WriteSetting("NextYearRun", "2026");
-    env::WriteSetting("NextMonthRun", "12");
-    env::WriteSetting("NextDayRun", "1");
-    ui_.scheduledRun = {IDOK};
-    ui_.scheduledRunChoices = {2};
-    return schedule::SetUpSchedule(flags_, environment_, services_);
-  }
-  static int Number(const char* name) {
-    return env::ReadSmallNumber(env::kSettingsKey, name, HKEY_LOCAL_MACHINE);
-  }
-  std::string Log() { return testing_support::ReadFileBytes(environment_.LogFile()); }
+  int SwitchOff() { return StartOnTheDueDate({2}); }
 
-  EnglishResources resources_;
-  testing_support::ScratchFolder scratch_;
-  env::RunEnvironment environment_;
-  StartFlags flags_;
-  ScriptedUi ui_;
-  schedule::ScheduleStepServices services_;
-  schedule::FixedClock clock_{{{2026, 12, 20}, 9, 0, 0}};
   bool quiet_ = true;
   bool refuse_ = false;
 };
